@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test tier:
+# native unit and integration tests (and again under ASan + UBSan), front-end
+# unit tests, end-to-end browser tests and the real-window tests.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+scripts/install-deps.sh || { echo "install-deps failed"; exit 1; }
+
+passed=0
+failed=0
+failures=()
+tally() { # name, exit code, passed count, failed count
+  passed=$((passed + $3)); failed=$((failed + $4))
+  if [ "$2" -ne 0 ]; then failures+=("$1"); fi
+}
+count_ctest() { # log file -> "passed failed"
+  local line; line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n1)
+  local total fail
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line"); fail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+  echo "$(( ${total:-0} - ${fail:-0} )) ${fail:-0}"
+}
+
+echo "== build"
+if ! scripts/build.sh; then echo "build failed"; exit 1; fi
+
+echo "== native tests"
+(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300) 2>&1 | tee /tmp/dw-ctest.log
+rc=${PIPESTATUS[0]}; read -r p f < <(count_ctest /tmp/dw-ctest.log); tally "native tests" "$rc" "$p" "$f"
+
+echo "== native tests under address and undefined-behaviour sanitizers"
+if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDAYWEAVER_SANITIZE=ON -DDAYWEAVER_GUI=OFF >/dev/null \
+   && cmake --build build-asan -j "$(nproc)" --target dayweaver_tests; then
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" --timeout 600 -L unit) 2>&1 | tee /tmp/dw-asan.log
+  rc=${PIPESTATUS[0]}; read -r p f < <(count_ctest /tmp/dw-asan.log); tally "sanitizer tests" "$rc" "$p" "$f"
+else
+  tally "sanitizer build" 1 0 1
+fi
+
+if [ -f frontend/package.json ]; then
+  echo "== front-end unit tests"
+  (cd frontend && npx vitest run --reporter=default) 2>&1 | tee /tmp/dw-vitest.log
+  rc=${PIPESTATUS[0]}
+  p=$(grep -E '^\s*Tests\s' /tmp/dw-vitest.log | tail -n1 | grep -oE '[0-9]+ passed' | grep -oE '[0-9]+'); f=$(grep -E '^\s*Tests\s' /tmp/dw-vitest.log | tail -n1 | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')
+  tally "front-end tests" "$rc" "${p:-0}" "${f:-0}"
+fi
+
+if [ -x tests/e2e/run.sh ]; then
+  echo "== end-to-end tests"
+  tests/e2e/run.sh 2>&1 | tee /tmp/dw-e2e.log
+  rc=${PIPESTATUS[0]}
+  p=$(grep -oE '^e2e: [0-9]+ passed' /tmp/dw-e2e.log | tail -n1 | grep -oE '[0-9]+'); f=$(grep -oE '^e2e: [0-9]+ passed, [0-9]+ failed' /tmp/dw-e2e.log | tail -n1 | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')
+  tally "end-to-end tests" "$rc" "${p:-0}" "${f:-0}"
+fi
+
+if [ -x tests/window/run.sh ]; then
+  echo "== real-window tests"
+  tests/window/run.sh 2>&1 | tee /tmp/dw-window.log
+  rc=${PIPESTATUS[0]}
+  p=$(grep -oE '^window: [0-9]+ passed' /tmp/dw-window.log | tail -n1 | grep -oE '[0-9]+'); f=$(grep -oE '^window: [0-9]+ passed, [0-9]+ failed' /tmp/dw-window.log | tail -n1 | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')
+  tally "real-window tests" "$rc" "${p:-0}" "${f:-0}"
+fi
+
+echo
+if [ ${#failures[@]} -gt 0 ]; then echo "failed tiers: ${failures[*]}"; fi
+echo "all tiers: $passed passed, $failed failed"
+[ ${#failures[@]} -eq 0 ] && [ "$failed" -eq 0 ]

@@ -1,0 +1,256 @@
+#include "core/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace dw {
+namespace {
+
+using Members = std::vector<std::pair<const std::string, Json>>;
+
+constexpr std::size_t kMaxDepth = 128;
+
+// Builds the value tree from SAX events. Repeated keys are appended as separate
+// members so readers can see them.
+class Builder : public nlohmann::json_sax<Json> {
+ public:
+  bool null() override { return put(Json(nullptr)); }
+  bool boolean(bool v) override { return put(Json(v)); }
+  bool number_integer(number_integer_t v) override { return put(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
+  bool string(string_t& v) override { return put(Json(std::move(v))); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool key(string_t& k) override {
+    frames_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    error_ = ex.what();
+    return false;
+  }
+
+  Json result;
+  std::string error_;
+
+ private:
+  struct Frame {
+    Json value;
+    std::string key;
+  };
+
+  bool open(Json container) {
+    if (frames_.size() >= kMaxDepth) {
+      error_ = "recursion limit exceeded";
+      return false;
+    }
+    frames_.push_back(Frame{std::move(container), {}});
+    return true;
+  }
+  bool close() {
+    Json done = std::move(frames_.back().value);
+    frames_.pop_back();
+    return put(std::move(done));
+  }
+  bool put(Json v) {
+    if (frames_.empty()) {
+      result = std::move(v);
+      return true;
+    }
+    Frame& top = frames_.back();
+    if (top.value.is_array()) {
+      top.value.get_ref<Json::array_t&>().push_back(std::move(v));
+    } else {
+      auto& members = static_cast<Members&>(top.value.get_ref<Json::object_t&>());
+      members.emplace_back(std::move(top.key), std::move(v));
+    }
+    return true;
+  }
+
+  std::vector<Frame> frames_;
+};
+
+void write(std::string& out, const Json& v, int indent, int level) {
+  switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      out += "null";
+      return;
+    case Json::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.get<std::int64_t>());
+      out.append(buf, r.ptr);
+      return;
+    }
+    case Json::value_t::number_unsigned: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.get<std::uint64_t>());
+      out.append(buf, r.ptr);
+      return;
+    }
+    case Json::value_t::number_float:
+      append_f64(out, v.get<double>());
+      return;
+    case Json::value_t::string:
+      append_json_string(out, v.get_ref<const std::string&>());
+      return;
+    case Json::value_t::binary:
+      out += "null";
+      return;
+    case Json::value_t::array:
+    case Json::value_t::object:
+      break;
+  }
+  const bool is_object = v.is_object();
+  out += is_object ? '{' : '[';
+  if (v.empty()) {
+    out += is_object ? '}' : ']';
+    return;
+  }
+  auto newline = [&](int lvl) {
+    if (indent > 0) {
+      out += '\n';
+      out.append(static_cast<std::size_t>(indent * lvl), ' ');
+    }
+  };
+  bool first = true;
+  if (is_object) {
+    for (const auto& [key, value] : v.get_ref<const Json::object_t&>()) {
+      if (!first) out += ',';
+      first = false;
+      newline(level + 1);
+      append_json_string(out, key);
+      out += indent > 0 ? ": " : ":";
+      write(out, value, indent, level + 1);
+    }
+  } else {
+    for (const auto& value : v.get_ref<const Json::array_t&>()) {
+      if (!first) out += ',';
+      first = false;
+      newline(level + 1);
+      write(out, value, indent, level + 1);
+    }
+  }
+  newline(level);
+  out += is_object ? '}' : ']';
+}
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text) {
+  Builder builder;
+  bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+  if (!ok) return err(builder.error_.empty() ? std::string("invalid JSON") : builder.error_);
+  return std::move(builder.result);
+}
+
+std::string to_compact(const Json& value) {
+  std::string out;
+  out.reserve(128);
+  write(out, value, 0, 0);
+  return out;
+}
+
+std::string to_pretty(const Json& value) {
+  std::string out;
+  out.reserve(128);
+  write(out, value, 2, 0);
+  return out;
+}
+
+void append_f64(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  // Shortest round-trip digits in scientific form, then laid out by magnitude.
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  auto epos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, epos))
+    if (c != '.') digits += c;
+  int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+  if (negative) out += '-';
+  bool zero = digits == "0";
+  if (zero || (exp >= -5 && exp < 16)) {
+    if (zero) exp = 0;
+    if (exp >= 0) {
+      auto int_len = static_cast<std::size_t>(exp) + 1;
+      if (digits.size() <= int_len) {
+        out += digits;
+        out.append(int_len - digits.size(), '0');
+        out += ".0";
+      } else {
+        out.append(digits, 0, int_len);
+        out += '.';
+        out.append(digits, int_len, std::string::npos);
+      }
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exp - 1), '0');
+      out += digits;
+    }
+    return;
+  }
+  out += digits[0];
+  if (digits.size() > 1) {
+    out += '.';
+    out.append(digits, 1, std::string::npos);
+  }
+  out += 'e';
+  out += std::to_string(exp);
+}
+
+std::string format_f64(double value) {
+  std::string out;
+  append_f64(out, value);
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+const Json* find_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  for (const auto& [k, v] : object.get_ref<const Json::object_t&>())
+    if (k == key) return &v;
+  return nullptr;
+}
+
+}  // namespace dw

@@ -1,0 +1,49 @@
+#include "core/json.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace dw {
+namespace {
+
+TEST(JsonNumbers, ShortestFormWithFractionOrExponent) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0.0, "0.0"},   {1.0, "1.0"},         {0.75, "0.75"},    {-0.5, "-0.5"},      {1e16, "1e16"},
+      {1.5e-7, "1.5e-7"}, {1e21, "1e21"},   {123456.789, "123456.789"}, {1e-5, "0.00001"},
+      {9999999999999998.0, "9999999999999998.0"}, {std::numeric_limits<double>::infinity(), "null"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_f64(c.v), c.text) << c.v;
+}
+
+TEST(JsonText, EscapesOnlyWhatIsNeeded) {
+  std::string out;
+  append_json_string(out, "a\"b\\c\td\x01/\x7f中");
+  EXPECT_EQ(out, "\"a\\\"b\\\\c\\td\\u0001/\x7f中\"");
+}
+
+TEST(JsonParse, KeepsRepeatedKeysAndNumberKinds) {
+  auto v = parse_json(R"( {"a":1,"a":2,"b":-1,"c":1.0} )");
+  ASSERT_TRUE(v.ok()) << v.error();
+  EXPECT_EQ(v->size(), 4u);
+  EXPECT_TRUE(find_member(*v, "b")->is_number_integer());
+  EXPECT_TRUE(find_member(*v, "a")->is_number_unsigned());
+  EXPECT_TRUE(find_member(*v, "c")->is_number_float());
+  EXPECT_EQ(find_member(*v, "a")->get<int>(), 1);
+  EXPECT_FALSE(parse_json("{} x").ok());
+  EXPECT_FALSE(parse_json(std::string(200, '[') + std::string(200, ']')).ok());
+}
+
+TEST(JsonWrite, CompactAndPretty) {
+  auto v = parse_json(R"({"a":[1,{"b":null}],"c":{},"d":[]})");
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(to_compact(*v), R"({"a":[1,{"b":null}],"c":{},"d":[]})");
+  EXPECT_EQ(to_pretty(*v), "{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": {},\n  \"d\": []\n}");
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,107 @@
+#include "database/database.h"
+
+namespace dw {
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+  if (this != &o) {
+    if (s_) sqlite3_finalize(s_);
+    db_ = o.db_;
+    s_ = o.s_;
+    bind_error_ = o.bind_error_;
+    o.s_ = nullptr;
+  }
+  return *this;
+}
+
+Stmt::~Stmt() {
+  if (s_) sqlite3_finalize(s_);
+}
+
+Stmt& Stmt::check_bind(int rc) {
+  if (rc != SQLITE_OK && bind_error_ == SQLITE_OK) bind_error_ = rc;
+  return *this;
+}
+
+Stmt& Stmt::bind(int idx, std::nullptr_t) { return check_bind(sqlite3_bind_null(s_, idx)); }
+Stmt& Stmt::bind(int idx, std::int64_t v) { return check_bind(sqlite3_bind_int64(s_, idx, v)); }
+Stmt& Stmt::bind(int idx, double v) { return check_bind(sqlite3_bind_double(s_, idx, v)); }
+Stmt& Stmt::bind(int idx, std::string_view v) {
+  return check_bind(sqlite3_bind_text64(s_, idx, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Result<bool> Stmt::step() {
+  if (bind_error_ != SQLITE_OK) return err(sqlite3_errstr(bind_error_));
+  int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return err(sqlite3_errmsg(db_));
+}
+
+Status Stmt::run() {
+  while (true) {
+    auto r = step();
+    if (!r.ok()) return std::move(r).take_error();
+    if (!*r) return {};
+  }
+}
+
+Status Stmt::reset() {
+  sqlite3_reset(s_);
+  sqlite3_clear_bindings(s_);
+  bind_error_ = SQLITE_OK;
+  return {};
+}
+
+std::string Stmt::col_text(int col) const {
+  auto p = sqlite3_column_text(s_, col);
+  if (!p) return {};
+  return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(s_, col)));
+}
+
+std::optional<std::string> Stmt::col_opt_text(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return col_text(col);
+}
+
+Result<Stmt> Conn::prepare(std::string_view sql) const {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &s, nullptr);
+  if (rc != SQLITE_OK) {
+    if (s) sqlite3_finalize(s);
+    return err(sqlite3_errmsg(db_));
+  }
+  return Stmt(db_, s);
+}
+
+Status Conn::exec(const std::string& sql) const {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    std::string text = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return err(std::move(text));
+  }
+  return {};
+}
+
+Database::~Database() { sqlite3_close_v2(db_); }
+
+Result<std::shared_ptr<Database>> Database::open_connection(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    return err(std::move(msg));
+  }
+  sqlite3_busy_timeout(db, 5000);
+  std::shared_ptr<Database> out(new Database(path, db));
+  {
+    auto g = out->lock();
+    DW_TRY(g->exec("PRAGMA foreign_keys=ON"));
+  }
+  return out;
+}
+
+}  // namespace dw

@@ -1,0 +1,144 @@
+// The one SQLite connection of the application, behind one mutex.
+//
+// Operations are free functions grouped per subsystem (reports.h, tracking.h,
+// ...). A public operation takes `Database&`, calls `lock()` once and passes
+// the resulting `Conn&` to private helpers, so composite operations never lock
+// twice. Statements are prepared per operation.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace dw {
+
+// A prepared statement; finalised on destruction. Bind errors are kept and
+// reported by the next step.
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+  Stmt(Stmt&& o) noexcept : db_(o.db_), s_(o.s_), bind_error_(o.bind_error_) { o.s_ = nullptr; }
+  Stmt& operator=(Stmt&& o) noexcept;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt();
+
+  // Parameters are 1-based like SQLite's.
+  Stmt& bind(int idx, std::nullptr_t);
+  Stmt& bind(int idx, std::int64_t v);
+  Stmt& bind(int idx, int v) { return bind(idx, static_cast<std::int64_t>(v)); }
+  Stmt& bind(int idx, bool v) { return bind(idx, static_cast<std::int64_t>(v ? 1 : 0)); }
+  Stmt& bind(int idx, double v);
+  Stmt& bind(int idx, std::string_view v);
+  Stmt& bind(int idx, const char* v) { return bind(idx, std::string_view(v)); }
+  Stmt& bind(int idx, const std::string& v) { return bind(idx, std::string_view(v)); }
+  template <class T>
+  Stmt& bind(int idx, const std::optional<T>& v) {
+    return v ? bind(idx, *v) : bind(idx, nullptr);
+  }
+  // Binds every argument in order, starting at parameter 1.
+  template <class... A>
+  Stmt& bind_all(const A&... args) {
+    int i = 0;
+    (bind(++i, args), ...);
+    return *this;
+  }
+
+  // Advances one row: true when a row is ready, false when done.
+  Result<bool> step();
+  // Steps to the end (for writes).
+  Status run();
+  Status reset();
+
+  int column_count() const { return sqlite3_column_count(s_); }
+  int column_type(int col) const { return sqlite3_column_type(s_, col); }
+  bool is_null(int col) const { return column_type(col) == SQLITE_NULL; }
+  std::int64_t col_int(int col) const { return sqlite3_column_int64(s_, col); }
+  double col_double(int col) const { return sqlite3_column_double(s_, col); }
+  std::string col_text(int col) const;
+  std::optional<std::string> col_opt_text(int col) const;
+  const char* col_name(int col) const { return sqlite3_column_name(s_, col); }
+  sqlite3_stmt* raw() const { return s_; }
+
+ private:
+  Stmt& check_bind(int rc);
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* s_ = nullptr;
+  int bind_error_ = SQLITE_OK;
+};
+
+// A locked connection. Lives only as long as the lock of one operation.
+class Conn {
+ public:
+  explicit Conn(sqlite3* db) : db_(db) {}
+  sqlite3* raw() const { return db_; }
+  Result<Stmt> prepare(std::string_view sql) const;
+  // Runs one or more statements without results.
+  Status exec(const std::string& sql) const;
+  std::string last_error() const { return sqlite3_errmsg(db_); }
+  std::int64_t changes() const { return sqlite3_changes64(db_); }
+
+ private:
+  sqlite3* db_;
+};
+
+class Database {
+ public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens (creating when missing) the file with foreign keys enforced. Makes no
+  // schema; see `create` in schema.h for the full start-up open.
+  static Result<std::shared_ptr<Database>> open_connection(const std::filesystem::path& path);
+
+  // Holds the connection mutex for the guard's lifetime.
+  class Guard {
+   public:
+    Conn& conn() { return conn_; }
+    Conn* operator->() { return &conn_; }
+
+   private:
+    friend class Database;
+    Guard(std::mutex& m, sqlite3* db) : lock_(m), conn_(db) {}
+    std::unique_lock<std::mutex> lock_;
+    Conn conn_;
+  };
+  Guard lock() { return Guard(mutex_, db_); }
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  Database(std::filesystem::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+  std::filesystem::path path_;
+  sqlite3* db_;
+  std::mutex mutex_;
+};
+
+// Runs `body(conn)` inside BEGIN IMMEDIATE … COMMIT; rolls back when the body
+// fails or the commit does.
+template <class F>
+auto with_transaction(Conn& conn, F&& body) -> decltype(body(conn)) {
+  if (auto st = conn.exec("BEGIN IMMEDIATE"); !st.ok()) return std::move(st).take_error();
+  auto result = body(conn);
+  if (!result.ok()) {
+    (void)conn.exec("ROLLBACK");
+    return result;
+  }
+  if (auto st = conn.exec("COMMIT"); !st.ok()) {
+    (void)conn.exec("ROLLBACK");
+    return std::move(st).take_error();
+  }
+  return result;
+}
+
+}  // namespace dw
