@@ -97,5 +97,7 @@ void register_report_commands(CommandRegistry& reg);        // subsystem 4
 void register_focus_commands(CommandRegistry& reg);         // subsystem 5
 void register_gamification_commands(CommandRegistry& reg);  // subsystem 6
 void register_data_commands(CommandRegistry& reg);          // subsystem 7
+// Credential store commands of the signed-in session (not part of the numbered table).
+void register_credential_commands(CommandRegistry& reg);
 
 }  // namespace dw
