@@ -220,6 +220,10 @@ std::optional<Timestamp> parse_stored_timestamp(std::string_view text) {
   return *r;
 }
 
+Timestamp parse_stored_timestamp_or(std::string_view text, Timestamp fallback) {
+  return parse_stored_timestamp(text).value_or(fallback);
+}
+
 std::string date_text(Date d) {
   std::string out;
   int y = static_cast<int>(d.year());

@@ -42,8 +42,11 @@ void append_timestamp_parts(std::string& out, std::int64_t unix_seconds, std::ui
 // leap seconds.
 Result<Timestamp> parse_rfc3339(std::string_view text);
 
-// Stored timestamp columns: a text that does not parse is absent.
+// Stored timestamp columns: a text that does not parse is absent where the
+// field is optional, and the caller's fallback (the current time) where it is
+// required.
 std::optional<Timestamp> parse_stored_timestamp(std::string_view text);
+Timestamp parse_stored_timestamp_or(std::string_view text, Timestamp fallback);
 
 using Date = date::year_month_day;
 

@@ -99,6 +99,8 @@ TEST(Rfc3339, RoundTripsThroughBothForms) {
   EXPECT_EQ(*parse_rfc3339(timestamp_json_text(t)), t);
   EXPECT_EQ(*parse_rfc3339(timestamp_stored_text(t)), t);
   EXPECT_EQ(parse_stored_timestamp("not a time"), std::nullopt);
+  EXPECT_EQ(parse_stored_timestamp_or("2024-05-01 08:00:00", t), t);
+  EXPECT_EQ(parse_stored_timestamp_or("2024-05-01 08:00:00+08:00", t), at(2024_y / 5 / 1, hours{0}));
 }
 
 TEST(DateText, ParsesLikeTheCommandsDo) {
