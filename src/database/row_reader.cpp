@@ -80,13 +80,13 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-Result<std::string> read_text(const Stmt& row, int col) {
+Result<std::string> row_text(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   if (row.column_type(col) != SQLITE_TEXT) return type_error(row, col);
   return text_at(row, col);
 }
 
-Result<std::optional<std::string>> read_opt_text(const Stmt& row, int col) {
+Result<std::optional<std::string>> row_opt_text(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   int type = row.column_type(col);
   if (type == SQLITE_NULL) return std::optional<std::string>();
@@ -96,19 +96,19 @@ Result<std::optional<std::string>> read_opt_text(const Stmt& row, int col) {
   return std::optional<std::string>(std::move(*text));
 }
 
-Result<std::int64_t> read_int(const Stmt& row, int col) {
+Result<std::int64_t> row_int(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   if (row.column_type(col) != SQLITE_INTEGER) return type_error(row, col);
   return row.col_int(col);
 }
 
-Result<std::int32_t> read_small_int(const Stmt& row, int col) {
+Result<std::int32_t> row_small_int(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   if (row.column_type(col) != SQLITE_INTEGER) return type_error(row, col);
   return small_at(row, col);
 }
 
-Result<std::optional<std::int32_t>> read_opt_small_int(const Stmt& row, int col) {
+Result<std::optional<std::int32_t>> row_opt_small_int(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   int type = row.column_type(col);
   if (type == SQLITE_NULL) return std::optional<std::int32_t>();
@@ -118,19 +118,19 @@ Result<std::optional<std::int32_t>> read_opt_small_int(const Stmt& row, int col)
   return std::optional<std::int32_t>(*v);
 }
 
-Result<bool> read_flag(const Stmt& row, int col) {
+Result<bool> row_flag(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   if (row.column_type(col) != SQLITE_INTEGER) return type_error(row, col);
   return row.col_int(col) != 0;
 }
 
-Result<bool> read_stored_flag(const Stmt& row, int col) {
-  auto v = read_small_int(row, col);
+Result<bool> row_stored_flag(const Stmt& row, int col) {
+  auto v = row_small_int(row, col);
   if (!v.ok()) return std::move(v).take_error();
   return *v == 1;
 }
 
-Result<double> read_real(const Stmt& row, int col) {
+Result<double> row_real(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   int type = row.column_type(col);
   if (type == SQLITE_INTEGER) return static_cast<double>(row.col_int(col));
@@ -138,15 +138,15 @@ Result<double> read_real(const Stmt& row, int col) {
   return row.col_double(col);
 }
 
-Result<std::optional<double>> read_opt_real(const Stmt& row, int col) {
+Result<std::optional<double>> row_opt_real(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   if (row.column_type(col) == SQLITE_NULL) return std::optional<double>();
-  auto v = read_real(row, col);
+  auto v = row_real(row, col);
   if (!v.ok()) return std::move(v).take_error();
   return std::optional<double>(*v);
 }
 
-Result<std::int64_t> read_int_or_digits(const Stmt& row, int col) {
+Result<std::int64_t> row_int_or_digits(const Stmt& row, int col) {
   DW_TRY(check_index(row, col));
   int type = row.column_type(col);
   if (type == SQLITE_INTEGER) return row.col_int(col);

@@ -28,27 +28,27 @@
 namespace dw {
 
 // TEXT holding valid UTF-8.
-Result<std::string> read_text(const Stmt& row, int col);
+Result<std::string> row_text(const Stmt& row, int col);
 // NULL (absent) or TEXT holding valid UTF-8.
-Result<std::optional<std::string>> read_opt_text(const Stmt& row, int col);
+Result<std::optional<std::string>> row_opt_text(const Stmt& row, int col);
 // INTEGER.
-Result<std::int64_t> read_int(const Stmt& row, int col);
+Result<std::int64_t> row_int(const Stmt& row, int col);
 // INTEGER within the signed 32-bit range.
-Result<std::int32_t> read_small_int(const Stmt& row, int col);
+Result<std::int32_t> row_small_int(const Stmt& row, int col);
 // NULL (absent) or INTEGER within the signed 32-bit range.
-Result<std::optional<std::int32_t>> read_opt_small_int(const Stmt& row, int col);
+Result<std::optional<std::int32_t>> row_opt_small_int(const Stmt& row, int col);
 // INTEGER, true for any nonzero value.
-Result<bool> read_flag(const Stmt& row, int col);
+Result<bool> row_flag(const Stmt& row, int col);
 // A flag column as stored by this program (0 or 1): true only for 1. Anything
 // the program did not write itself reads as false rather than as set.
-Result<bool> read_stored_flag(const Stmt& row, int col);
+Result<bool> row_stored_flag(const Stmt& row, int col);
 // INTEGER (converted) or REAL.
-Result<double> read_real(const Stmt& row, int col);
+Result<double> row_real(const Stmt& row, int col);
 // NULL (absent), INTEGER (converted) or REAL.
-Result<std::optional<double>> read_opt_real(const Stmt& row, int col);
+Result<std::optional<double>> row_opt_real(const Stmt& row, int col);
 // INTEGER, or TEXT of decimal digits with an optional leading '-' (what
 // strftime('%s', ...) gives).
-Result<std::int64_t> read_int_or_digits(const Stmt& row, int col);
+Result<std::int64_t> row_int_or_digits(const Stmt& row, int col);
 
 bool is_valid_utf8(std::string_view text);
 

@@ -44,17 +44,17 @@ std::string describe(const Result<T>& r) {
 
 TEST(RowReader, ColumnReadersAcceptOnlyTheirStorageClasses) {
   using Reader = std::function<std::string(const Stmt&)>;
-  const Reader text = [](const Stmt& s) { return describe(read_text(s, 0)); };
-  const Reader opt_text = [](const Stmt& s) { return describe(read_opt_text(s, 0)); };
-  const Reader integer = [](const Stmt& s) { return describe(read_int(s, 0)); };
-  const Reader small = [](const Stmt& s) { return describe(read_small_int(s, 0)); };
-  const Reader opt_small = [](const Stmt& s) { return describe(read_opt_small_int(s, 0)); };
-  const Reader flag = [](const Stmt& s) { return describe(read_flag(s, 0)); };
-  const Reader stored_flag = [](const Stmt& s) { return describe(read_stored_flag(s, 0)); };
-  const Reader real = [](const Stmt& s) { return describe(read_real(s, 0)); };
-  const Reader opt_real = [](const Stmt& s) { return describe(read_opt_real(s, 0)); };
-  const Reader digits = [](const Stmt& s) { return describe(read_int_or_digits(s, 0)); };
-  const Reader past_end = [](const Stmt& s) { return describe(read_text(s, 1)); };
+  const Reader text = [](const Stmt& s) { return describe(row_text(s, 0)); };
+  const Reader opt_text = [](const Stmt& s) { return describe(row_opt_text(s, 0)); };
+  const Reader integer = [](const Stmt& s) { return describe(row_int(s, 0)); };
+  const Reader small = [](const Stmt& s) { return describe(row_small_int(s, 0)); };
+  const Reader opt_small = [](const Stmt& s) { return describe(row_opt_small_int(s, 0)); };
+  const Reader flag = [](const Stmt& s) { return describe(row_flag(s, 0)); };
+  const Reader stored_flag = [](const Stmt& s) { return describe(row_stored_flag(s, 0)); };
+  const Reader real = [](const Stmt& s) { return describe(row_real(s, 0)); };
+  const Reader opt_real = [](const Stmt& s) { return describe(row_opt_real(s, 0)); };
+  const Reader digits = [](const Stmt& s) { return describe(row_int_or_digits(s, 0)); };
+  const Reader past_end = [](const Stmt& s) { return describe(row_text(s, 1)); };
 
   struct Case {
     const char* reader_name;
@@ -122,7 +122,7 @@ TEST(RowReader, Utf8Validation) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }
 
-Result<std::string> map_name(const Stmt& s) { return read_text(s, 0); }
+Result<std::string> map_name(const Stmt& s) { return row_text(s, 0); }
 
 TEST(RowReader, ListsSkipUnmappableRowsButFailOnStepErrors) {
   auto db = memory_db();
