@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace dw::log {
 namespace fs = std::filesystem;
@@ -298,10 +299,9 @@ std::string format_line(Level level, std::string_view target, std::string_view m
   return line;
 }
 
-void write(Level level, std::string_view target, std::string_view message) {
-  if (level == Level::Off) return;
-  State& s = state();
-  std::lock_guard lock(s.mu);
+namespace {
+
+void write_locked(State& s, Level level, std::string_view target, std::string_view message) {
   bool pass = s.active ? level <= s.filter.level_for(target) : (s.capturing && level <= s.capture_level);
   if (!pass) return;
   std::string line = format_line(level, target, message);
@@ -320,6 +320,28 @@ void write(Level level, std::string_view target, std::string_view message) {
     } else {
       write_all(2, line.data(), line.size());
     }
+  }
+}
+
+}  // namespace
+
+void write(Level level, std::string_view target, std::string_view message) {
+  if (level == Level::Off) return;
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  write_locked(s, level, target, message);
+}
+
+void write_or_skip(Level level, std::string_view target, std::string_view message) {
+  if (level == Level::Off) return;
+  State& s = state();
+  for (int i = 0; i < 100; ++i) {
+    if (s.mu.try_lock()) {
+      write_locked(s, level, target, message);
+      s.mu.unlock();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

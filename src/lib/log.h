@@ -78,6 +78,10 @@ void shutdown();
 bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message);
 
+// For the fault path: gives up after a moment when the logger stays busy
+// (the faulting thread itself may be inside it).
+void write_or_skip(Level level, std::string_view target, std::string_view message);
+
 inline void error(std::string_view target, std::string_view msg) { write(Level::Error, target, msg); }
 inline void warn(std::string_view target, std::string_view msg) { write(Level::Warn, target, msg); }
 inline void info(std::string_view target, std::string_view msg) { write(Level::Info, target, msg); }
