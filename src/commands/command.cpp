@@ -1,4 +1,5 @@
 #include "commands/command.h"
+#include "commands/value_text.h"
 
 #include <fmt/format.h>
 
@@ -25,8 +26,9 @@ std::string debug_quoted(std::string_view s) {
   return out;
 }
 
-// The description of a found value in the reader's messages.
-std::string describe(const Json& v) {
+}  // namespace
+
+std::string describe_value(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>() ? "true" : "false");
@@ -40,9 +42,14 @@ std::string describe(const Json& v) {
   }
 }
 
-std::string invalid_type(const Json& v, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", describe(v), expected);
+std::string invalid_type_text(const Json& v, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe_value(v), expected);
 }
+
+namespace {
+
+std::string describe(const Json& v) { return describe_value(v); }
+std::string invalid_type(const Json& v, std::string_view expected) { return invalid_type_text(v, expected); }
 
 template <class T>
 Result<T> read_integer(const CommandContext& ctx, const Json& args, std::string_view key, std::string_view name) {
