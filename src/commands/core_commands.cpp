@@ -35,7 +35,7 @@ Result<Json> clear_tray_user_cmd(CommandContext& ctx, const Json&) {
 }
 
 Result<Json> check_permissions_cmd(CommandContext&, const Json&) {
-  return permission_status_json(windows_permission_status());
+  return to_json(windows_permission_status());
 }
 
 Result<Json> request_accessibility_permission_cmd(CommandContext&, const Json&) { return Json(true); }

@@ -4,16 +4,8 @@
 
 namespace dw {
 
-PermissionStatus windows_permission_status() { return PermissionStatus{}; }
-
-Json permission_status_json(const PermissionStatus& s) {
-  Json j = Json::object();
-  j["accessibility"] = s.accessibility;
-  j["screen_recording"] = s.screen_recording;
-  j["auto_start"] = s.auto_start;
-  j["platform"] = s.platform;
-  j["message"] = s.message;
-  return j;
+PermissionStatus windows_permission_status() {
+  return PermissionStatus{true, true, true, "windows", "Windows 平台不需要额外权限"};
 }
 
 std::uint64_t idle_seconds(const platform::Platform* p) {

@@ -2,27 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <condition_variable>
 #include <mutex>
 
 #include "commands/command.h"
-#include "commands/value_text.h"
+#include "core/time.h"
 #include "database/database.h"
 #include "platform/platform.h"
 
 namespace dw {
 namespace {
-
-using LabelField = std::string TrayLabels::*;
-constexpr std::array<std::pair<std::string_view, LabelField>, 6> kLabelFields = {{
-    {"focusLabel", &TrayLabels::focus_label},
-    {"focusRemaining", &TrayLabels::focus_remaining},
-    {"startFocus", &TrayLabels::start_focus},
-    {"notLoggedIn", &TrayLabels::not_logged_in},
-    {"showWindow", &TrayLabels::show_window},
-    {"quit", &TrayLabels::quit},
-}};
 
 platform::ShellFacility* shell_of(AppState& state) { return state.platform ? &state.platform->shell : nullptr; }
 
@@ -59,61 +48,10 @@ void emit_navigate(AppState& state, std::string_view route) {
   if (shell != nullptr && shell->emit) shell->emit("navigate", json_text(route));
 }
 
-int digits(std::string_view s, std::size_t pos, std::size_t n, bool& ok) {
-  int v = 0;
-  if (pos + n > s.size()) {
-    ok = false;
-    return 0;
-  }
-  for (std::size_t i = pos; i < pos + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') {
-      ok = false;
-      return 0;
-    }
-    v = v * 10 + (s[i] - '0');
-  }
-  return v;
-}
-
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 }  // namespace
 
-Result<TrayLabels> read_tray_labels(const Json& v) {
-  TrayLabels out;
-  if (v.is_array()) {
-    if (v.size() < kLabelFields.size())
-      return err(fmt::format("invalid length {}, expected struct TrayLabels with 6 elements", v.size()));
-    if (v.size() > kLabelFields.size())
-      return err(fmt::format("invalid length {}, expected fewer elements in array", v.size()));
-    for (std::size_t i = 0; i < kLabelFields.size(); ++i) {
-      if (!v[i].is_string()) return err(invalid_type_text(v[i], "a string"));
-      out.*kLabelFields[i].second = v[i].get<std::string>();
-    }
-    return out;
-  }
-  if (!v.is_object()) return err(invalid_type_text(v, "struct TrayLabels"));
-  std::array<bool, 6> seen{};
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    for (std::size_t i = 0; i < kLabelFields.size(); ++i) {
-      if (it.key() != kLabelFields[i].first) continue;
-      if (seen[i]) return err(fmt::format("duplicate field `{}`", kLabelFields[i].first));
-      if (!it.value().is_string()) return err(invalid_type_text(it.value(), "a string"));
-      out.*kLabelFields[i].second = it.value().get<std::string>();
-      seen[i] = true;
-    }
-  }
-  for (std::size_t i = 0; i < kLabelFields.size(); ++i) {
-    if (!seen[i]) return err(fmt::format("missing field `{}`", kLabelFields[i].first));
-  }
-  return out;
+TrayLabels default_tray_labels() {
+  return TrayLabels{"专注", "专注剩余", "▶ 开始专注 (25分钟)", "未登录", "显示窗口", "退出 Dayweaver"};
 }
 
 void mark_tray_menu_ready(TrayState& tray) {
@@ -126,47 +64,15 @@ std::string format_duration_short(std::uint64_t s) {
   return fmt::format("{}:{:02}", s / 3600, (s % 3600) / 60);
 }
 
-std::optional<std::int64_t> parse_rfc3339_seconds(std::string_view s) {
-  bool ok = true;
-  int year = digits(s, 0, 4, ok), month = digits(s, 5, 2, ok), day = digits(s, 8, 2, ok);
-  int hour = digits(s, 11, 2, ok), minute = digits(s, 14, 2, ok), second = digits(s, 17, 2, ok);
-  if (!ok || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || s[13] != ':' ||
-      s[16] != ':')
-    return std::nullopt;
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) ||
-      hour > 23 || minute > 59 || second > 60)
-    return std::nullopt;
-  std::size_t pos = 19;
-  if (pos < s.size() && s[pos] == '.') {
-    std::size_t start = ++pos;
-    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
-    if (pos == start) return std::nullopt;
-  }
-  if (pos >= s.size()) return std::nullopt;
-  std::int64_t offset = 0;
-  if (s[pos] == 'Z' || s[pos] == 'z') {
-    ++pos;
-  } else if (s[pos] == '+' || s[pos] == '-') {
-    int oh = digits(s, pos + 1, 2, ok), om = digits(s, pos + 4, 2, ok);
-    if (!ok || pos + 3 >= s.size() || s[pos + 3] != ':' || oh > 23 || om > 59) return std::nullopt;
-    offset = (s[pos] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
-    pos += 6;
-  } else {
-    return std::nullopt;
-  }
-  if (pos != s.size()) return std::nullopt;
-  return days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-         minute * 60 + std::min(second, 59) - offset;
-}
-
 std::optional<TrayTexts> compute_tray_texts(const TrayLabels& labels, const std::optional<ActiveFocus>& focus,
                                             const std::optional<TodayTotals>& totals, SysTime now) {
   if (focus) {
-    std::int64_t now_s = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    std::int64_t now_s = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
     std::int64_t elapsed = 0;
-    if (auto started = parse_rfc3339_seconds(focus->started_at); started && *started <= now_s) elapsed = now_s - *started;
+    if (auto started = parse_rfc3339(focus->started_at); started.ok()) {
+      std::int64_t start_s = std::chrono::floor<std::chrono::seconds>(*started).time_since_epoch().count();
+      if (start_s <= now_s) elapsed = now_s - start_s;
+    }
     std::int64_t remaining = elapsed >= focus->target_sec ? 0 : focus->target_sec - elapsed;
     std::string t = format_duration_short(static_cast<std::uint64_t>(remaining));
     return TrayTexts{labels.focus_label + " " + t, labels.focus_remaining + ": " + t};
@@ -214,7 +120,7 @@ void refresh_tray_texts(AppState& state, const TrayTexts& texts) {
 
 std::chrono::seconds tray_refresh_pass(AppState& state, const TraySources& sources) {
   std::optional<ActiveFocus> focus = sources.active_focus ? sources.active_focus() : std::nullopt;
-  TrayLabels labels;
+  TrayLabels labels = default_tray_labels();
   if (state.tray) {
     std::shared_lock lock(state.tray->labels_mu);
     labels = state.tray->labels;
@@ -294,7 +200,7 @@ void on_tray_menu_event(AppState& state, std::string_view item) {
 void on_tray_icon_click(AppState& state, const TraySources& sources, bool left_button) {
   if (sources.today_totals) {
     if (auto totals = sources.today_totals()) {
-      TrayLabels labels;
+      TrayLabels labels = default_tray_labels();
       if (state.tray) {
         std::shared_lock lock(state.tray->labels_mu);
         labels = state.tray->labels;

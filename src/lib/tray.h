@@ -18,6 +18,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "records/core.h"
 
 namespace dw {
 
@@ -27,17 +28,8 @@ namespace platform {
 struct ShellFacility;
 }
 
-struct TrayLabels {
-  std::string focus_label = "专注";
-  std::string focus_remaining = "专注剩余";
-  std::string start_focus = "▶ 开始专注 (25分钟)";
-  std::string not_logged_in = "未登录";
-  std::string show_window = "显示窗口";
-  std::string quit = "退出 Dayweaver";
-};
-
-// Record reader of TrayLabels: all six keys required, other keys ignored.
-Result<TrayLabels> read_tray_labels(const Json& v);
+// The texts shown until the front end sends its own.
+TrayLabels default_tray_labels();
 
 struct TrayUser {
   std::optional<std::string> name;
@@ -47,7 +39,7 @@ struct TrayUser {
 // releases its lock before taking another.
 struct TrayState {
   mutable std::shared_mutex labels_mu;
-  TrayLabels labels;
+  TrayLabels labels = default_tray_labels();
   mutable std::shared_mutex user_mu;
   TrayUser user;
   // Set once by the shell when the five menu items exist; before that, text
@@ -78,9 +70,6 @@ struct TrayTexts {
 // is active, else today's totals; nothing when neither is known.
 std::optional<TrayTexts> compute_tray_texts(const TrayLabels& labels, const std::optional<ActiveFocus>& focus,
                                             const std::optional<TodayTotals>& totals, SysTime now);
-
-// Parses RFC 3339 date-time text with any offset to whole Unix seconds.
-std::optional<std::int64_t> parse_rfc3339_seconds(std::string_view text);
 
 // What the refresh reads. active_focus answers nothing for no session and for
 // an error; today_totals answers nothing for an error.

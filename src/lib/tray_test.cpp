@@ -36,27 +36,12 @@ TEST(Tray, TextsFromFocusSessionOrTodaysTotals) {
       {"totals unknown", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto got = compute_tray_texts(TrayLabels{}, c.focus, c.totals, now);
+    auto got = compute_tray_texts(default_tray_labels(), c.focus, c.totals, now);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
     if (!got) continue;
     EXPECT_EQ(got->title, c.want->first) << c.name;
     EXPECT_EQ(got->focus, c.want->second) << c.name;
   }
-}
-
-TEST(Tray, ParsesRfc3339WithAnyOffset) {
-  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-      {"2024-05-01T08:00:00Z", 1714550400},
-      {"2024-05-01T08:00:00.250+00:00", 1714550400},
-      {"2024-05-01 10:00:00+02:00", 1714550400},
-      {"2024-05-01T03:30:00-04:30", 1714550400},
-      {"2024-02-30T00:00:00Z", std::nullopt},
-      {"2024-05-01T08:00:00", std::nullopt},
-      {"2024-05-01 08:00:00", std::nullopt},
-      {"2024-05-01T08:00:00Zx", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (auto [text, want] : cases) EXPECT_EQ(parse_rfc3339_seconds(text), want) << text;
 }
 
 struct TrayFixture : testing::Test {
