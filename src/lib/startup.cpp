@@ -40,7 +40,7 @@ Result<std::shared_ptr<AppState>> setup_app_state(const SetupOptions& options) {
   std::error_code ec;
   fs::create_directories(options.data_dir, ec);
   if (ec) return err("无法创建应用数据目录: " + ec.message());
-  auto db = create_database(options.data_dir / "dayweaver.db");
+  auto db = create_database(options.db_path.empty() ? options.data_dir / "dayweaver.db" : options.db_path);
   if (!db.ok()) return err("无法初始化数据库: " + db.error());
 
   auto state = std::make_shared<AppState>();

@@ -36,6 +36,7 @@ RunStart begin_run(int argc, const char* const* argv, Clock clock = real_clock()
 
 struct SetupOptions {
   std::filesystem::path data_dir;  // the per-user application data directory
+  std::filesystem::path db_path;   // empty: data_dir / "dayweaver.db"
   std::shared_ptr<platform::Platform> platform;
   std::string exe_path;
   Clock clock = real_clock();
