@@ -9,6 +9,9 @@ check "the page's invoke round-trips" wait_for_log '^INFO \[dayweaver_lib::comma
 sleep 2
 screenshot app-started
 rss=$(app_rss_kb)
+for pid in $DW_APP_PID $(pgrep -P "$DW_APP_PID"); do
+  echo "  $(tr '\0' ' ' </proc/$pid/cmdline | cut -c1-60): $(awk '/^VmRSS/ {print $2}' /proc/$pid/status) kB"
+done
 echo "resident memory with the window open: ${rss} kB (application and web-view processes)"
 echo "$rss" >"$DW_ARTIFACTS/rss-kb.txt"
 
@@ -21,6 +24,10 @@ check "closing does not end the process" kill -0 "$DW_APP_PID"
 
 xdotool key --clearmodifiers shift+super+f
 check "the shortcut shows the window again" wait_visible 5
+if grep -q '\[placeholder\]' "$DW_LOG"; then
+  # The stand-in page logs each navigate event it receives.
+  check "the shortcut sends navigate /focus to the page" wait_for_log 'navigate /focus' 5
+fi
 
 check "the tray's quit item is clicked" tray_click "退出 Dayweaver"
 check "the process ends" wait_for_exit 10
