@@ -10,7 +10,8 @@ sleep 2
 screenshot app-started
 rss=$(app_rss_kb)
 for pid in $DW_APP_PID $(pgrep -P "$DW_APP_PID"); do
-  echo "  $(tr '\0' ' ' </proc/$pid/cmdline | cut -c1-60): $(awk '/^VmRSS/ {print $2}' /proc/$pid/status) kB"
+  echo "  $(tr '\0' ' ' </proc/$pid/cmdline | cut -c1-60): rss $(awk '/^VmRSS/ {print $2}' /proc/$pid/status) kB," \
+    "anonymous $(awk '/^RssAnon/ {print $2}' /proc/$pid/status) kB, proportional $(awk '/^Pss:/ {print $2}' /proc/$pid/smaps_rollup) kB"
 done
 echo "resident memory with the window open: ${rss} kB (application and web-view processes)"
 echo "$rss" >"$DW_ARTIFACTS/rss-kb.txt"
