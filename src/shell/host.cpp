@@ -34,6 +34,9 @@ struct HostState {
   NonceSource nonces = random_nonces();
   fs::path icon_dir;  // main thread only
   lb::Tray* tray = nullptr;
+  // Bumped on every page load: answers for an earlier page are dropped, since
+  // the new page numbers its invokes from 1 again.
+  std::uint64_t page_generation = 0;
   int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
   std::mutex exit_mu;
   bool exiting = false;
@@ -156,8 +159,12 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   const Json* args_value = find_member(*message, "args");
   Json args = args_value && !args_value->is_null() ? *args_value : Json::object();
 
-  auto reply = [id](bool ok, std::string json) {
-    run_on_main([id, ok, json = std::move(json)] { evaluate(reply_script(id, ok, json)); }, false);
+  auto reply = [id, generation = g->page_generation](bool ok, std::string json) {
+    run_on_main(
+        [id, ok, generation, json = std::move(json)] {
+          if (generation == g->page_generation) evaluate(reply_script(id, ok, json));
+        },
+        false);
   };
   // Only the application's own pages may invoke anything.
   const char* uri = webkit_web_view_get_uri(g->view);
@@ -203,7 +210,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) g->modules.page_loaded();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    ++g->page_generation;
+    g->modules.page_loaded();
+  }
 }
 
 gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
