@@ -100,7 +100,7 @@ TEST_F(FocusCommands, BreaksAndMilestones) {
   EXPECT_FALSE(call("focus_grant_break", R"({"seconds":1.5})").ok());
 
   exec("INSERT INTO milestone_events VALUES ('b', 'focus_60min', '2026-03-01T09:15:02.500+00:00', 0, 'x'), "
-       "('a', 'focus_25min', '2026-03-01T08:00:00+00:00', 0, 'x'), ('bad', 'focus_25min', 123, 0, 'x'), "
+       "('a', 'focus_25min', '2026-03-01T08:00:00+00:00', 0, 'x'), ('bad', 'focus_25min', X'FF', 0, 'x'), "
        "('seen', 'focus_25min', '2026-03-01T07:00:00+00:00', 2, 'x')");
   auto pending = ok("get_pending_milestones");
   ASSERT_EQ(pending.size(), 2u);  // the unreadable row is left out
