@@ -269,9 +269,13 @@ void emit(TrackerState& s, const char* event, const std::string& display_name) {
 }
 
 void check_focus_distraction(TrackerState& s, bool idle, Timestamp now, MonoTime mono) {
-  if (idle || !s.last_sample) return;
+  if (idle || !s.last_sample || s.no_active_session) return;
   auto session = get_active_focus_session(*s.db);
-  if (!session.ok() || !*session) return;
+  if (!session.ok()) return;
+  if (!*session) {
+    s.no_active_session = true;
+    return;
+  }
   // Past its planned end a session no longer intercepts.
   if (auto started = parse_rfc3339((*session)->started_at); started.ok()) {
     auto target = std::chrono::seconds(static_cast<std::int64_t>(std::min<std::uint64_t>((*session)->target_sec,

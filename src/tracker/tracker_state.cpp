@@ -28,6 +28,7 @@ void TrackerState::reset_focus_state() {
   break_until.reset();
   last_interruption.reset();
   focus_streak_ms = 0;
+  no_active_session = false;
 }
 
 void TrackerState::grant_break(std::uint64_t seconds) {

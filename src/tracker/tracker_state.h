@@ -55,6 +55,9 @@ struct TrackerState {
   std::optional<Timestamp> last_heartbeat_at;
   std::optional<Timestamp> last_browser_log_at;
   bool is_tracking = false;
+  // Set when a tick found no active focus session; only starting a session
+  // (reset_focus_state) makes one active, so later ticks skip the read.
+  bool no_active_session = false;
   bool record_url = true;
   FocusStrictness focus_strictness = FocusStrictness::minimize_other;
 
