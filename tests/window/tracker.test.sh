@@ -26,7 +26,10 @@ for app_id, exe, n in con.execute(
 PY
 )
 echo "$rows"
-check "the terminal is recorded with its executable" grep -qx "zutty|$(command -v zutty)|[2-9]" <<<"$rows"
-check "the second application is recorded with its executable" grep -qx "obconf|$(command -v obconf)|[1-9]" <<<"$rows"
+# The terminal was in front twice: two events at least.
+check "the terminal is recorded with its executable" \
+  grep -qE "^zutty\|$(readlink -f "$(command -v zutty)")\|([2-9]|[1-9][0-9]+)$" <<<"$rows"
+check "the second application is recorded with its executable" \
+  grep -qE "^obconf\|$(readlink -f "$(command -v obconf)")\|[1-9][0-9]*$" <<<"$rows"
 screenshot tracker
 kill "$TERM_PID" "$OBCONF_PID" 2>/dev/null
