@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include "database/database.h"
 #include "database/report_scan.h"
+#include "lib/log.h"
 
 namespace dw {
 
@@ -410,8 +411,8 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
       }
     }
   }
-  spdlog::info("[Database] get_heatmap: {} - {}, found {} days", report_time::format_day(first),
-               report_time::format_day(last), out.size());
+  log::info(log::kDatabase, fmt::format("[Database] get_heatmap: {} - {}, found {} days",
+                                       report_time::format_day(first), report_time::format_day(last), out.size()));
   return out;
 }
 
