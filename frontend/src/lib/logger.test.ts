@@ -30,3 +30,29 @@ describe('serializeError', () => {
     expect(serializeError(o)).toEqual({ value: '[object Object]' });
   });
 });
+
+describe('window-level error capture', () => {
+  it('logs unhandled errors and rejections with their codes', async () => {
+    const { installFakeShell } = await import('@/test/fakeShell');
+    const { installErrorLogging } = await import('./logger');
+    const shell = installFakeShell({ log_frontend: () => null });
+    installErrorLogging();
+    window.dispatchEvent(new ErrorEvent('error', { message: '', filename: '', lineno: 0, colno: 0 }));
+    const rejection = Object.assign(new Event('unhandledrejection'), { reason: 'lost' });
+    window.dispatchEvent(rejection);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(shell.calls.map((c) => c.args)).toEqual([
+      {
+        scope: 'frontend.error',
+        message: 'Unhandled window error',
+        meta: { errorCode: 'FRONTEND_UNHANDLED_ERROR', filename: null, lineno: null, colno: null, value: 'null' },
+      },
+      {
+        scope: 'frontend.error',
+        message: 'Unhandled promise rejection',
+        meta: { errorCode: 'FRONTEND_UNHANDLED_REJECTION', reason: { message: 'lost' } },
+      },
+    ]);
+    shell.remove();
+  });
+});
