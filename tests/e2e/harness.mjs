@@ -1,6 +1,18 @@
 // A small test runner over playwright-core: each spec file gets a fresh test
 // host (fresh temporary database) and a fresh browser page; tests inside a
 // file run in order and share that host.
+//
+// What the runner expects of a test host (the native one, or stub-host.mjs
+// while the native one is not built):
+//   - started as `HOST --db PATH --assets DIR`, it listens on 127.0.0.1 only
+//     and prints its address and a random token on stdout, for example
+//     "url=http://127.0.0.1:41234/ token=9f2c...";
+//   - it serves the front end's files at that address;
+//   - POST /invoke with {"cmd", "args"} and "Authorization: Bearer TOKEN"
+//     answers {"ok": true, "result"} or {"ok": false, "error"}; a request
+//     without the token is refused.
+// The page learns the endpoint and token from window.__DAYWEAVER_TEST_HOST__,
+// which only this runner defines.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -82,6 +82,14 @@ export const tests = [
     expect((await page.getByTestId('view-title').textContent()) === 'Dashboard', 'the sidebar switch goes back to English');
   }],
 
+  ['going offline adds a banner under the top bar; coming back removes it', async ({ page }) => {
+    await page.context().setOffline(true);
+    await page.getByText('This device appears to be offline').waitFor();
+    expect((await page.getByTestId('app-frame').count()) === 1, 'the frame stays');
+    await page.context().setOffline(false);
+    await eventually(async () => (await page.getByText('This device appears to be offline').count()) === 0, 'banner removed');
+  }],
+
   ['the privacy switch reaches the native settings', async ({ page, host }) => {
     await page.getByTestId('nav-settings').click();
     await page.getByTestId('settings-menu-privacy').click();
