@@ -37,6 +37,7 @@ export function SignInStandIn({ networkIssue, retryingNetwork, onRetryNetworkChe
         <input
           name="email"
           type="email"
+          autoFocus
           value={email}
           onChange={(e) => setEmail(e.target.value)}
           placeholder={t('login.emailPlaceholder')}
