@@ -13,8 +13,9 @@ APT_PACKAGES=(
   libatspi2.0-dev at-spi2-core libx11-dev libxss-dev libxres-dev libsecret-1-dev
   xvfb xauth openbox xdotool x11-utils dbus dbus-x11 imagemagick
   chromium fonts-noto-cjk
-  nodejs npm
 )
+# The machine image carries Node 20 with npm; Debian's own only where none is there.
+command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do

@@ -63,5 +63,5 @@ fi
 
 echo
 if [ ${#failures[@]} -gt 0 ]; then echo "failed tiers: ${failures[*]}"; fi
-echo "all tiers: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed"
 [ ${#failures[@]} -eq 0 ] && [ "$failed" -eq 0 ]

@@ -98,7 +98,7 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Opens (creating when missing) the file with foreign keys enforced. Makes no
-  // schema; see `create` in schema.h for the full start-up open.
+  // schema; see `create_database` in schema.h for the full start-up open.
   static Result<std::shared_ptr<Database>> open_connection(const std::filesystem::path& path);
 
   // Holds the connection mutex for the guard's lifetime.

@@ -1,0 +1,102 @@
+// Reading SELECT results: typed column readers and the list collectors shared
+// by every database operation.
+//
+// A reader checks SQLite's storage class of the value and refuses anything it
+// does not accept; its error names the column index (and, for a type error,
+// the column name and the storage class found). Readers never coerce a NULL.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "database/database.h"
+
+// Assigns the value of a Result expression to `target`, or returns its error.
+#define DW_READ(target, expr)                                          \
+  do {                                                                 \
+    auto dw_read_r_ = (expr);                                          \
+    if (!dw_read_r_.ok()) return std::move(dw_read_r_).take_error();   \
+    target = std::move(*dw_read_r_);                                   \
+  } while (0)
+
+namespace dw {
+
+// TEXT holding valid UTF-8.
+Result<std::string> row_text(const Stmt& row, int col);
+// NULL (absent) or TEXT holding valid UTF-8.
+Result<std::optional<std::string>> row_opt_text(const Stmt& row, int col);
+// INTEGER.
+Result<std::int64_t> row_int(const Stmt& row, int col);
+// INTEGER within the signed 32-bit range.
+Result<std::int32_t> row_small_int(const Stmt& row, int col);
+// NULL (absent) or INTEGER within the signed 32-bit range.
+Result<std::optional<std::int32_t>> row_opt_small_int(const Stmt& row, int col);
+// INTEGER, true for any nonzero value.
+Result<bool> row_flag(const Stmt& row, int col);
+// A flag column as stored by this program (0 or 1): true only for 1. Anything
+// the program did not write itself reads as false rather than as set.
+Result<bool> row_stored_flag(const Stmt& row, int col);
+// INTEGER (converted) or REAL.
+Result<double> row_real(const Stmt& row, int col);
+// NULL (absent), INTEGER (converted) or REAL.
+Result<std::optional<double>> row_opt_real(const Stmt& row, int col);
+// INTEGER, or TEXT of decimal digits with an optional leading '-' (what
+// strftime('%s', ...) gives).
+Result<std::int64_t> row_int_or_digits(const Stmt& row, int col);
+
+bool is_valid_utf8(std::string_view text);
+
+template <class R>
+struct result_value;
+template <class T>
+struct result_value<Result<T>> {
+  using type = T;
+};
+
+// Logs a row that a list leaves out.
+void log_skipped_row(std::string_view what, const std::string& error);
+
+// Steps `stmt` to the end and maps every row. A row that fails to map is left
+// out (and logged); a failing step fails the whole list with its error, so a
+// truncated list is never passed off as complete.
+template <class F>
+auto collect_rows(Stmt& stmt, F&& map, std::string_view what)
+    -> Result<std::vector<typename result_value<std::invoke_result_t<F&, const Stmt&>>::type>> {
+  using T = typename result_value<std::invoke_result_t<F&, const Stmt&>>::type;
+  std::vector<T> out;
+  while (true) {
+    auto more = stmt.step();
+    if (!more.ok()) return std::move(more).take_error();
+    if (!*more) return out;
+    auto mapped = map(static_cast<const Stmt&>(stmt));
+    if (mapped.ok()) {
+      out.push_back(std::move(*mapped));
+    } else {
+      log_skipped_row(what, mapped.error());
+    }
+  }
+}
+
+// As collect_rows, but the first row that fails to map fails the whole list.
+template <class F>
+auto collect_rows_strict(Stmt& stmt, F&& map)
+    -> Result<std::vector<typename result_value<std::invoke_result_t<F&, const Stmt&>>::type>> {
+  using T = typename result_value<std::invoke_result_t<F&, const Stmt&>>::type;
+  std::vector<T> out;
+  while (true) {
+    auto more = stmt.step();
+    if (!more.ok()) return std::move(more).take_error();
+    if (!*more) return out;
+    auto mapped = map(static_cast<const Stmt&>(stmt));
+    if (!mapped.ok()) return std::move(mapped).take_error();
+    out.push_back(std::move(*mapped));
+  }
+}
+
+}  // namespace dw
