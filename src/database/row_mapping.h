@@ -14,12 +14,16 @@
 
 #include "core/result.h"
 #include "database/database.h"
+#include "database/tracking.h"
 #include "records/focus.h"
 #include "records/gamification.h"
 #include "records/tracking.h"
 
 namespace dw {
 
+// id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title,
+// input_active, idle.
+Result<ActivityEvent> map_activity_event_row(const Stmt& row);
 // app_id, process_name, display_name, icon_path, bundle_id, bundle_path,
 // exe_path, desktop_id. The browser fields stay absent.
 Result<AppInfo> map_app_row(const Stmt& row);

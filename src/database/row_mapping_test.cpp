@@ -79,6 +79,23 @@ TEST(RowMapping, StoredTimestamps) {
   EXPECT_EQ(optional("'2024-05-01T08:00:00-01:30'"), at("2024-05-01T09:30:00Z"));
 }
 
+TEST(RowMapping, ActivityEventRows) {
+  auto db = memory_db();
+  Timestamp before = now_ns();
+  auto e = map_first(*db,
+                     "SELECT 'e', '2024-05-01 08:00:00', '2024-05-01 08:00:00+08:00', 'a', NULL, 'github.com', "
+                     "NULL, 1, 2",
+                     map_activity_event_row);
+  ASSERT_TRUE(e.ok()) << e.error();
+  EXPECT_GE(e->ts_start, before);  // no offset: the time of the read
+  EXPECT_EQ(e->ts_end, at("2024-05-01T00:00:00Z"));
+  EXPECT_EQ(e->url_domain, "github.com");
+  EXPECT_EQ(e->page_title, std::nullopt);
+  EXPECT_TRUE(e->input_active);
+  EXPECT_FALSE(e->idle);  // 2 is not a stored "true"
+  EXPECT_FALSE(map_first(*db, "SELECT 'e', 'x', 'x', NULL, NULL, NULL, NULL, 1, 0", map_activity_event_row).ok());
+}
+
 TEST(RowMapping, ClassificationRows) {
   auto db = memory_db();
   struct RuleCase {
