@@ -257,6 +257,38 @@ TEST(RowMapping, GamificationRows) {
   EXPECT_TRUE(a->hidden);
 }
 
+TEST(RowMapping, FocusRows) {
+  auto db = memory_db();
+  struct Case {
+    const char* select;
+    std::uint64_t actual;
+    double rate;
+  };
+  const Case cases[] = {
+      {"'s', '2024-01-01T10:00:00+00:00', 1500, 'completed', '2024-01-01T10:30:00+00:00', 2", 1800, 1.0},
+      {"'s', '2024-01-01T10:00:00+00:00', 1800, 'completed', '2024-01-01T10:15:00+00:00', 2", 900, 0.5},
+      {"'s', '2024-01-01T10:00:00+00:00', 0, 'completed', '2024-01-01T10:30:00+00:00', 2", 1800, 0.0},
+      {"'s', '2024-01-01T10:00:00+00:00', 1500, 'active', NULL, 2", 0, 0.0},
+      {"'s', '2024-01-01T10:00:00+00:00', 1500, 'cancelled', '2024-01-01T09:00:00+00:00', 2", 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.select);
+    auto h = map_first(*db, std::string("SELECT ") + c.select, map_focus_history_row);
+    ASSERT_TRUE(h.ok()) << h.error();
+    EXPECT_EQ(h->actual_sec, c.actual);
+    EXPECT_EQ(h->focus_rate, c.rate);
+    EXPECT_EQ(h->interruption_count, 2u);
+    EXPECT_EQ(h->started_at, "2024-01-01T10:00:00+00:00");  // kept as stored
+  }
+
+  for (auto [stored, seen] : {std::pair{"0", false}, {"1", true}, {"2", true}}) {
+    auto m = map_first(*db, fmt::format("SELECT 'm', 'focus_25min', 'x', {}, 'y'", stored), map_milestone_event_row);
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_EQ(m->seen, seen) << stored;
+    EXPECT_EQ(m->triggered_at, "x");
+  }
+}
+
 TEST(RowMapping, IntegerPairs) {
   auto db = memory_db();
   struct Case {
