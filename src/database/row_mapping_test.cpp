@@ -68,6 +68,10 @@ TEST(RowMapping, StoredTimestamps) {
     }
   }
   EXPECT_FALSE(map_first(*db, "SELECT NULL", [](const Stmt& s) { return row_timestamp(s, 0); }).ok());
+  auto injected = map_first(*db, "SELECT '2024-05-01 08:00:00'",
+                            [](const Stmt& s) { return row_timestamp(s, 0, at("2000-01-01T00:00:00Z")); });
+  ASSERT_TRUE(injected.ok());
+  EXPECT_EQ(*injected, at("2000-01-01T00:00:00Z"));
 
   auto optional = [&](const char* literal) {
     auto t = map_first(*db, std::string("SELECT ") + literal, [](const Stmt& s) { return row_opt_timestamp(s, 0); });
