@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lib/log.h"
 #include "shell/bridge_script.h"
 #include "shell/local_files.h"
 #include "shell/permissions.h"
@@ -159,7 +160,9 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   const Json* args_value = find_member(*message, "args");
   Json args = args_value && !args_value->is_null() ? *args_value : Json::object();
 
+  log::trace(log::kApp, "bridge: invoke " + std::to_string(id) + " " + cmd);
   auto reply = [id, generation = g->page_generation](bool ok, std::string json) {
+    log::trace(log::kApp, "bridge: answer " + std::to_string(id) + (ok ? " ok" : " error"));
     run_on_main(
         [id, ok, generation, json = std::move(json)] {
           if (generation == g->page_generation) evaluate(reply_script(id, ok, json));
