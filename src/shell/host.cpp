@@ -389,6 +389,10 @@ void host_create(const Context& ctx, HostHooks hooks) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The pages are plain documents with charts: drawing them without GPU
+  // compositing keeps the web process small, and on machines without a GPU
+  // (virtual desktops) composited frames through software GL take seconds.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("DAYWEAVER_WEB_CONSOLE") != nullptr);
   g_signal_connect(g->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(g->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
