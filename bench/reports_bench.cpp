@@ -315,7 +315,7 @@ void BM_Plain_Export365(benchmark::State& s) {
 }
 
 #define OURS(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)
-#define PLAIN(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(3)
+#define PLAIN(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)
 OURS(BM_DailySummary);
 OURS(BM_Timeline);
 OURS(BM_TopApps);

@@ -57,12 +57,19 @@ Result<Catalog> load_catalog(Conn& conn) {
 }
 
 Result<bool> covers_table(Conn& conn, const std::string& lo, const std::string& hi) {
-  auto stmt = conn.prepare("SELECT MIN(ts_start), MAX(ts_start) FROM activity_events");
-  if (!stmt.ok()) return std::move(stmt).take_error();
-  auto step = stmt->step();
-  if (!step.ok()) return std::move(step).take_error();
-  if (!*step || stmt->is_null(0)) return false;
-  return lo <= stmt->col_text(0) && stmt->col_text(1) < hi;
+  // Separate statements: SQLite answers a lone MIN or MAX from the index end,
+  // but scans the table for the two together.
+  std::string ends[2];
+  const char* sql[2] = {"SELECT MIN(ts_start) FROM activity_events", "SELECT MAX(ts_start) FROM activity_events"};
+  for (int i = 0; i < 2; ++i) {
+    auto stmt = conn.prepare(sql[i]);
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    auto step = stmt->step();
+    if (!step.ok()) return std::move(step).take_error();
+    if (!*step || stmt->is_null(0)) return false;
+    ends[i] = stmt->col_text(0);
+  }
+  return lo <= ends[0] && ends[1] < hi;
 }
 
 }  // namespace report_scan
@@ -538,7 +545,12 @@ Result<std::vector<AppDayTrend>> get_app_weekly_trend(Database& db, std::string_
   const Day from = zone.day_of(now_sec - 6 * 86400);
   std::string lo, hi;
   report_time::text_range(zone.day_start(from), zone.day_start(from + 1), lo, hi);
-  auto stmt = conn.prepare("SELECT ts_start, ts_end FROM activity_events WHERE app_id = ?1 AND idle = 0 AND ts_start >= ?2");
+  // The application's index holds its rows in rowid order; no row of the
+  // window has a smaller rowid than the first one the time index finds, so
+  // that bound only skips older rows.
+  auto stmt = conn.prepare(
+      "SELECT ts_start, ts_end FROM activity_events WHERE app_id = ?1 AND idle = 0 AND ts_start >= ?2 AND rowid >= "
+      "(SELECT MIN(rowid) FROM activity_events INDEXED BY idx_events_ts_start WHERE ts_start >= ?2)");
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(app_id, lo);
   std::map<Day, std::pair<std::int64_t, bool>> days;
