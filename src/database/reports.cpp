@@ -277,12 +277,15 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
     bounds[24] = day_end;
   }
   std::int64_t hour_active[24] = {}, hour_idle[24] = {};
+  // The tracker ends every event at local midnight, so only imported events
+  // start the day before and run into it; the scan reaches back this far for them.
+  constexpr std::int64_t kOverlapReach = 15 * 3600;
 
   DailySummary s;
   s.date = report_time::format_day(day);
   AppTotals apps(*cat);
   auto st = report_scan::scan(
-      conn, zone, day_start, day_end, "", "", std::nullopt, [&](const Row& r, Stmt&) {
+      conn, zone, day_start - kOverlapReach, day_end, "", "", std::nullopt, [&](const Row& r, Stmt&) {
         if (r.day == day && r.seconds) {
           if (r.idle == 0) {
             s.total_active_sec += *r.seconds;
