@@ -65,13 +65,13 @@ struct Row {
 
 // Scans the events whose start text lies in the text range holding every
 // readable start of [from, to), columns "ts_start, ts_end, idle, app_id" then
-// `extra_cols` (indexes from 4 on), rows limited by `extra_where` (ANDed;
-// may use ?3 bound by `bind3`). Rows with unreadable starts are skipped; the
+// `extra_cols` (indexes from 4 on), rows limited by `extra_where` (ANDed).
+// Rows with unreadable starts are skipped; the
 // callback sees the rest, including starts outside [from, to) (callers test
 // `day`). A step error fails the scan.
 template <class F>
 Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
-            std::string_view extra_where, std::optional<std::string_view> bind3, F&& fn);
+            std::string_view extra_where, F&& fn);
 
 // Whether a scan of [lo, hi) covers the whole table, where reading the table
 // in its own order beats walking the index.
@@ -86,7 +86,7 @@ inline constexpr std::string_view kCanonicalStart =
 
 template <class F>
 Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
-            std::string_view extra_where, std::optional<std::string_view> bind3, F&& fn) {
+            std::string_view extra_where, F&& fn) {
   std::string lo, hi;
   report_time::text_range(from, to, lo, hi);
   auto whole = covers_table(conn, lo, hi);
@@ -125,7 +125,6 @@ Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::in
     auto stmt = conn.prepare(sql);
     if (!stmt.ok()) return std::move(stmt).take_error();
     for (std::size_t i = 0; i < params.size(); ++i) stmt->bind(static_cast<int>(i + 1), params[i]);
-    (void)bind3;
     sqlite3_stmt* raw = stmt->raw();
     for (;;) {
       auto step = stmt->step();

@@ -184,7 +184,7 @@ struct SpanFigures {
 
 Status collect_span(Conn& conn, LocalZone& zone, const Catalog& cat, Day first, Day last, SpanFigures& fig) {
   if (last < first) return {};
-  return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "", std::nullopt,
+  return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                            [&](const Row& r, Stmt&) {
                              if (r.day < first || r.day > last) return;
                              auto& d = fig.days[static_cast<std::size_t>(r.day - first)];
@@ -285,7 +285,7 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
   s.date = report_time::format_day(day);
   AppTotals apps(*cat);
   auto st = report_scan::scan(
-      conn, zone, day_start - kOverlapReach, day_end, "", "", std::nullopt, [&](const Row& r, Stmt&) {
+      conn, zone, day_start - kOverlapReach, day_end, "", "", [&](const Row& r, Stmt&) {
         if (r.day == day && r.seconds) {
           if (r.idle == 0) {
             s.total_active_sec += *r.seconds;
@@ -343,7 +343,7 @@ Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime no
   };
   std::vector<Keyed> items;
   auto st = report_scan::scan(
-      conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "", std::nullopt,
+      conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
       [&](const Row& r, Stmt& s) {
         if (r.day != day || r.idle == -1 || s.is_null(4)) return;
         TimelineItem t;
@@ -394,7 +394,7 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
         bool rows = false;
       };
       std::vector<Cell> cells(static_cast<std::size_t>(last - first + 1) * 24);
-      auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "", std::nullopt,
+      auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                                   [&](const Row& r, Stmt&) {
                                     if (r.day < first || r.day > last) return;
                                     auto& c = cells[static_cast<std::size_t>(r.day - first) * 24 + r.hour];
@@ -597,7 +597,7 @@ Status collect_web(Database& db, Day first, Day last, bool pages, std::map<Key, 
   return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "url_domain, page_title",
                            pages ? "url_domain IS NOT NULL AND idle = 0 AND page_title IS NOT NULL"
                                  : "url_domain IS NOT NULL AND idle = 0",
-                           std::nullopt, [&](const Row& r, Stmt& s) {
+                           [&](const Row& r, Stmt& s) {
                              if (r.day < first || r.day > last || r.idle != 0) return;
                              std::string domain = s.col_text(4);
                              Key key;
