@@ -95,11 +95,17 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
     sqlite3_close_v2(db);
     return err(std::move(msg));
   }
+  sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
   std::shared_ptr<Database> out(new Database(path, db));
   {
     auto g = out->lock();
     DW_TRY(g->exec("PRAGMA foreign_keys=ON"));
+    // Write-ahead logging with normal syncing: a tracker tick or a seed row
+    // commits without an fsync of its own, and readers never block the writer.
+    // A file that cannot switch (read-only media) keeps its journal mode.
+    (void)g->exec("PRAGMA journal_mode=WAL");
+    (void)g->exec("PRAGMA synchronous=NORMAL");
   }
   return out;
 }
