@@ -1,7 +1,11 @@
 #include <fmt/format.h>
 
 #include "commands/command.h"
+#include "database/achievements.h"
+#include "database/activity_metrics.h"
 #include "database/gamification.h"
+#include "database/goals.h"
+#include "database/quests.h"
 #include "records/values.h"
 
 namespace dw {
@@ -115,6 +119,106 @@ Result<Json> get_recent_point_logs_cmd(CommandContext& ctx, const Json& args) {
 
 Result<Json> get_level_infos_cmd(CommandContext&, const Json&) { return to_json_list(level_infos()); }
 
+// ---- Achievements ------------------------------------------------------------------
+
+Result<Json> get_achievements_with_status_cmd(CommandContext& ctx, const Json&) {
+  auto list = get_achievements_with_status(*ctx.state.db, now_of(ctx));
+  if (!list.ok()) return fail("获取成就失败", list.error());
+  return to_json_list(*list);
+}
+
+Result<Json> unlock_achievement_cmd(CommandContext& ctx, const Json& args) {
+  auto id = arg_text(ctx, args, "achievementId");
+  if (!id.ok()) return std::move(id).take_error();
+  if (auto st = unlock_achievement(*ctx.state.db, *id, now_of(ctx)); !st.ok()) return fail("解锁成就失败", st.error());
+  return Json(nullptr);
+}
+
+Result<Json> update_achievement_progress_cmd(CommandContext& ctx, const Json& args) {
+  auto id = arg_text(ctx, args, "achievementId");
+  if (!id.ok()) return std::move(id).take_error();
+  auto progress = arg_i32(ctx, args, "progress");
+  if (!progress.ok()) return std::move(progress).take_error();
+  if (auto st = update_achievement_progress(*ctx.state.db, *id, *progress, now_of(ctx)); !st.ok())
+    return fail("更新成就进度失败", st.error());
+  return Json(nullptr);
+}
+
+Result<Json> get_unnotified_achievements_cmd(CommandContext& ctx, const Json&) {
+  auto list = get_unnotified_achievements(*ctx.state.db);
+  if (!list.ok()) return fail("获取未通知成就失败", list.error());
+  return to_json_list(*list);
+}
+
+Result<Json> mark_achievement_notified_cmd(CommandContext& ctx, const Json& args) {
+  auto id = arg_text(ctx, args, "achievementId");
+  if (!id.ok()) return std::move(id).take_error();
+  if (auto st = mark_achievement_notified(*ctx.state.db, *id); !st.ok()) return fail("标记成就失败", st.error());
+  return Json(nullptr);
+}
+
+Result<Json> get_total_focus_seconds_cmd(CommandContext& ctx, const Json&) {
+  auto total = get_total_focus_seconds(*ctx.state.db);
+  if (!total.ok()) return fail("获取累计专注时间失败", total.error());
+  return Json(*total);
+}
+
+Result<Json> get_usage_days_cmd(CommandContext& ctx, const Json&) {
+  auto days = get_usage_days(*ctx.state.db);
+  if (!days.ok()) return fail("获取使用天数失败", days.error());
+  return Json(*days);
+}
+
+Result<Json> evaluate_achievements_cmd(CommandContext& ctx, const Json&) {
+  auto ids = evaluate_achievements(*ctx.state.db, now_of(ctx));
+  if (!ids.ok()) return fail("评估成就失败", ids.error());
+  return json_text_list(*ids);
+}
+
+Result<Json> check_and_notify_achievements_cmd(CommandContext& ctx, const Json&) {
+  auto list = check_and_notify_achievements(*ctx.state.db, now_of(ctx));
+  if (!list.ok()) return fail("获取未通知成就失败", list.error());
+  return to_json_list(*list);
+}
+
+// ---- Statistics and quests -------------------------------------------------------------
+
+Result<Json> get_gamification_stats_cmd(CommandContext& ctx, const Json&) {
+  Database& db = *ctx.state.db;
+  const SysTime now = now_of(ctx);
+  (void)seed_achievements(db);
+  const std::string today = local_date_text(now);
+  GamificationStats stats;
+  auto level = get_user_level(db, now);
+  if (!level.ok()) return fail("获取等级失败", level.error());
+  stats.level = *level;
+  auto check_ins = get_check_in_stats(db, now);
+  if (!check_ins.ok()) return fail("获取打卡统计失败", check_ins.error());
+  stats.check_in_stats = std::move(*check_ins);
+  auto achievements = get_achievements_with_status(db, now);
+  if (!achievements.ok()) return fail("获取成就失败", achievements.error());
+  for (auto& a : *achievements) {
+    if (stats.recent_achievements.size() == 3) break;
+    if (a.unlocked) stats.recent_achievements.push_back(std::move(a));
+  }
+  auto goals = get_goals_with_progress(db, today, now);
+  if (!goals.ok()) return fail("获取目标失败", goals.error());
+  stats.goals_today = std::move(*goals);
+  return to_json(stats);
+}
+
+Result<Json> get_daily_quests_cmd(CommandContext& ctx, const Json&) {
+  auto quests = get_daily_quests(*ctx.state.db, now_of(ctx));
+  if (!quests.ok()) return std::move(quests).take_error();
+  return to_json_list(*quests);
+}
+
+Result<Json> claim_quest_bonus_cmd(CommandContext& ctx, const Json&) {
+  auto granted = claim_quest_bonus(*ctx.state.db, now_of(ctx));
+  if (!granted.ok()) return std::move(granted).take_error();
+  return Json(*granted);
+}
+
 }  // namespace
 
 void register_gamification_commands(CommandRegistry& reg) {
@@ -132,6 +236,18 @@ void register_gamification_commands(CommandRegistry& reg) {
   reg.set("add_points", add_points_cmd);
   reg.set("get_recent_point_logs", get_recent_point_logs_cmd);
   reg.set("get_level_infos", get_level_infos_cmd);
+  reg.set("get_achievements_with_status", get_achievements_with_status_cmd);
+  reg.set("unlock_achievement", unlock_achievement_cmd);
+  reg.set("update_achievement_progress", update_achievement_progress_cmd);
+  reg.set("get_unnotified_achievements", get_unnotified_achievements_cmd);
+  reg.set("mark_achievement_notified", mark_achievement_notified_cmd);
+  reg.set("get_total_focus_seconds", get_total_focus_seconds_cmd);
+  reg.set("get_usage_days", get_usage_days_cmd);
+  reg.set("evaluate_achievements", evaluate_achievements_cmd);
+  reg.set("get_gamification_stats", get_gamification_stats_cmd);
+  reg.set("get_daily_quests", get_daily_quests_cmd);
+  reg.set("claim_quest_bonus", claim_quest_bonus_cmd);
+  reg.set("check_and_notify_achievements", check_and_notify_achievements_cmd);
 }
 
 }  // namespace dw

@@ -73,5 +73,28 @@ TEST_F(GamificationCommandsTest, StreakAndShieldAnswers) {
   EXPECT_TRUE(call("get_level_infos").starts_with(R"([{"level":1,"name":"新手","minPoints":0,"privileges":[]},{"level":2)"));
 }
 
+TEST_F(GamificationCommandsTest, StatisticsOnAFreshDatabase) {
+  EXPECT_EQ(call("get_gamification_stats"),
+            R"({"level":{"totalPoints":0,"currentLevel":1,"pointsToNext":100,"updatedAt":"2024-05-07T12:00:00Z"},)"
+            R"("checkInStats":{"currentStreak":0,"longestStreak":0,"totalCheckIns":0,"todayCheckedIn":false,)"
+            R"("recentCheckIns":[],"protectionShields":0,"nextMilestone":{"days":7,"reward":50,"daysRemaining":7}},)"
+            R"("recentAchievements":[],"goalsToday":[]})");
+  EXPECT_EQ(query_text(*state.db, "SELECT COUNT(*) FROM user_level"), "1");
+  EXPECT_EQ(query_text(*state.db, "SELECT COUNT(*) FROM achievements"), "99");
+}
+
+TEST_F(GamificationCommandsTest, RecentAchievementsAreTheFirstUnlockedInCatalogueOrder) {
+  for (const char* id : {"ach_focus_2000h", "ach_first_day", "ach_daily_10min", "ach_hunter_10", "ach_focus_1h"})
+    EXPECT_EQ(call("unlock_achievement", std::string(R"({"achievementId":")") + id + "\"}"), "null");
+  auto stats = parse_json(call("get_gamification_stats"));
+  ASSERT_TRUE(stats.ok());
+  std::vector<std::string> ids;
+  for (const auto& a : (*stats)["recentAchievements"]) ids.push_back(a["achievementId"].get<std::string>());
+  EXPECT_EQ(ids, (std::vector<std::string>{"ach_daily_10min", "ach_first_day", "ach_focus_1h"}));
+  EXPECT_EQ(call("check_and_notify_achievements").substr(0, 35), R"([{"achievementId":"ach_daily_10min")");
+  EXPECT_EQ(call("check_and_notify_achievements"), "[]");
+  EXPECT_EQ(call("get_usage_days"), "0");
+}
+
 }  // namespace
 }  // namespace dw
