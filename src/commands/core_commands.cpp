@@ -1,7 +1,103 @@
+// The application core's own commands: tray texts, the signed-in user line and
+// the operating-system commands.
+#include <fmt/format.h>
+
 #include "commands/command.h"
+#include "lib/platform_status.h"
+#include "lib/tray.h"
+#include "platform/platform.h"
 
 namespace dw {
+namespace {
 
-void register_core_commands(CommandRegistry&) {}
+template <class F>
+auto facility(CommandContext& ctx, F platform::Platform::*member) -> F* {
+  return ctx.state.platform ? &(ctx.state.platform.get()->*member) : nullptr;
+}
+
+Result<Json> set_tray_labels_cmd(CommandContext& ctx, const Json& args) {
+  auto labels = arg_record<TrayLabels>(ctx, args, "labels", read_tray_labels);
+  if (!labels.ok()) return std::move(labels).take_error();
+  set_tray_labels(ctx.state, std::move(*labels));
+  return Json(nullptr);
+}
+
+Result<Json> update_tray_user_cmd(CommandContext& ctx, const Json& args) {
+  auto name = arg_opt_text(ctx, args, "name");
+  if (!name.ok()) return std::move(name).take_error();
+  set_tray_user(ctx.state, std::move(*name));
+  return Json(nullptr);
+}
+
+Result<Json> clear_tray_user_cmd(CommandContext& ctx, const Json&) {
+  set_tray_user(ctx.state, std::nullopt);
+  return Json(nullptr);
+}
+
+Result<Json> check_permissions_cmd(CommandContext&, const Json&) {
+  return to_json(windows_permission_status());
+}
+
+Result<Json> request_accessibility_permission_cmd(CommandContext&, const Json&) { return Json(true); }
+
+Result<Json> open_settings_page(CommandContext& ctx, platform::SettingsPage page) {
+  auto* f = facility(ctx, &platform::Platform::settings);
+  return Json(f != nullptr && f->open && f->open(page));
+}
+
+Result<Json> get_idle_time_cmd(CommandContext& ctx, const Json&) {
+  return Json(idle_seconds(ctx.state.platform.get()));
+}
+
+Result<Json> enable_autostart_cmd(CommandContext& ctx, const Json&) {
+  auto* f = facility(ctx, &platform::Platform::autostart);
+  if (f == nullptr || !f->enable) return err("启用自启动失败: launch at sign-in is not available");
+  if (!f->enable(ctx.state.exe_path, "--minimized")) return err("启用自启动失败: the launch entry could not be written");
+  return Json(true);
+}
+
+Result<Json> disable_autostart_cmd(CommandContext& ctx, const Json&) {
+  auto* f = facility(ctx, &platform::Platform::autostart);
+  if (f == nullptr || !f->disable) return err("禁用自启动失败: launch at sign-in is not available");
+  if (!f->disable()) return err("禁用自启动失败: the launch entry could not be removed");
+  return Json(true);
+}
+
+Result<Json> is_autostart_enabled_cmd(CommandContext& ctx, const Json&) {
+  auto* f = facility(ctx, &platform::Platform::autostart);
+  if (f == nullptr || !f->is_enabled) return err("检查自启动状态失败: launch at sign-in is not available");
+  return Json(f->is_enabled());
+}
+
+Result<Json> send_notification_cmd(CommandContext& ctx, const Json& args) {
+  auto title = arg_text(ctx, args, "title");
+  if (!title.ok()) return std::move(title).take_error();
+  auto body = arg_text(ctx, args, "body");
+  if (!body.ok()) return std::move(body).take_error();
+  auto* f = facility(ctx, &platform::Platform::notify);
+  if (f == nullptr || !f->notify) return err("发送通知失败: notifications are not available");
+  if (!f->notify(*title, *body)) return err("发送通知失败: the notification could not be shown");
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_core_commands(CommandRegistry& reg) {
+  reg.set("set_tray_labels", set_tray_labels_cmd);
+  reg.set("update_tray_user", update_tray_user_cmd);
+  reg.set("clear_tray_user", clear_tray_user_cmd);
+  reg.set("check_permissions", check_permissions_cmd);
+  reg.set("request_accessibility_permission", request_accessibility_permission_cmd);
+  reg.set("open_permission_settings",
+          [](CommandContext& ctx, const Json&) { return open_settings_page(ctx, platform::SettingsPage::Privacy); });
+  reg.set("open_notification_settings", [](CommandContext& ctx, const Json&) {
+    return open_settings_page(ctx, platform::SettingsPage::Notifications);
+  });
+  reg.set("get_idle_time", get_idle_time_cmd);
+  reg.set("enable_autostart", enable_autostart_cmd);
+  reg.set("disable_autostart", disable_autostart_cmd);
+  reg.set("is_autostart_enabled", is_autostart_enabled_cmd);
+  reg.set("send_notification", send_notification_cmd);
+}
 
 }  // namespace dw

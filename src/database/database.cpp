@@ -95,6 +95,7 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
     sqlite3_close_v2(db);
     return err(std::move(msg));
   }
+  sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
   std::shared_ptr<Database> out(new Database(path, db));
   {

@@ -1,7 +1,8 @@
 #include "database/row_reader.h"
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
+
+#include "lib/log.h"
 
 #include <limits>
 
@@ -173,8 +174,22 @@ Result<std::int64_t> row_int_or_digits(const Stmt& row, int col) {
   return value;
 }
 
+Result<Timestamp> row_timestamp(const Stmt& row, int col) {
+  auto text = row_text(row, col);
+  if (!text.ok()) return std::move(text).take_error();
+  return parse_stored_timestamp_or(*text, std::chrono::time_point_cast<std::chrono::nanoseconds>(
+                                              std::chrono::system_clock::now()));
+}
+
+Result<std::optional<Timestamp>> row_opt_timestamp(const Stmt& row, int col) {
+  auto text = row_opt_text(row, col);
+  if (!text.ok()) return std::move(text).take_error();
+  if (!*text) return std::optional<Timestamp>();
+  return parse_stored_timestamp(**text);
+}
+
 void log_skipped_row(std::string_view what, const std::string& error) {
-  spdlog::warn("[dayweaver_lib::database] skipped a {} row that cannot be read: {}", what, error);
+  log::warn(log::kDatabase, fmt::format("skipped a {} row that cannot be read: {}", what, error));
 }
 
 }  // namespace dw

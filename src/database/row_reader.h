@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/time.h"
+#include "records/enums.h"
 #include "database/database.h"
 
 // Assigns the value of a Result expression to `target`, or returns its error.
@@ -49,6 +51,32 @@ Result<std::optional<double>> row_opt_real(const Stmt& row, int col);
 // INTEGER, or TEXT of decimal digits with an optional leading '-' (what
 // strftime('%s', ...) gives).
 Result<std::int64_t> row_int_or_digits(const Stmt& row, int col);
+
+// A required stored instant: text parsed as RFC 3339 ("T", "t" or a blank
+// between date and time; "Z", "z" or a numeric offset). Text that does not
+// parse, the database's own offset-less datetime('now') form included, reads
+// as the current time; a NULL is a type error.
+Result<Timestamp> row_timestamp(const Stmt& row, int col);
+// An optional stored instant: NULL, or text that does not parse, is absent.
+Result<std::optional<Timestamp>> row_opt_timestamp(const Stmt& row, int col);
+
+// An enumeration stored as its bare name, compared exactly; a text naming no
+// value reads as the enumeration's first value.
+template <class E>
+Result<E> row_enum_by_name(const Stmt& row, int col) {
+  auto text = row_text(row, col);
+  if (!text.ok()) return std::move(text).take_error();
+  return stored_enum_by_name<E>(*text);
+}
+
+// An enumeration stored as its name and read back as a JSON string; a text
+// that does not read as one of the names gives the first value.
+template <class E>
+Result<E> row_enum_from_json_name(const Stmt& row, int col) {
+  auto text = row_text(row, col);
+  if (!text.ok()) return std::move(text).take_error();
+  return stored_enum_from_json_name<E>(*text);
+}
 
 bool is_valid_utf8(std::string_view text);
 

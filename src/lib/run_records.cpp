@@ -1,5 +1,7 @@
 #include "lib/run_records.h"
 
+#include "core/time.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,31 +59,7 @@ std::uint32_t current_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
 }  // namespace
 
-std::string stored_timestamp(SysTime t) {
-  using namespace std::chrono;
-  auto ns = duration_cast<nanoseconds>(t.time_since_epoch()).count();
-  std::int64_t secs = ns / 1'000'000'000;
-  std::int64_t frac = ns % 1'000'000'000;
-  if (frac < 0) {
-    frac += 1'000'000'000;
-    --secs;
-  }
-  std::time_t tt = static_cast<std::time_t>(secs);
-  std::tm tm{};
-  ::gmtime_r(&tt, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string out = buf;
-  if (frac != 0) {
-    char f[16];
-    if (frac % 1'000'000 == 0) std::snprintf(f, sizeof f, ".%03lld", static_cast<long long>(frac / 1'000'000));
-    else if (frac % 1'000 == 0) std::snprintf(f, sizeof f, ".%06lld", static_cast<long long>(frac / 1'000));
-    else std::snprintf(f, sizeof f, ".%09lld", static_cast<long long>(frac));
-    out += f;
-  }
-  out += "+00:00";
-  return out;
-}
+std::string stored_timestamp(SysTime t) { return timestamp_stored_text(t); }
 
 Json exit_status_json(const ExitStatus& s) {
   Json j = Json::object();

@@ -9,6 +9,7 @@
 
 #include "lib/log.h"
 #include "lib/panic.h"
+#include "lib/run_events.h"
 
 namespace dw {
 namespace {
@@ -171,6 +172,25 @@ TEST(RunRecords, HookDoesNotHangWhenItsOwnThreadHoldsTheTrackerLock) {
     run_panic_hook("inside");
   }
   EXPECT_EQ(slurp(tmp.path / "panic.log"), "[2024-05-01T08:00:00Z] PANIC: inside\n");
+}
+
+TEST(RunRecords, QuitFromTheTrayRecordsTheRequestOnly) {
+  TempDir tmp;
+  auto tracker = start_exit_tracker(tmp.path, kT0);
+  log::Capture cap(log::Level::Info);
+  on_exit_requested(tracker.get(), 0, kT0 + seconds(1));
+  on_exit(tracker.get(), kT0 + seconds(2));
+  EXPECT_EQ(cap.lines(), (std::vector<std::string>{"INFO [dayweaver_lib] 应用生命周期: exit_requested code=Some(0)",
+                                                   "INFO [dayweaver_lib] 应用生命周期: exit"}));
+  auto h = history(tmp.path);
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[1]["detail"], "exit_requested");
+  EXPECT_EQ(h[1]["exit_code"], 0);
+
+  TempDir tmp2;
+  auto t2 = start_exit_tracker(tmp2.path, kT0);
+  on_exit_requested(t2.get(), std::nullopt, kT0);
+  EXPECT_EQ(cap.lines().back(), "INFO [dayweaver_lib] 应用生命周期: exit_requested code=None");
 }
 
 using RunRecordsDeathTest = testing::Test;

@@ -1,0 +1,79 @@
+#include "app_config.h"
+
+#include <string>
+
+#ifndef DAYWEAVER_WEB_SERVICE_URL
+#define DAYWEAVER_WEB_SERVICE_URL "http://127.0.0.1:18760"
+#endif
+
+namespace dw::config {
+namespace {
+
+// Hosts of the product; the web-service address itself is a configure-time
+// setting so that a development build talks to the local stand-in service.
+constexpr const char* kProductDomain = "dayweaver.app";
+constexpr const char* kDownloadHost = "https://download.dayweaver.app";
+constexpr const char* kFaviconServiceA = "https://www.google.com";
+constexpr const char* kFaviconServiceB = "https://icons.duckduckgo.com";
+constexpr const char* kStaticHost = "https://*.dayweaver-static.app";
+
+// The scheme, host and port of an address; the text itself when it has no path.
+std::string origin_of(const std::string& url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return url;
+  auto path = url.find('/', scheme_end + 3);
+  return path == std::string::npos ? url : url.substr(0, path);
+}
+
+std::string regex_escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view(".^$|()[]{}*+?\\/").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string app_origin() { return std::string(kAppScheme) + "://" + kAppHost; }
+
+AppConfig app_config() {
+  AppConfig c;
+  c.identity = Identity{"Dayweaver", "0.1.72", 0, 1, 72, "com.dayweaver.desktop", "时间追踪与效率管理应用", "dayweaver"};
+
+  WindowConfig& w = c.window;
+  w.label = "main";
+  w.url = "index.html";
+  w.title = c.identity.product_name;
+  w.width = 1280;
+  w.height = 800;
+  w.min_width = 1024;
+  w.min_height = 600;
+
+  c.web_service_url = DAYWEAVER_WEB_SERVICE_URL;
+  const std::string service = origin_of(c.web_service_url);
+  const std::string domain = kProductDomain;
+  c.csp = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+          "img-src 'self' asset: http://asset.localhost https://asset.localhost data: " +
+          std::string(kFaviconServiceA) + " " + kFaviconServiceB + " " + kStaticHost +
+          "; connect-src 'self' " + service + " https://*." + domain + "; font-src 'self' data:";
+
+  c.asset_scope = {"$APPDATA/**", "$RESOURCE/**"};
+
+  // https on the product domain or one lower-case label below it, http on
+  // localhost; plus the configured web service, whose pages the about tab opens.
+  std::string pattern = "^(https://([a-z0-9-]+\\.)?" + regex_escape(domain) + "(/.*)?|http://localhost(:[0-9]+)?(/.*)?";
+  if (!service.empty() && service.rfind("http://localhost", 0) != 0) pattern += "|" + regex_escape(service) + "(/.*)?";
+  pattern += ")$";
+  c.shell_open_pattern = pattern;
+
+  c.updater.endpoints = {std::string(kDownloadHost) + "/latest.json"};
+  c.updater.pubkey =
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMDBFNzJDQzlFMDg2MTBFRgpSV1R2RUliZ3lTem5BSHRHNG5EeEFINlpnazhr"
+      "cVpsSDJhRXVFTnp6TEVVVFBSZDhxS1dYdlpaMAo=";
+  c.updater.dialog = false;
+  return c;
+}
+
+}  // namespace dw::config

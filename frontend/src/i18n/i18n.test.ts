@@ -1,0 +1,66 @@
+import { describe, expect, it } from 'vitest';
+import i18n, { chooseLanguage } from './index';
+import zhCN from './locales/zh-CN';
+import enUS from './locales/en-US';
+
+function flatten(obj: object, prefix = ''): [string, unknown][] {
+  return Object.entries(obj).flatMap(([k, v]) =>
+    v && typeof v === 'object' && !Array.isArray(v) ? flatten(v, `${prefix}${k}.`) : [[`${prefix}${k}`, v] as [string, unknown]],
+  );
+}
+
+const placeholders = (v: unknown) => [...String(v).matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
+
+describe('translation tables', () => {
+  const zh = flatten(zhCN);
+  const en = flatten(enUS);
+
+  it('have the same keys in the same order', () => {
+    expect(en.map(([k]) => k)).toEqual(zh.map(([k]) => k));
+    expect(zh).toHaveLength(1145);
+  });
+
+  it('use the same placeholders in both languages', () => {
+    const enMap = new Map(en);
+    const mismatched = zh.filter(([k, v]) => placeholders(v).join() !== placeholders(enMap.get(k)).join()).map(([k]) => k);
+    expect(mismatched).toEqual([]);
+  });
+
+  it('hold only texts, except the weekday list', () => {
+    const odd = [...zh, ...en].filter(([k, v]) => typeof v !== 'string' && k !== 'checkInCalendar.weekdays');
+    expect(odd).toEqual([]);
+    expect(zhCN.checkInCalendar.weekdays).toHaveLength(7);
+    expect(enUS.checkInCalendar.weekdays[0]).toBe('Sun');
+  });
+});
+
+describe('language choice', () => {
+  const stored = (language: string) => JSON.stringify({ state: { language }, version: 0 });
+  it.each([
+    [stored('en-US'), ['zh-CN'], 'en-US'],
+    [null, ['fr-FR', 'en-GB'], 'en-US'],
+    [null, ['fr-FR'], 'zh-CN'],
+    [null, ['zh-TW'], 'zh-CN'],
+    [null, ['de', 'en-US', 'zh-CN'], 'en-US'],
+    [null, [], 'zh-CN'],
+    ['{not json', ['en-US'], 'en-US'],
+    [stored(''), ['en-AU'], 'en-US'],
+    [stored('en-GB'), ['zh-CN'], 'en-US'],
+    [stored('fr'), ['en-US'], 'zh-CN'],
+  ])('stored %s with system %j gives %s', (raw, preferred, language) => {
+    expect(chooseLanguage(raw, preferred)).toBe(language);
+  });
+});
+
+describe('lookup', () => {
+  it('fills placeholders and falls back to Chinese, then the default, then the key', async () => {
+    await i18n.changeLanguage('en-US');
+    expect(i18n.t('tray.startFocus', { minutes: 50 })).toBe('▶ Start focus (50 min)');
+    i18n.addResource('zh-CN', 'translation', 'testOnly.zhOnly', '只有中文');
+    expect(i18n.t('testOnly.zhOnly')).toBe('只有中文');
+    expect(i18n.t('settings.about.downloading', '正在下载更新...')).toBe('正在下载更新...');
+    expect(i18n.t('nav.login')).toBe('nav.login');
+    await i18n.changeLanguage('zh-CN');
+    expect(i18n.t('common.yearMonth', { year: 2026, month: 4 })).toBe('2026年4月');
+  });
+});

@@ -1,0 +1,105 @@
+import { Bell, Check, Clock, ExternalLink, Loader2, RefreshCw, Shield, X } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { cn } from '@/lib/utils';
+import { useUiStore } from '@/stores/ui';
+import type { SettingsFrame } from './SettingsPage';
+import { SettingsCard } from './parts';
+
+export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
+  const { t } = useTranslation();
+  const tracking = useUiStore((s) => s.trackingStatus);
+  const granted = frame.permissionStatus?.accessibility === true;
+  const authorized = (
+    <span className="inline-flex items-center gap-1 text-sm text-green-500">
+      <Check className="h-4 w-4" />
+      {t('settings.permissions.systemPermissions.authorized')}
+    </span>
+  );
+  const authorize = (busy: boolean, onClick: () => void, icon?: React.ReactNode) => (
+    <button
+      type="button"
+      disabled={busy}
+      onClick={onClick}
+      className="inline-flex items-center gap-1 rounded-lg bg-primary px-3 py-1 text-xs text-primary-foreground disabled:opacity-60"
+    >
+      {busy ? <Loader2 className="h-3.5 w-3.5 animate-spin" /> : icon}
+      {t('settings.permissions.systemPermissions.authorize')}
+    </button>
+  );
+  return (
+    <div className="flex flex-col gap-4" data-testid="settings-tab-permissions">
+      <SettingsCard
+        icon={Shield}
+        title={t('settings.permissions.systemPermissions.title')}
+        className={cn(granted && 'border-primary')}
+        action={
+          <button
+            type="button"
+            aria-label="refresh"
+            disabled={frame.checkingPermissions}
+            onClick={() => {
+              void frame.checkPermissions();
+              void frame.checkNotificationPermission();
+            }}
+            className="rounded-lg p-1.5 hover:bg-muted/60 disabled:opacity-50"
+          >
+            {frame.checkingPermissions ? <Loader2 className="h-4 w-4 animate-spin" /> : <RefreshCw className="h-4 w-4" />}
+          </button>
+        }
+      >
+        <div className="flex items-center justify-between gap-4">
+          <div>
+            <div className="text-sm font-medium">{t('settings.permissions.systemPermissions.accessibility')}</div>
+            <div className="text-xs text-muted-foreground">{t('settings.permissions.systemPermissions.accessibilityDesc')}</div>
+          </div>
+          {granted ? (
+            authorized
+          ) : (
+            <div className="flex items-center gap-2">
+              <X className="h-4 w-4 text-destructive" />
+              {authorize(frame.requestingAccessibility, () => void frame.requestAccessibilityPermission())}
+            </div>
+          )}
+        </div>
+        <div className="flex items-center justify-between gap-4">
+          <div>
+            <div className="text-sm font-medium">{t('settings.permissions.systemPermissions.notification')}</div>
+            <div className="text-xs text-muted-foreground">{t('settings.permissions.systemPermissions.notificationDesc')}</div>
+          </div>
+          {frame.notificationGranted ? (
+            authorized
+          ) : (
+            <div className="flex items-center gap-2">
+              {authorize(frame.requestingNotification, () => void frame.requestNotificationPermission(), <Bell className="h-3.5 w-3.5" />)}
+              <button type="button" aria-label="open notification settings" onClick={() => void frame.openNotificationSettings()} className="rounded-lg p-1 hover:bg-muted/60">
+                <ExternalLink className="h-4 w-4" />
+              </button>
+            </div>
+          )}
+        </div>
+        {!granted && frame.permissionStatus && (
+          <div className="rounded-xl border border-amber-500/30 bg-amber-500/10 p-3 text-xs" data-testid="permission-note">
+            <div>{frame.permissionStatus.message || t('settings.permissions.systemPermissions.needPermission')}</div>
+            <button type="button" className="mt-1 text-primary hover:underline" onClick={() => void frame.openPermissionSettings()}>
+              {t('settings.permissions.systemPermissions.openSettings')} →
+            </button>
+          </div>
+        )}
+      </SettingsCard>
+
+      <SettingsCard icon={Clock} title={t('settings.permissions.trackingControl.title')} description={t('settings.permissions.trackingControl.description')}>
+        <div className="grid grid-cols-2 gap-3 rounded-xl bg-primary/10 p-4">
+          <div>
+            <div className="text-xs text-muted-foreground">{t('settings.permissions.trackingControl.totalTime')}</div>
+            <div className="text-xl font-semibold">{Math.floor(tracking.todayTotalSec / 60)}m</div>
+          </div>
+          <div>
+            <div className="text-xs text-muted-foreground">{t('common.focus')}</div>
+            <div className="text-xl font-semibold">{Math.floor(tracking.todayFocusSec / 60)}m</div>
+          </div>
+        </div>
+        {!granted && <p className="text-xs text-amber-500">{t('settings.permissions.trackingControl.needPermissionFirst')}</p>}
+      </SettingsCard>
+    </div>
+  );
+}

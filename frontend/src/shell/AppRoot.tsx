@@ -1,0 +1,116 @@
+import { useEffect, useState } from 'react';
+import { invoke, listen } from '@/lib/bridge';
+import { customForeground } from '@/lib/color';
+import { useAuthStore } from '@/stores/auth';
+import { useUiStore } from '@/stores/ui';
+import { OnboardingFlow } from '@/onboarding/OnboardingFlow';
+import { ErrorBoundary } from './ErrorBoundary';
+import { decideGate, routeToView, type OnboardingState } from './gates';
+import { LoadingScreen } from './LoadingScreen';
+import { NetworkNotice } from './NetworkNotice';
+import { Sidebar } from './Sidebar';
+import { SignInStandIn } from './SignInStandIn';
+import { TopBar } from './TopBar';
+import { UpdateBanner } from './UpdateBanner';
+import { useNetworkStatus } from './useNetworkStatus';
+import { useTrayLabels } from './useTrayLabels';
+import { viewFor } from './views';
+
+/** Writes the theme attributes and, for a custom colour, the primary tokens onto the root element. */
+export function applyTheme(root: HTMLElement, theme: string, themeColor: string, customThemeColor: string): void {
+  root.setAttribute('data-theme', theme);
+  root.setAttribute('data-color', themeColor);
+  if (themeColor === 'custom') {
+    root.style.setProperty('--primary', customThemeColor);
+    root.style.setProperty('--ring', customThemeColor);
+    root.style.setProperty('--primary-foreground', customForeground(customThemeColor));
+  } else {
+    root.style.removeProperty('--primary');
+    root.style.removeProperty('--ring');
+    root.style.removeProperty('--primary-foreground');
+  }
+}
+
+function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; retry: () => void }) {
+  const currentView = useUiStore((s) => s.currentView);
+  const View = viewFor(currentView);
+  return (
+    <ErrorBoundary>
+      <div data-testid="app-frame" className="relative flex h-screen w-full overflow-hidden">
+        <div className="pointer-events-none absolute -right-32 -top-32 h-96 w-96 rounded-full bg-primary/15 blur-3xl" />
+        <div className="pointer-events-none absolute -left-32 top-1/3 h-96 w-96 rounded-full bg-accent/10 blur-3xl" />
+        <div className="relative flex h-full w-full">
+          <Sidebar />
+          <div className="flex min-w-0 flex-1 flex-col">
+            <TopBar />
+            {issue && <NetworkNotice issue={issue} checking={checking} onRetry={retry} variant="banner" />}
+            <main className="flex-1 overflow-y-auto">
+              <View key={currentView} />
+            </main>
+          </div>
+        </div>
+        <UpdateBanner />
+      </div>
+    </ErrorBoundary>
+  );
+}
+
+export function AppRoot() {
+  const network = useNetworkStatus();
+  const [onboarding, setOnboarding] = useState<OnboardingState>('unread');
+  const authStatus = useAuthStore((s) => s.status);
+  const theme = useUiStore((s) => s.theme);
+  const themeColor = useUiStore((s) => s.themeColor);
+  const customThemeColor = useUiStore((s) => s.customThemeColor);
+  useTrayLabels();
+
+  useEffect(() => {
+    invoke<number>('refresh_missing_icons')
+      .then((n) => {
+        if (n > 0) console.info(`[icons] backfilled ${n} missing app icon(s)`);
+      })
+      .catch((e) => console.warn('refresh_missing_icons failed:', e));
+  }, []);
+
+  useEffect(() => {
+    applyTheme(document.documentElement, theme, themeColor, customThemeColor);
+  }, [theme, themeColor, customThemeColor]);
+
+  useEffect(() => {
+    void useAuthStore.getState().initialize();
+    invoke<string | null>('get_kv_setting', { key: 'onboarding_completed' })
+      .then((v) => setOnboarding(v !== null && v !== undefined ? 'done' : 'pending'))
+      .catch(() => setOnboarding('pending'));
+    invoke('check_streak_break').catch((e) => console.error('check_streak_break failed:', e));
+    let unlisten: (() => void | Promise<void>) | null = null;
+    let alive = true;
+    void listen<string>('navigate', (route) => {
+      const view = routeToView(route);
+      if (view) useUiStore.getState().setCurrentView(view);
+    }).then((u) => {
+      if (alive) unlisten = u;
+      else void u();
+    });
+    return () => {
+      alive = false;
+      if (unlisten) void unlisten();
+    };
+  }, []);
+
+  const gate = decideGate(network.checked, onboarding, authStatus);
+  const networkProps = {
+    networkIssue: network.issue,
+    retryingNetwork: network.checking,
+    onRetryNetworkCheck: network.retry,
+  };
+  switch (gate) {
+    case 'loading':
+      return <LoadingScreen {...networkProps} />;
+    case 'onboarding':
+      return <OnboardingFlow onComplete={() => setOnboarding('done')} />;
+    case 'login':
+      return <SignInStandIn {...networkProps} />;
+    default:
+      return <Frame issue={network.issue} checking={network.checking} retry={network.retry} />;
+  }
+}

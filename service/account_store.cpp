@@ -1,0 +1,343 @@
+#include "account_store.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace dws {
+namespace {
+
+using dw::err;
+using dw::Result;
+using dw::Status;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  password_hash TEXT NOT NULL,
+  avatar_id TEXT,
+  preferences TEXT NOT NULL DEFAULT '{}',
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS sessions (
+  token_digest TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sessions_account ON sessions(account_id);
+CREATE TABLE IF NOT EXISTS pending_codes (
+  email TEXT NOT NULL,
+  purpose TEXT NOT NULL,
+  code_digest TEXT NOT NULL,
+  sent_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  failed_attempts INTEGER NOT NULL DEFAULT 0,
+  verified_at INTEGER,
+  PRIMARY KEY (email, purpose)
+);
+CREATE TABLE IF NOT EXISTS avatars (
+  id TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  bytes BLOB NOT NULL,
+  created_at INTEGER NOT NULL
+);
+)sql";
+
+std::string db_error(sqlite3* conn) { return sqlite3_errmsg(conn); }
+
+// One prepared statement, finalised when it goes out of scope.
+class Stmt {
+ public:
+  Stmt(sqlite3* conn, const char* sql) : conn_(conn) {
+    if (sqlite3_prepare_v2(conn, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      error_ = db_error(conn);
+      stmt_ = nullptr;
+    }
+  }
+  ~Stmt() { sqlite3_finalize(stmt_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  const std::string& error() const { return error_; }
+
+  Stmt& text(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& opt_text(int i, const std::optional<std::string>& v) {
+    if (v) return text(i, *v);
+    sqlite3_bind_null(stmt_, i);
+    return *this;
+  }
+  Stmt& integer(int i, std::int64_t v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Stmt& blob(int i, const std::vector<unsigned char>& v) {
+    sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) error_ = db_error(conn_);
+    return rc;
+  }
+  Status run() {
+    if (!ok()) return err(error_);
+    int rc = step();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return err(error_);
+    return {};
+  }
+
+  std::string col_text(int i) const {
+    auto p = sqlite3_column_text(stmt_, i);
+    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, i)) : std::string();
+  }
+  std::optional<std::string> col_opt_text(int i) const {
+    if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) return std::nullopt;
+    return col_text(i);
+  }
+  std::int64_t col_int(int i) const { return sqlite3_column_int64(stmt_, i); }
+  std::optional<std::int64_t> col_opt_int(int i) const {
+    if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) return std::nullopt;
+    return col_int(i);
+  }
+  std::vector<unsigned char> col_blob(int i) const {
+    auto p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, i));
+    return std::vector<unsigned char>(p, p + sqlite3_column_bytes(stmt_, i));
+  }
+
+ private:
+  sqlite3* conn_;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string error_;
+};
+
+Status exec(sqlite3* conn, const char* sql) {
+  char* msg = nullptr;
+  if (sqlite3_exec(conn, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string text = msg ? msg : db_error(conn);
+    sqlite3_free(msg);
+    return err(text);
+  }
+  return {};
+}
+
+template <class Fn>
+Status in_transaction(sqlite3* conn, Fn&& fn) {
+  DW_TRY(exec(conn, "BEGIN IMMEDIATE"));
+  Status s = fn();
+  if (!s.ok()) {
+    (void)exec(conn, "ROLLBACK");
+    return s;
+  }
+  Status c = exec(conn, "COMMIT");
+  if (!c.ok()) (void)exec(conn, "ROLLBACK");
+  return c;
+}
+
+constexpr const char* kAccountColumns =
+    "a.id, a.email, a.name, a.password_hash, a.avatar_id, a.preferences, a.created_at";
+
+Account read_account(const Stmt& s) {
+  Account a;
+  a.id = s.col_text(0);
+  a.email = s.col_text(1);
+  a.name = s.col_text(2);
+  a.password_hash = s.col_text(3);
+  a.avatar_id = s.col_opt_text(4);
+  a.preferences = s.col_text(5);
+  a.created_at = s.col_int(6);
+  return a;
+}
+
+Result<std::optional<Account>> one_account(sqlite3* conn, const std::string& sql, const std::string& key) {
+  Stmt s(conn, sql.c_str());
+  if (!s.ok()) return err(s.error());
+  s.text(1, key);
+  int rc = s.step();
+  if (rc == SQLITE_ROW) return std::optional<Account>(read_account(s));
+  if (rc == SQLITE_DONE) return std::optional<Account>();
+  return err(s.error());
+}
+
+}  // namespace
+
+AccountDb::~AccountDb() { sqlite3_close_v2(conn); }
+
+Result<std::unique_ptr<AccountDb>> open_account_db(const std::filesystem::path& file) {
+  auto db = std::make_unique<AccountDb>();
+  if (sqlite3_open_v2(file.c_str(), &db->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string msg = db->conn ? db_error(db->conn) : "out of memory";
+    return err(fmt::format("cannot open {}: {}", file.string(), msg));
+  }
+  sqlite3_busy_timeout(db->conn, 5000);
+  DW_TRY(exec(db->conn, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"));
+  DW_TRY(exec(db->conn, kSchema));
+  return db;
+}
+
+Result<std::optional<Account>> find_account_by_email(AccountDb& db, const std::string& email) {
+  std::lock_guard lock(db.mu);
+  return one_account(db.conn, fmt::format("SELECT {} FROM accounts a WHERE a.email = ?1", kAccountColumns), email);
+}
+
+Result<std::optional<Account>> find_account_by_token(AccountDb& db, const std::string& token_digest) {
+  std::lock_guard lock(db.mu);
+  return one_account(
+      db.conn,
+      fmt::format("SELECT {} FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE s.token_digest = ?1",
+                  kAccountColumns),
+      token_digest);
+}
+
+Status create_account(AccountDb& db, const Account& a, const std::string& token_digest) {
+  std::lock_guard lock(db.mu);
+  return in_transaction(db.conn, [&]() -> Status {
+    Stmt ins(db.conn,
+             "INSERT INTO accounts (id, email, name, password_hash, avatar_id, preferences, created_at) "
+             "VALUES (?1, ?2, ?3, ?4, NULL, ?5, ?6)");
+    if (!ins.ok()) return err(ins.error());
+    ins.text(1, a.id).text(2, a.email).text(3, a.name).text(4, a.password_hash).text(5, a.preferences);
+    ins.integer(6, a.created_at);
+    DW_TRY(ins.run());
+    Stmt code(db.conn, "DELETE FROM pending_codes WHERE email = ?1 AND purpose = 'register'");
+    code.text(1, a.email);
+    DW_TRY(code.run());
+    Stmt ses(db.conn, "INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)");
+    ses.text(1, token_digest).text(2, a.id).integer(3, a.created_at);
+    return ses.run();
+  });
+}
+
+Status add_session(AccountDb& db, const std::string& account_id, const std::string& token_digest,
+                   std::int64_t now) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn, "INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)");
+  s.text(1, token_digest).text(2, account_id).integer(3, now);
+  return s.run();
+}
+
+Result<bool> remove_session(AccountDb& db, const std::string& token_digest) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn, "DELETE FROM sessions WHERE token_digest = ?1");
+  s.text(1, token_digest);
+  DW_TRY(s.run());
+  return sqlite3_changes(db.conn) > 0;
+}
+
+Status replace_password(AccountDb& db, const std::string& account_id, const std::string& password_hash,
+                        const std::string& email) {
+  std::lock_guard lock(db.mu);
+  return in_transaction(db.conn, [&]() -> Status {
+    Stmt up(db.conn, "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
+    up.text(1, password_hash).text(2, account_id);
+    DW_TRY(up.run());
+    Stmt code(db.conn, "DELETE FROM pending_codes WHERE email = ?1 AND purpose = 'reset'");
+    code.text(1, email);
+    return code.run();
+  });
+}
+
+Status set_preferences(AccountDb& db, const std::string& account_id, const std::string& preferences) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn, "UPDATE accounts SET preferences = ?1 WHERE id = ?2");
+  s.text(1, preferences).text(2, account_id);
+  return s.run();
+}
+
+Result<std::optional<PendingCode>> find_code(AccountDb& db, const std::string& email, const std::string& purpose) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn,
+         "SELECT code_digest, sent_at, expires_at, failed_attempts, verified_at FROM pending_codes "
+         "WHERE email = ?1 AND purpose = ?2");
+  if (!s.ok()) return err(s.error());
+  s.text(1, email).text(2, purpose);
+  int rc = s.step();
+  if (rc == SQLITE_DONE) return std::optional<PendingCode>();
+  if (rc != SQLITE_ROW) return err(s.error());
+  PendingCode c;
+  c.code_digest = s.col_text(0);
+  c.sent_at = s.col_int(1);
+  c.expires_at = s.col_int(2);
+  c.failed_attempts = static_cast<int>(s.col_int(3));
+  c.verified_at = s.col_opt_int(4);
+  return std::optional<PendingCode>(std::move(c));
+}
+
+Status put_code(AccountDb& db, const std::string& email, const std::string& purpose, const PendingCode& c) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn,
+         "INSERT OR REPLACE INTO pending_codes (email, purpose, code_digest, sent_at, expires_at, failed_attempts, "
+         "verified_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  s.text(1, email).text(2, purpose).text(3, c.code_digest).integer(4, c.sent_at).integer(5, c.expires_at);
+  s.integer(6, c.failed_attempts);
+  if (c.verified_at) {
+    s.integer(7, *c.verified_at);
+  } else {
+    s.opt_text(7, std::nullopt);
+  }
+  return s.run();
+}
+
+Status delete_code(AccountDb& db, const std::string& email, const std::string& purpose) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn, "DELETE FROM pending_codes WHERE email = ?1 AND purpose = ?2");
+  s.text(1, email).text(2, purpose);
+  return s.run();
+}
+
+Status count_failed_attempt(AccountDb& db, const std::string& email, const std::string& purpose) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn,
+         "UPDATE pending_codes SET failed_attempts = failed_attempts + 1 WHERE email = ?1 AND purpose = ?2");
+  s.text(1, email).text(2, purpose);
+  return s.run();
+}
+
+Status mark_code_verified(AccountDb& db, const std::string& email, const std::string& purpose, std::int64_t now) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn, "UPDATE pending_codes SET verified_at = ?3 WHERE email = ?1 AND purpose = ?2");
+  s.text(1, email).text(2, purpose).integer(3, now);
+  return s.run();
+}
+
+Status set_avatar(AccountDb& db, const std::string& account_id, const std::optional<std::string>& avatar_id,
+                  const std::optional<Avatar>& avatar, std::int64_t now) {
+  std::lock_guard lock(db.mu);
+  return in_transaction(db.conn, [&]() -> Status {
+    Stmt del(db.conn, "DELETE FROM avatars WHERE account_id = ?1");
+    del.text(1, account_id);
+    DW_TRY(del.run());
+    if (avatar_id && avatar) {
+      Stmt ins(db.conn,
+               "INSERT INTO avatars (id, account_id, content_type, bytes, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+      ins.text(1, *avatar_id).text(2, account_id).text(3, avatar->content_type).blob(4, avatar->bytes);
+      ins.integer(5, now);
+      DW_TRY(ins.run());
+    }
+    Stmt up(db.conn, "UPDATE accounts SET avatar_id = ?1 WHERE id = ?2");
+    up.opt_text(1, avatar ? avatar_id : std::nullopt).text(2, account_id);
+    return up.run();
+  });
+}
+
+Result<std::optional<Avatar>> find_avatar(AccountDb& db, const std::string& avatar_id) {
+  std::lock_guard lock(db.mu);
+  Stmt s(db.conn, "SELECT content_type, bytes FROM avatars WHERE id = ?1");
+  if (!s.ok()) return err(s.error());
+  s.text(1, avatar_id);
+  int rc = s.step();
+  if (rc == SQLITE_DONE) return std::optional<Avatar>();
+  if (rc != SQLITE_ROW) return err(s.error());
+  return std::optional<Avatar>(Avatar{s.col_text(0), s.col_blob(1)});
+}
+
+}  // namespace dws

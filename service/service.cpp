@@ -1,0 +1,585 @@
+#include "service.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <ctime>
+#include <regex>
+#include <utility>
+#include <variant>
+#include <cctype>
+
+#include "core/json.h"
+#include "insight.h"
+
+namespace dws {
+namespace {
+
+using dw::Json;
+using httplib::Request;
+using httplib::Response;
+
+// What a route answers: a status and a JSON body.
+struct Reply {
+  int status;
+  Json body;
+};
+
+Reply success(Json body) { return {200, std::move(body)}; }
+Reply failure(int status, std::string message) {
+  Json body = Json::object();
+  body["error"] = std::move(message);
+  return {status, std::move(body)};
+}
+Reply done() {
+  Json body = Json::object();
+  body["success"] = true;
+  return success(std::move(body));
+}
+
+std::int64_t now_of(const Service& s) {
+  if (s.config.now) return s.config.now();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string utc_text(std::int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+std::size_t code_points(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && is_space(text[b])) ++b;
+  while (e > b && is_space(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+// ---- request bodies ---------------------------------------------------------
+
+dw::Result<Json> json_object_body(const Request& req) {
+  if (req.body.empty()) return dw::err("The request needs a JSON object as its body");
+  auto parsed = dw::parse_json(req.body);
+  if (!parsed.ok()) return dw::err(fmt::format("The request body is not valid JSON: {}", parsed.error()));
+  if (!parsed->is_object()) return dw::err("The request body must be a JSON object");
+  return std::move(parsed).value();
+}
+
+const Json* single_member(const Json& obj, std::string_view key, std::string& problem) {
+  const Json* found = nullptr;
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    if (it.key() != key) continue;
+    if (found) {
+      problem = fmt::format("Field `{}` appears more than once", key);
+      return nullptr;
+    }
+    found = &it.value();
+  }
+  if (!found || found->is_null()) problem = fmt::format("Missing field `{}`", key);
+  return found && !found->is_null() ? found : nullptr;
+}
+
+dw::Result<std::string> text_field(const Json& obj, std::string_view key) {
+  std::string problem;
+  const Json* v = single_member(obj, key, problem);
+  if (!v) return dw::err(problem);
+  if (!v->is_string()) return dw::err(fmt::format("Field `{}` must be a text", key));
+  return v->get<std::string>();
+}
+
+// Reads the named text fields in order; the first refusal wins.
+dw::Result<std::vector<std::string>> text_fields(const Request& req, std::initializer_list<std::string_view> keys) {
+  auto body = json_object_body(req);
+  if (!body.ok()) return std::move(body).take_error();
+  std::vector<std::string> out;
+  for (auto key : keys) {
+    auto v = text_field(*body, key);
+    if (!v.ok()) return std::move(v).take_error();
+    out.push_back(std::move(v).value());
+  }
+  return out;
+}
+
+// ---- accounts ---------------------------------------------------------------
+
+Json user_json(const Service& s, const Account& a) {
+  Json u = Json::object();
+  u["id"] = a.id;
+  u["email"] = a.email;
+  u["name"] = a.name;
+  if (a.avatar_id) {
+    u["image"] = fmt::format("{}/avatars/{}", s.base_url, *a.avatar_id);
+  } else {
+    u["image"] = nullptr;
+  }
+  u["createdAt"] = utc_text(a.created_at);
+  return u;
+}
+
+Reply session_reply(const Service& s, const Account& a, const std::string& token) {
+  Json body = Json::object();
+  body["token"] = token;
+  body["user"] = user_json(s, a);
+  return success(std::move(body));
+}
+
+std::optional<Reply> check_password_rule(const std::string& password) {
+  if (code_points(password) < 8) return failure(400, "The password needs at least 8 characters");
+  return std::nullopt;
+}
+
+std::optional<Reply> check_purpose(const std::string& purpose) {
+  if (purpose != "register" && purpose != "reset") {
+    return failure(400, "Field `type` must be \"register\" or \"reset\"");
+  }
+  return std::nullopt;
+}
+
+// Checks a code against the pending one; a wrong code counts against it.
+std::optional<Reply> check_code(Service& s, const std::string& email, const std::string& purpose,
+                                const std::string& code) {
+  auto pending = find_code(*s.db, email, purpose);
+  if (!pending.ok()) return failure(500, pending.error());
+  std::int64_t now = now_of(s);
+  if (!*pending || (*pending)->expires_at <= now) {
+    return failure(400, "There is no valid verification code for this e-mail address; request a new one");
+  }
+  if ((*pending)->failed_attempts >= kMaxWrongCodes) {
+    return failure(400, "Too many wrong verification codes; request a new one");
+  }
+  if (!same_digest(digest_hex(code), (*pending)->code_digest)) {
+    auto counted = count_failed_attempt(*s.db, email, purpose);
+    if (!counted.ok()) return failure(500, counted.error());
+    return failure(400, "The verification code is incorrect");
+  }
+  return std::nullopt;
+}
+
+Reply login(Service& s, const Request& req) {
+  auto f = text_fields(req, {"email", "password"});
+  if (!f.ok()) return failure(400, f.error());
+  std::string email = normalise_email((*f)[0]);
+  auto account = find_account_by_email(*s.db, email);
+  if (!account.ok()) return failure(500, account.error());
+  if (!*account || !password_matches((*account)->password_hash, (*f)[1])) {
+    return failure(401, "Wrong e-mail address or password");
+  }
+  std::string token = new_token();
+  auto added = add_session(*s.db, (*account)->id, digest_hex(token), now_of(s));
+  if (!added.ok()) return failure(500, added.error());
+  log_line(s, "info", fmt::format("signed in {}", email));
+  return session_reply(s, **account, token);
+}
+
+Reply register_account(Service& s, const Request& req) {
+  auto f = text_fields(req, {"email", "password", "name", "verificationCode"});
+  if (!f.ok()) return failure(400, f.error());
+  std::string email = normalise_email((*f)[0]);
+  const std::string& password = (*f)[1];
+  std::string name = trim((*f)[2]);
+  if (!is_valid_email(email)) return failure(400, "Enter a valid e-mail address");
+  if (auto r = check_password_rule(password)) return *r;
+  if (name.empty()) return failure(400, "The name must not be empty");
+  auto existing = find_account_by_email(*s.db, email);
+  if (!existing.ok()) return failure(500, existing.error());
+  if (*existing) return failure(409, "An account with this e-mail address already exists");
+  if (auto r = check_code(s, email, "register", (*f)[3])) return *r;
+
+  auto hash = hash_password(password, s.config.hash_cost);
+  if (!hash.ok()) return failure(500, hash.error());
+  Account a;
+  a.id = new_id();
+  a.email = email;
+  a.name = name;
+  a.password_hash = std::move(hash).value();
+  a.preferences = "{}";
+  a.created_at = now_of(s);
+  std::string token = new_token();
+  auto created = create_account(*s.db, a, digest_hex(token));
+  // Two registrations of one address racing past the check above meet the
+  // UNIQUE constraint here.
+  if (!created.ok()) {
+    if (created.error().find("UNIQUE") != std::string::npos) {
+      return failure(409, "An account with this e-mail address already exists");
+    }
+    return failure(500, created.error());
+  }
+  log_line(s, "info", fmt::format("registered {}", email));
+  return session_reply(s, a, token);
+}
+
+Reply send_code(Service& s, const Request& req) {
+  auto f = text_fields(req, {"email", "type"});
+  if (!f.ok()) return failure(400, f.error());
+  std::string email = normalise_email((*f)[0]);
+  const std::string& purpose = (*f)[1];
+  if (!is_valid_email(email)) return failure(400, "Enter a valid e-mail address");
+  if (auto r = check_purpose(purpose)) return *r;
+  auto existing = find_account_by_email(*s.db, email);
+  if (!existing.ok()) return failure(500, existing.error());
+  if (purpose == "register" && *existing) return failure(409, "An account with this e-mail address already exists");
+  if (purpose == "reset" && !*existing) return failure(404, "No account uses this e-mail address");
+
+  std::int64_t now = now_of(s);
+  auto pending = find_code(*s.db, email, purpose);
+  if (!pending.ok()) return failure(500, pending.error());
+  if (*pending && now - (*pending)->sent_at < kResendWaitSec) {
+    return failure(429, fmt::format("Wait {} seconds before requesting another code",
+                                    kResendWaitSec - (now - (*pending)->sent_at)));
+  }
+  std::string code = new_code();
+  PendingCode c;
+  c.code_digest = digest_hex(code);
+  c.sent_at = now;
+  c.expires_at = now + kCodeLifetimeSec;
+  auto put = put_code(*s.db, email, purpose, c);
+  if (!put.ok()) return failure(500, put.error());
+  // The one secret this service ever writes down: it stands in for the mail
+  // that would carry the code.
+  log_line(s, "info", fmt::format("verification code for {} ({}): {}", email, purpose, code));
+  if (s.config.deliver_code) s.config.deliver_code(email, purpose, code);
+  return done();
+}
+
+Reply verify_code(Service& s, const Request& req) {
+  auto f = text_fields(req, {"email", "code", "type"});
+  if (!f.ok()) return failure(400, f.error());
+  std::string email = normalise_email((*f)[0]);
+  const std::string& purpose = (*f)[2];
+  if (auto r = check_purpose(purpose)) return *r;
+  if (auto r = check_code(s, email, purpose, (*f)[1])) return *r;
+  auto marked = mark_code_verified(*s.db, email, purpose, now_of(s));
+  if (!marked.ok()) return failure(500, marked.error());
+  return done();
+}
+
+Reply reset_password(Service& s, const Request& req) {
+  auto f = text_fields(req, {"email", "newPassword"});
+  if (!f.ok()) return failure(400, f.error());
+  std::string email = normalise_email((*f)[0]);
+  const std::string& password = (*f)[1];
+  if (auto r = check_password_rule(password)) return *r;
+  // The request carries no code: only an address whose reset code was
+  // verified a moment ago may set a new password.
+  auto pending = find_code(*s.db, email, "reset");
+  if (!pending.ok()) return failure(500, pending.error());
+  std::int64_t now = now_of(s);
+  if (!*pending || !(*pending)->verified_at || now - *(*pending)->verified_at > kVerifiedResetSec) {
+    return failure(403, "Verify the code sent to this e-mail address before setting a new password");
+  }
+  auto account = find_account_by_email(*s.db, email);
+  if (!account.ok()) return failure(500, account.error());
+  if (!*account) return failure(404, "No account uses this e-mail address");
+  auto hash = hash_password(password, s.config.hash_cost);
+  if (!hash.ok()) return failure(500, hash.error());
+  auto replaced = replace_password(*s.db, (*account)->id, *hash, email);
+  if (!replaced.ok()) return failure(500, replaced.error());
+  log_line(s, "info", fmt::format("password reset for {}", email));
+  return done();
+}
+
+// ---- signed-in routes ---------------------------------------------------------
+
+struct Caller {
+  Account account;
+  std::string token_digest;
+};
+
+std::variant<Caller, Reply> authenticate(Service& s, const Request& req) {
+  std::string header = req.get_header_value("Authorization");
+  constexpr std::string_view scheme = "bearer ";
+  bool bearer = header.size() > scheme.size();
+  for (std::size_t i = 0; bearer && i < scheme.size(); ++i) {
+    bearer = std::tolower(static_cast<unsigned char>(header[i])) == scheme[i];
+  }
+  if (!bearer) return failure(401, "Sign in first: the request carries no bearer token");
+  std::string digest = digest_hex(trim(std::string_view(header).substr(scheme.size())));
+  auto account = find_account_by_token(*s.db, digest);
+  if (!account.ok()) return failure(500, account.error());
+  if (!*account) return failure(401, "The session is no longer valid; sign in again");
+  return Caller{std::move(**account), std::move(digest)};
+}
+
+Reply current_user(Service& s, const Request&, const Caller& c) {
+  Json body = Json::object();
+  body["user"] = user_json(s, c.account);
+  // The service keeps no synchronisation summary until uploads are accepted.
+  body["syncState"] = nullptr;
+  return success(std::move(body));
+}
+
+Reply logout(Service& s, const Request&, const Caller& c) {
+  auto removed = remove_session(*s.db, c.token_digest);
+  if (!removed.ok()) return failure(500, removed.error());
+  log_line(s, "info", fmt::format("signed out {}", c.account.email));
+  return done();
+}
+
+Reply update_preferences(Service& s, const Request& req, const Caller& c) {
+  auto body = json_object_body(req);
+  if (!body.ok()) return failure(400, body.error());
+  auto stored = dw::parse_json(c.account.preferences);
+  Json merged = stored.ok() && stored->is_object() ? std::move(stored).value() : Json::object();
+  for (auto it = body->begin(); it != body->end(); ++it) merged[it.key()] = it.value();
+  auto saved = set_preferences(*s.db, c.account.id, dw::to_compact(merged));
+  if (!saved.ok()) return failure(500, saved.error());
+  return done();
+}
+
+// The picture's type from its first bytes, or empty when it is none we keep.
+std::string picture_type(std::string_view b) {
+  auto starts = [&](std::string_view magic, std::size_t at = 0) {
+    return b.size() >= at + magic.size() && b.substr(at, magic.size()) == magic;
+  };
+  if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (starts("\xff\xd8\xff")) return "image/jpeg";
+  if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
+  if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
+  return {};
+}
+
+Reply upload_avatar(Service& s, const Request& req, const Caller& c) {
+  if (!req.is_multipart_form_data() || !req.has_file("file")) {
+    return failure(400, "The upload needs a picture in the form field `file`");
+  }
+  auto file = req.get_file_value("file");
+  if (file.content.size() > kMaxAvatarBytes) return failure(413, "The picture must be at most 5 MB");
+  std::string type = picture_type(file.content);
+  if (type.empty()) return failure(400, "The file is not a PNG, JPEG, WebP or GIF picture");
+  std::string id = new_id();
+  Avatar avatar{type, std::vector<unsigned char>(file.content.begin(), file.content.end())};
+  auto saved = set_avatar(*s.db, c.account.id, id, avatar, now_of(s));
+  if (!saved.ok()) return failure(500, saved.error());
+  Json body = Json::object();
+  body["image"] = fmt::format("{}/avatars/{}", s.base_url, id);
+  return success(std::move(body));
+}
+
+Reply remove_avatar(Service& s, const Request&, const Caller& c) {
+  auto saved = set_avatar(*s.db, c.account.id, std::nullopt, std::nullopt, now_of(s));
+  if (!saved.ok()) return failure(500, saved.error());
+  return done();
+}
+
+Reply ai_insight(Service&, const Request& req, const Caller&) {
+  auto body = json_object_body(req);
+  if (!body.ok()) return failure(400, body.error());
+  std::string lang = req.get_header_value("Accept-Language");
+  auto language = lang.rfind("zh", 0) == 0 ? InsightLanguage::Chinese : InsightLanguage::English;
+  auto text = weekly_insight(*body, language);
+  if (!text.ok()) return failure(400, text.error());
+  Json out = Json::object();
+  out["insight"] = std::move(text).value();
+  return success(std::move(out));
+}
+
+Reply sync_not_available(Service&, const Request&, const Caller&) {
+  return failure(501, "Synchronisation is not available on this service yet");
+}
+
+// ---- wiring -------------------------------------------------------------------
+
+void write_reply(Response& res, const Reply& r) {
+  res.status = r.status;
+  res.set_content(dw::to_compact(r.body), "application/json; charset=utf-8");
+}
+
+using PublicRoute = Reply (*)(Service&, const Request&);
+using SignedInRoute = Reply (*)(Service&, const Request&, const Caller&);
+
+void add_route(Service& s, const std::string& method, const std::string& pattern, PublicRoute fn) {
+  auto handler = [&s, fn](const Request& req, Response& res) { write_reply(res, fn(s, req)); };
+  if (method == "GET") s.http.Get(pattern, handler);
+  if (method == "POST") s.http.Post(pattern, handler);
+}
+
+void add_route(Service& s, const std::string& method, const std::string& pattern, SignedInRoute fn) {
+  auto handler = [&s, fn](const Request& req, Response& res) {
+    auto caller = authenticate(s, req);
+    if (auto* r = std::get_if<Reply>(&caller)) return write_reply(res, *r);
+    write_reply(res, fn(s, req, std::get<Caller>(caller)));
+  };
+  if (method == "GET") s.http.Get(pattern, handler);
+  if (method == "POST") s.http.Post(pattern, handler);
+  if (method == "PATCH") s.http.Patch(pattern, handler);
+  if (method == "DELETE") s.http.Delete(pattern, handler);
+}
+
+void serve_avatar(Service& s, const Request& req, Response& res) {
+  auto avatar = find_avatar(*s.db, req.matches[1].str());
+  if (!avatar.ok()) return write_reply(res, failure(500, avatar.error()));
+  if (!*avatar) return write_reply(res, failure(404, "No such picture"));
+  res.status = 200;
+  // A new upload gets a new address, so an address never changes content.
+  res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  const auto& bytes = (*avatar)->bytes;
+  res.set_content(reinterpret_cast<const char*>(bytes.data()), bytes.size(), (*avatar)->content_type);
+}
+
+void set_cors(const Service& s, const Request& req, Response& res) {
+  std::string origin = req.get_header_value("Origin");
+  res.set_header("Vary", "Origin");
+  if (!origin.empty() && is_origin_allowed(s.config, origin)) {
+    res.set_header("Access-Control-Allow-Origin", origin);
+  }
+}
+
+void install_routes(Service& s) {
+  add_route(s, "POST", "/api/desktop/auth/login", login);
+  add_route(s, "POST", "/api/desktop/auth/register", register_account);
+  add_route(s, "POST", "/api/verification/send", send_code);
+  add_route(s, "POST", "/api/verification/verify", verify_code);
+  add_route(s, "POST", "/api/auth/reset-password", reset_password);
+  add_route(s, "GET", "/api/desktop/auth/me", current_user);
+  add_route(s, "POST", "/auth/logout", logout);
+  add_route(s, "PATCH", "/api/user/preferences", update_preferences);
+  add_route(s, "POST", "/api/user/avatar", upload_avatar);
+  add_route(s, "DELETE", "/api/user/avatar", remove_avatar);
+  add_route(s, "POST", "/api/ai-insight", ai_insight);
+  for (const char* path : {"/api/sync", "/api/sync/download/summary", "/api/sync/download", "/api/sync/devices",
+                           "/api/sync/data"}) {
+    add_route(s, "GET", path, sync_not_available);
+  }
+  add_route(s, "POST", "/api/sync", sync_not_available);
+  s.http.Get(R"(/avatars/([0-9a-f]{32}))", [&s](const Request& req, Response& res) { serve_avatar(s, req, res); });
+
+  s.http.set_pre_routing_handler([&s](const Request& req, Response& res) {
+    if (req.method != "OPTIONS") return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 204;
+    if (is_origin_allowed(s.config, req.get_header_value("Origin"))) {
+      res.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, OPTIONS");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+      res.set_header("Access-Control-Max-Age", "600");
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  s.http.set_post_routing_handler([&s](const Request& req, Response& res) { set_cors(s, req, res); });
+  s.http.set_error_handler(httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    std::string message = res.status == 404   ? fmt::format("No such endpoint: {} {}", req.method, req.path)
+                          : res.status == 413 ? std::string("The request body is too large")
+                                              : fmt::format("The request failed with status {}", res.status);
+    write_reply(res, failure(res.status, message));
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  s.http.set_exception_handler([&s](const Request& req, Response& res, std::exception_ptr ep) {
+    std::string what = "unknown error";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    log_line(s, "error", fmt::format("{} {} failed: {}", req.method, req.path, what));
+    write_reply(res, failure(500, "The service failed to answer this request"));
+  });
+  s.http.set_logger([&s](const Request& req, const Response& res) {
+    log_line(s, "info", fmt::format("{} {} {}", req.method, req.path, res.status));
+  });
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // service share the port silently instead of failing to start.
+  s.http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  // Room for a 5 MB picture and its multipart framing.
+  s.http.set_payload_max_length(kMaxAvatarBytes + 64 * 1024);
+}
+
+}  // namespace
+
+Service::~Service() {
+  if (log) std::fclose(log);
+}
+
+std::string normalise_email(std::string_view email) {
+  std::string out = trim(email);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_valid_email(std::string_view email) {
+  // One "@" with something before it, and a dot after it with something on
+  // both sides; no white space anywhere.
+  if (email.empty() || email.size() > 254) return false;
+  for (unsigned char c : email) {
+    if (is_space(c)) return false;
+  }
+  auto at = email.find('@');
+  if (at == std::string_view::npos || at == 0 || email.find('@', at + 1) != std::string_view::npos) return false;
+  std::string_view domain = email.substr(at + 1);
+  for (std::size_t i = 1; i + 1 < domain.size(); ++i) {
+    if (domain[i] == '.') return true;
+  }
+  return false;
+}
+
+bool is_origin_allowed(const ServiceConfig& config, std::string_view origin) {
+  if (origin.empty()) return false;
+  for (const auto& o : config.allowed_origins) {
+    if (o == origin) return true;
+  }
+  // The development server, the test host and the browser tests serve the
+  // application's pages over loopback HTTP on ports of their own.
+  static const std::regex loopback(R"(^https?://(127\.0\.0\.1|localhost|\[::1\])(:[0-9]{1,5})?$)");
+  return std::regex_match(origin.begin(), origin.end(), loopback);
+}
+
+void log_line(Service& s, std::string_view level, std::string_view text) {
+  std::lock_guard lock(s.log_mu);
+  if (!s.log) return;
+  std::string line = fmt::format("{} {} {}\n", utc_text(now_of(s)), level, text);
+  std::fwrite(line.data(), 1, line.size(), s.log);
+  std::fflush(s.log);
+}
+
+dw::Result<std::unique_ptr<Service>> make_service(ServiceConfig config) {
+  if (!secrets_init()) return dw::err("libsodium failed to start");
+  std::error_code ec;
+  std::filesystem::create_directories(config.data_dir, ec);
+  if (ec) return dw::err(fmt::format("cannot create {}: {}", config.data_dir.string(), ec.message()));
+  auto s = std::make_unique<Service>();
+  s->config = std::move(config);
+  auto db = open_account_db(s->config.data_dir / "service.db");
+  if (!db.ok()) return std::move(db).take_error();
+  s->db = std::move(db).value();
+  auto log_path = s->config.data_dir / "dayweaver-service.log";
+  s->log = std::fopen(log_path.c_str(), "a");
+  if (!s->log) return dw::err(fmt::format("cannot open {}", log_path.string()));
+  install_routes(*s);
+  return s;
+}
+
+dw::Result<int> bind_service(Service& s, int port) {
+  const char* host = "127.0.0.1";
+  int bound = port;
+  if (port == 0) {
+    bound = s.http.bind_to_any_port(host);
+    if (bound <= 0) return dw::err("cannot bind to a free port on 127.0.0.1");
+  } else if (!s.http.bind_to_port(host, port)) {
+    return dw::err(fmt::format("cannot listen on 127.0.0.1:{} (is another service running?)", port));
+  }
+  s.base_url = fmt::format("http://127.0.0.1:{}", bound);
+  return bound;
+}
+
+bool serve(Service& s) { return s.http.listen_after_bind(); }
+
+void stop_service(Service& s) { s.http.stop(); }
+
+}  // namespace dws

@@ -1,0 +1,433 @@
+#include "service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "core/json.h"
+
+namespace dws {
+namespace {
+
+using dw::Json;
+
+// A service on a free loopback port over a fresh data folder, with a clock
+// the test moves and an outbox that catches the e-mail codes.
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dws-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(dir_);
+    ServiceConfig config;
+    config.data_dir = dir_;
+    config.allowed_origins = {"dayweaver://localhost"};
+    config.hash_cost = minimal_hash_cost();
+    config.now = [this] { return now_.load(); };
+    config.deliver_code = [this](const std::string& email, const std::string& purpose, const std::string& code) {
+      std::lock_guard lock(outbox_mu_);
+      outbox_[email + "/" + purpose] = code;
+    };
+    auto made = make_service(std::move(config));
+    ASSERT_TRUE(made.ok()) << made.error();
+    service_ = std::move(made).value();
+    auto port = bind_service(*service_, 0);
+    ASSERT_TRUE(port.ok()) << port.error();
+    port_ = *port;
+    thread_ = std::thread([this] { serve(*service_); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  }
+
+  void TearDown() override {
+    if (service_) stop_service(*service_);
+    if (thread_.joinable()) thread_.join();
+    service_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  struct Answer {
+    int status = 0;
+    Json body;
+    httplib::Headers headers;
+  };
+
+  Answer call(const std::string& method, const std::string& path, const std::string& body = "",
+              const std::string& token = "", httplib::Headers headers = {}) {
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    httplib::Request req;
+    req.method = method;
+    req.path = path;
+    req.headers = headers;
+    req.body = body;
+    if (!body.empty()) req.set_header("Content-Type", "application/json");
+    auto res = client_->send(req);
+    Answer a;
+    if (!res) return a;
+    a.status = res->status;
+    a.headers = res->headers;
+    auto parsed = dw::parse_json(res->body);
+    if (parsed.ok()) a.body = *parsed;
+    return a;
+  }
+
+  Answer post(const std::string& path, const Json& body, const std::string& token = "") {
+    return call("POST", path, dw::to_compact(body), token);
+  }
+
+  std::string code_for(const std::string& email, const std::string& purpose) {
+    std::lock_guard lock(outbox_mu_);
+    auto it = outbox_.find(email + "/" + purpose);
+    return it == outbox_.end() ? "" : it->second;
+  }
+
+  // Registers an account through the code flow and returns its token.
+  std::string register_user(const std::string& email, const std::string& password = "secret-pass") {
+    auto sent = post("/api/verification/send", {{"email", email}, {"type", "register"}});
+    EXPECT_EQ(sent.status, 200) << sent.body;
+    auto reg = post("/api/desktop/auth/register", {{"email", email},
+                                                   {"password", password},
+                                                   {"name", "Ada"},
+                                                   {"verificationCode", code_for(email, "register")}});
+    EXPECT_EQ(reg.status, 200) << reg.body;
+    return reg.body.value("token", "");
+  }
+
+  static std::string error_of(const Answer& a) { return a.body.is_object() ? a.body.value("error", "") : ""; }
+
+  static inline std::atomic<int> counter_{0};
+  std::filesystem::path dir_;
+  std::atomic<std::int64_t> now_{1'700'000'000};
+  std::mutex outbox_mu_;
+  std::map<std::string, std::string> outbox_;
+  std::unique_ptr<Service> service_;
+  std::thread thread_;
+  int port_ = 0;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(ServiceTest, RegistrationWithTheMailedCodeOpensASession) {
+  auto sent = post("/api/verification/send", {{"email", " Ada@Example.org "}, {"type", "register"}});
+  ASSERT_EQ(sent.status, 200) << sent.body;
+  std::string code = code_for("ada@example.org", "register");
+  ASSERT_EQ(code.size(), 6u);
+
+  auto reg = post("/api/desktop/auth/register", {{"email", "ada@example.org"},
+                                                 {"password", "correct horse"},
+                                                 {"name", "Ada"},
+                                                 {"verificationCode", code}});
+  ASSERT_EQ(reg.status, 200) << reg.body;
+  std::string token = reg.body["token"];
+  EXPECT_EQ(reg.body["user"]["email"], "ada@example.org");
+  EXPECT_EQ(reg.body["user"]["name"], "Ada");
+  EXPECT_TRUE(reg.body["user"]["image"].is_null());
+
+  auto me = call("GET", "/api/desktop/auth/me", "", token);
+  ASSERT_EQ(me.status, 200) << me.body;
+  EXPECT_EQ(me.body["user"]["email"], "ada@example.org");
+  EXPECT_TRUE(me.body.contains("syncState"));
+
+  // The code is used up, and the address is taken.
+  auto again = post("/api/desktop/auth/register", {{"email", "ada@example.org"},
+                                                   {"password", "correct horse"},
+                                                   {"name", "Ada"},
+                                                   {"verificationCode", code}});
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(post("/api/verification/send", {{"email", "ada@example.org"}, {"type", "register"}}).status, 409);
+
+  // Only the digest of the token is at rest; the code reached the log.
+  std::ifstream db_file(dir_ / "service.db", std::ios::binary);
+  std::string db_bytes((std::istreambuf_iterator<char>(db_file)), {});
+  EXPECT_EQ(db_bytes.find(token), std::string::npos);
+  std::ifstream log_file(dir_ / "dayweaver-service.log");
+  std::string log_text((std::istreambuf_iterator<char>(log_file)), {});
+  EXPECT_NE(log_text.find("verification code for ada@example.org (register): " + code), std::string::npos);
+  EXPECT_EQ(log_text.find(token), std::string::npos);
+  EXPECT_EQ(log_text.find("correct horse"), std::string::npos);
+}
+
+TEST_F(ServiceTest, RegistrationRefusals) {
+  ASSERT_EQ(post("/api/verification/send", {{"email", "bo@example.org"}, {"type", "register"}}).status, 200);
+  std::string good = code_for("bo@example.org", "register");
+  std::string wrong = good == "000000" ? "111111" : "000000";
+  struct Case {
+    const char* what;
+    Json body;
+    int status;
+    const char* error;
+  };
+  auto body = [](const char* email, const char* password, const char* name, const std::string& code) {
+    return Json{{"email", email}, {"password", password}, {"name", name}, {"verificationCode", code}};
+  };
+  const Case cases[] = {
+      {"wrong code", body("bo@example.org", "password1", "Bo", wrong), 400, "The verification code is incorrect"},
+      {"no code sent", body("cy@example.org", "password1", "Cy", good), 400,
+       "There is no valid verification code for this e-mail address; request a new one"},
+      {"short password", body("bo@example.org", "passwd7", "Bo", good), 400,
+       "The password needs at least 8 characters"},
+      {"blank name", body("bo@example.org", "password1", "  ", good), 400, "The name must not be empty"},
+      {"bad address", body("bo@example", "password1", "Bo", good), 400, "Enter a valid e-mail address"},
+  };
+  for (const auto& c : cases) {
+    auto a = post("/api/desktop/auth/register", c.body);
+    EXPECT_EQ(a.status, c.status) << c.what;
+    EXPECT_EQ(error_of(a), c.error) << c.what;
+  }
+  // One wrong try does not spend the code.
+  EXPECT_EQ(post("/api/desktop/auth/register", body("bo@example.org", "password1", "Bo", good)).status, 200);
+}
+
+TEST_F(ServiceTest, WrongCodesUseUpTheCodeAndCodesExpire) {
+  ASSERT_EQ(post("/api/verification/send", {{"email", "di@example.org"}, {"type", "register"}}).status, 200);
+  std::string good = code_for("di@example.org", "register");
+  std::string wrong = good == "000000" ? "111111" : "000000";
+  for (int i = 0; i < kMaxWrongCodes; ++i) {
+    EXPECT_EQ(error_of(post("/api/verification/verify",
+                            {{"email", "di@example.org"}, {"code", wrong}, {"type", "register"}})),
+              "The verification code is incorrect");
+  }
+  EXPECT_EQ(error_of(post("/api/verification/verify",
+                          {{"email", "di@example.org"}, {"code", good}, {"type", "register"}})),
+            "Too many wrong verification codes; request a new one");
+
+  // Another code only after the wait; it expires after its lifetime.
+  auto early = post("/api/verification/send", {{"email", "di@example.org"}, {"type", "register"}});
+  EXPECT_EQ(early.status, 429);
+  now_ += kResendWaitSec;
+  ASSERT_EQ(post("/api/verification/send", {{"email", "di@example.org"}, {"type", "register"}}).status, 200);
+  good = code_for("di@example.org", "register");
+  now_ += kCodeLifetimeSec;
+  EXPECT_EQ(post("/api/verification/verify", {{"email", "di@example.org"}, {"code", good}, {"type", "register"}})
+                .status,
+            400);
+}
+
+TEST_F(ServiceTest, SignInChecksThePassword) {
+  register_user("eve@example.org", "open sesame");
+  auto ok = post("/api/desktop/auth/login", {{"email", "EVE@example.org"}, {"password", "open sesame"}});
+  ASSERT_EQ(ok.status, 200) << ok.body;
+  EXPECT_EQ(ok.body["user"]["email"], "eve@example.org");
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", ok.body["token"]).status, 200);
+
+  for (auto [email, password] : {std::pair{"eve@example.org", "open sesamE"}, {"nobody@example.org", "open sesame"}}) {
+    auto bad = post("/api/desktop/auth/login", {{"email", email}, {"password", password}});
+    EXPECT_EQ(bad.status, 401) << email;
+    EXPECT_EQ(error_of(bad), "Wrong e-mail address or password");
+  }
+}
+
+TEST_F(ServiceTest, EveryAccountEndpointNeedsAValidBearerToken) {
+  std::string token = register_user("fay@example.org");
+  const std::pair<const char*, const char*> endpoints[] = {
+      {"GET", "/api/desktop/auth/me"},   {"POST", "/auth/logout"},
+      {"PATCH", "/api/user/preferences"}, {"POST", "/api/user/avatar"},
+      {"DELETE", "/api/user/avatar"},     {"POST", "/api/ai-insight"},
+      {"GET", "/api/sync"},              {"POST", "/api/sync"},
+      {"GET", "/api/sync/download/summary"}, {"GET", "/api/sync/download?page=1&pageSize=5000"},
+      {"GET", "/api/sync/devices"},      {"GET", "/api/sync/data?type=apps&deviceId=d"},
+  };
+  const std::pair<const char*, std::string> credentials[] = {
+      {"none", ""},
+      {"unknown token", "Bearer " + std::string(43, 'A')},
+      {"other scheme", "Basic " + token},
+      {"empty bearer", "Bearer "},
+  };
+  for (auto [method, path] : endpoints) {
+    for (const auto& [what, header] : credentials) {
+      httplib::Headers h;
+      if (!header.empty()) h.emplace("Authorization", header);
+      auto a = call(method, path, "{}", "", h);
+      EXPECT_EQ(a.status, 401) << method << " " << path << " with " << what;
+      EXPECT_FALSE(error_of(a).empty()) << method << " " << path;
+    }
+  }
+}
+
+TEST_F(ServiceTest, LogoutRevokesOnlyThatToken) {
+  std::string first = register_user("gil@example.org", "password-1");
+  auto second = post("/api/desktop/auth/login", {{"email", "gil@example.org"}, {"password", "password-1"}});
+  std::string other = second.body["token"];
+  ASSERT_EQ(call("POST", "/auth/logout", "", first).status, 200);
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", first).status, 401);
+  EXPECT_EQ(call("POST", "/auth/logout", "", first).status, 401);
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", other).status, 200);
+}
+
+TEST_F(ServiceTest, MalformedBodiesGetAClearError) {
+  struct Case {
+    const char* path;
+    const char* body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/api/desktop/auth/login", "", "The request needs a JSON object as its body"},
+      {"/api/desktop/auth/login", "{\"email\":", ""},
+      {"/api/desktop/auth/login", "[\"a@b.c\",\"password\"]", "The request body must be a JSON object"},
+      {"/api/desktop/auth/login", "{\"email\":\"a@b.c\"}", "Missing field `password`"},
+      {"/api/desktop/auth/login", "{\"email\":\"a@b.c\",\"password\":12345678}", "Field `password` must be a text"},
+      {"/api/desktop/auth/login", "{\"email\":\"a@b.c\",\"email\":\"x@y.z\",\"password\":\"p\"}",
+       "Field `email` appears more than once"},
+      {"/api/desktop/auth/register", "{\"email\":\"a@b.c\",\"password\":\"password\",\"name\":\"A\"}",
+       "Missing field `verificationCode`"},
+      {"/api/verification/send", "{\"email\":\"a@b.c\",\"type\":\"login\"}",
+       "Field `type` must be \"register\" or \"reset\""},
+      {"/api/verification/send", "{\"email\":null,\"type\":\"reset\"}", "Missing field `email`"},
+      {"/api/auth/reset-password", "{\"email\":\"a@b.c\"}", "Missing field `newPassword`"},
+  };
+  for (const auto& c : cases) {
+    auto a = call("POST", c.path, c.body);
+    EXPECT_EQ(a.status, 400) << c.path << " " << c.body;
+    if (*c.error) {
+      EXPECT_EQ(error_of(a), c.error) << c.body;
+    } else {
+      EXPECT_NE(error_of(a).find("not valid JSON"), std::string::npos) << error_of(a);
+    }
+  }
+  std::string token = register_user("hal@example.org");
+  auto insight = call("POST", "/api/ai-insight", "{\"week\":\"2026-W02\"}", token);
+  EXPECT_EQ(insight.status, 400);
+  EXPECT_EQ(error_of(insight), "Missing field `totalFocusHours`");
+  EXPECT_EQ(call("PATCH", "/api/user/preferences", "\"role\"", token).status, 400);
+  auto unknown = call("GET", "/api/nothing");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(error_of(unknown), "No such endpoint: GET /api/nothing");
+}
+
+TEST_F(ServiceTest, PasswordResetNeedsAVerifiedCode) {
+  register_user("ivy@example.org", "old-password");
+  auto direct = post("/api/auth/reset-password", {{"email", "ivy@example.org"}, {"newPassword", "new-password"}});
+  EXPECT_EQ(direct.status, 403);
+  EXPECT_EQ(post("/api/verification/send", {{"email", "nobody@example.org"}, {"type", "reset"}}).status, 404);
+
+  ASSERT_EQ(post("/api/verification/send", {{"email", "ivy@example.org"}, {"type", "reset"}}).status, 200);
+  std::string code = code_for("ivy@example.org", "reset");
+  ASSERT_EQ(post("/api/verification/verify", {{"email", "ivy@example.org"}, {"code", code}, {"type", "reset"}}).status,
+            200);
+  EXPECT_EQ(post("/api/auth/reset-password", {{"email", "ivy@example.org"}, {"newPassword", "short"}}).status, 400);
+  ASSERT_EQ(post("/api/auth/reset-password", {{"email", "ivy@example.org"}, {"newPassword", "new-password"}}).status,
+            200);
+  EXPECT_EQ(post("/api/desktop/auth/login", {{"email", "ivy@example.org"}, {"password", "old-password"}}).status, 401);
+  EXPECT_EQ(post("/api/desktop/auth/login", {{"email", "ivy@example.org"}, {"password", "new-password"}}).status, 200);
+  // The verified code served once.
+  EXPECT_EQ(post("/api/auth/reset-password", {{"email", "ivy@example.org"}, {"newPassword", "third-password"}}).status,
+            403);
+}
+
+TEST_F(ServiceTest, VerifiedResetCodeLapses) {
+  register_user("jo@example.org");
+  ASSERT_EQ(post("/api/verification/send", {{"email", "jo@example.org"}, {"type", "reset"}}).status, 200);
+  std::string code = code_for("jo@example.org", "reset");
+  ASSERT_EQ(post("/api/verification/verify", {{"email", "jo@example.org"}, {"code", code}, {"type", "reset"}}).status,
+            200);
+  now_ += kVerifiedResetSec + 1;
+  EXPECT_EQ(post("/api/auth/reset-password", {{"email", "jo@example.org"}, {"newPassword", "new-password"}}).status,
+            403);
+}
+
+TEST_F(ServiceTest, AvatarUploadStoresAndServesThePicture) {
+  std::string token = register_user("kim@example.org");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\x01');
+  httplib::Headers auth{{"Authorization", "Bearer " + token}};
+  auto res = client_->Post("/api/user/avatar", auth,
+                           httplib::MultipartFormDataItems{{"file", png, "avatar.jpg", "image/jpeg"}});
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  auto body = dw::parse_json(res->body);
+  ASSERT_TRUE(body.ok());
+  std::string image = (*body)["image"];
+  std::string prefix = "http://127.0.0.1:" + std::to_string(port_) + "/avatars/";
+  ASSERT_EQ(image.rfind(prefix, 0), 0u) << image;
+
+  auto picture = client_->Get(image.substr(image.find("/avatars/")));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->body, png);
+  EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).body["user"]["image"], image);
+
+  struct Case {
+    const char* what;
+    httplib::MultipartFormDataItems items;
+    int status;
+  };
+  const Case refused[] = {
+      {"not a picture", {{"file", "<svg onload=alert(1)>", "avatar.jpg", "image/jpeg"}}, 400},
+      {"no file field", {{"picture", png, "avatar.jpg", "image/png"}}, 400},
+      {"too large", {{"file", std::string("\xff\xd8\xff", 3) + std::string(kMaxAvatarBytes, 'x'), "a.jpg", "image/jpeg"}}, 413},
+  };
+  for (const auto& c : refused) {
+    auto r = client_->Post("/api/user/avatar", auth, c.items);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.status) << c.what;
+  }
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).body["user"]["image"], image);
+
+  ASSERT_EQ(call("DELETE", "/api/user/avatar", "", token).status, 200);
+  EXPECT_TRUE(call("GET", "/api/desktop/auth/me", "", token).body["user"]["image"].is_null());
+  EXPECT_EQ(client_->Get(image.substr(image.find("/avatars/")))->status, 404);
+}
+
+TEST_F(ServiceTest, PreferencesInsightAndSyncAnswers) {
+  std::string token = register_user("lu@example.org");
+  auto prefs = call("PATCH", "/api/user/preferences", R"({"role":"developer","country":"NZ","purpose":"focus"})",
+                    token);
+  EXPECT_EQ(prefs.status, 200) << prefs.body;
+
+  auto insight = post("/api/ai-insight",
+                      {{"week", "2026-W02"},
+                       {"totalFocusHours", 12.5},
+                       {"totalActiveHours", 20},
+                       {"topCategories", Json::array({Json{{"name", "Development"}, {"hours", 9.25}}})}},
+                      token);
+  ASSERT_EQ(insight.status, 200) << insight.body;
+  EXPECT_NE(insight.body["insight"].get<std::string>().find("2026-W02"), std::string::npos);
+
+  auto sync = call("GET", "/api/sync", "", token);
+  EXPECT_EQ(sync.status, 501);
+  EXPECT_EQ(error_of(sync), "Synchronisation is not available on this service yet");
+}
+
+TEST_F(ServiceTest, CorsAnswersOnlyTheApplicationsOrigins) {
+  struct Case {
+    const char* origin;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"dayweaver://localhost", true},
+      {"http://127.0.0.1:5173", true},
+      {"http://localhost:41234", true},
+      {"https://evil.example", false},
+      {"http://127.0.0.1.evil.example", false},
+  };
+  for (const auto& c : cases) {
+    httplib::Headers h{{"Origin", c.origin},
+                       {"Access-Control-Request-Method", "POST"},
+                       {"Access-Control-Request-Headers", "authorization,content-type"}};
+    auto pre = call("OPTIONS", "/api/desktop/auth/login", "", "", h);
+    EXPECT_EQ(pre.status, 204) << c.origin;
+    auto allow = [](const Answer& a) {
+      auto it = a.headers.find("Access-Control-Allow-Origin");
+      return it == a.headers.end() ? std::string() : it->second;
+    };
+    EXPECT_EQ(allow(pre), c.allowed ? c.origin : "") << c.origin;
+    auto real = call("POST", "/api/desktop/auth/login", "{}", "", {{"Origin", c.origin}});
+    EXPECT_EQ(real.status, 400);
+    EXPECT_EQ(allow(real), c.allowed ? c.origin : "") << c.origin;
+  }
+}
+
+TEST(EmailRules, MatchTheSignInPage) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a@b.c", true},        {"first.last@mail.example.org", true}, {"", false},  {"a@b", false},
+      {"a@.c", false},        {"a@b.", false},                        {"@b.c", false}, {"a b@c.d", false},
+      {"a@b@c.d", false},     {"a@b\t.c", false},
+  };
+  for (auto [email, valid] : cases) EXPECT_EQ(is_valid_email(email), valid) << email;
+  EXPECT_EQ(normalise_email("  Mixed.Case@Example.ORG\n"), "mixed.case@example.org");
+}
+
+}  // namespace
+}  // namespace dws

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "commands/command.h"
+#include "commands/test_call.h"
+#include "platform/fake/fake_platform.h"
+
+namespace dw {
+namespace {
+namespace fs = std::filesystem;
+using testing_support::call_sync;
+
+struct CoreCommands : testing::Test {
+  fs::path home = [] {
+    char tmpl[] = "/tmp/dwhomeXXXXXX";
+    return fs::path(::mkdtemp(tmpl));
+  }();
+  fake::FakePlatform fake = fake::make_fake_platform(home / ".config" / "autostart");
+  std::shared_ptr<AppState> state = [this] {
+    auto s = std::make_shared<AppState>();
+    s->platform = fake.platform;
+    s->exe_path = "/opt/Day Weaver/bin/day\"weaver";
+    return s;
+  }();
+  std::shared_ptr<Dispatcher> d = make_dispatcher(state, 2);
+
+  ~CoreCommands() override {
+    d.reset();
+    fs::remove_all(home);
+  }
+};
+
+TEST_F(CoreCommands, AutostartRoundTrip) {
+  const struct {
+    const char* cmd;
+    const char* json;
+  } steps[] = {
+      {"is_autostart_enabled", "false"},
+      {"disable_autostart", "true"},  // nothing to remove is not a failure
+      {"enable_autostart", "true"},
+      {"is_autostart_enabled", "true"},
+      {"enable_autostart", "true"},
+      {"disable_autostart", "true"},
+      {"is_autostart_enabled", "false"},
+  };
+  for (const auto& s : steps) {
+    auto a = call_sync(*d, s.cmd, "{}");
+    EXPECT_TRUE(a.ok) << s.cmd;
+    EXPECT_EQ(a.json, s.json) << s.cmd;
+    if (std::string(s.cmd) == "enable_autostart") {
+      std::ifstream in(home / ".config/autostart/dayweaver.desktop");
+      std::stringstream text;
+      text << in.rdbuf();
+      EXPECT_NE(text.str().find("\nExec=\"/opt/Day Weaver/bin/day\\\\\"weaver\" --minimized\n"), std::string::npos)
+          << text.str();
+    }
+  }
+  fake.state->autostart_fails = true;
+  EXPECT_EQ(call_sync(*d, "enable_autostart", "{}").json, "\"启用自启动失败: the launch entry could not be written\"");
+  EXPECT_EQ(call_sync(*d, "disable_autostart", "{}").json, "\"禁用自启动失败: the launch entry could not be removed\"");
+}
+
+TEST_F(CoreCommands, NotificationsSettingsPagesAndProbes) {
+  EXPECT_EQ(call_sync(*d, "send_notification", R"({"title":"专注提醒","body":""})").json, "null");
+  EXPECT_EQ(fake.state->take_notifications(), (std::vector<std::pair<std::string, std::string>>{{"专注提醒", ""}}));
+  EXPECT_EQ(call_sync(*d, "send_notification", R"({"title":"t"})").json,
+            "\"invalid args `body` for command `send_notification`: command send_notification missing required key body\"");
+  fake.state->notify_fails = true;
+  EXPECT_EQ(call_sync(*d, "send_notification", R"({"title":"t","body":"b"})").json,
+            "\"发送通知失败: the notification could not be shown\"");
+
+  EXPECT_EQ(call_sync(*d, "open_permission_settings", "{}").json, "true");
+  EXPECT_EQ(call_sync(*d, "open_notification_settings", "{}").json, "true");
+  EXPECT_EQ(fake.state->settings_opened,
+            (std::vector{platform::SettingsPage::Privacy, platform::SettingsPage::Notifications}));
+  fake.state->settings_fails = true;
+  EXPECT_EQ(call_sync(*d, "open_permission_settings", "{}").json, "false");
+
+  fake.state->set_idle(90);
+  EXPECT_EQ(call_sync(*d, "get_idle_time", "{}").json, "90");
+  EXPECT_EQ(call_sync(*d, "request_accessibility_permission", "{}").json, "true");
+  EXPECT_EQ(call_sync(*d, "check_permissions", "{}").json,
+            R"({"accessibility":true,"screen_recording":true,"auto_start":true,"platform":"windows",)"
+            R"("message":"Windows 平台不需要额外权限"})");
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,129 @@
+// Shared machinery of the report operations: the application catalogue with
+// its attribution, and the one-pass scan of the events of a span of instants.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "database/attribution.h"
+#include "database/database.h"
+#include "database/report_time.h"
+
+namespace dw::report_scan {
+
+using report_time::Day;
+using report_time::Instant;
+
+struct AppEntry {
+  std::string app_id;
+  std::string process_name;
+  std::string display_name;
+  std::optional<std::string> icon_path;
+  std::optional<std::string> bundle_id, bundle_path, exe_path, desktop_id;
+  std::string category_id;  // attributed
+  bool focus = false;
+  int index = 0;
+};
+
+struct CategoryRow {
+  std::string name;
+  std::string color;
+  double score_default = 0;
+};
+
+// Every application with its one category, and the category rows, read now.
+struct Catalog {
+  std::vector<AppEntry> apps;
+  TextMap<int> by_id;
+  TextMap<CategoryRow> categories;
+
+  const AppEntry* find(std::string_view app_id) const {
+    auto it = by_id.find(app_id);
+    return it == by_id.end() ? nullptr : &apps[static_cast<std::size_t>(it->second)];
+  }
+};
+
+Result<Catalog> load_catalog(Conn& conn);
+
+// One event as the scan hands it over. `start` is readable; `seconds` is none
+// when the end is unreadable; `idle` is -1 when the column is not an integer.
+struct Row {
+  std::string_view start_text;
+  Instant start;
+  std::optional<std::int64_t> seconds;
+  std::string_view end_text;
+  std::int64_t idle = 0;
+  std::string_view app_id;
+  Day day = 0;  // local date of the start
+  int hour = 0;  // local hour of the start
+};
+
+// Scans the events whose start text lies in the text range holding every
+// readable start of [from, to), columns "ts_start, ts_end, idle, app_id" then
+// `extra_cols` (indexes from 4 on), rows limited by `extra_where` (ANDed;
+// may use ?3 bound by `bind3`). Rows with unreadable starts are skipped; the
+// callback sees the rest, including starts outside [from, to) (callers test
+// `day`). A step error fails the scan.
+template <class F>
+Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
+            std::string_view extra_where, std::optional<std::string_view> bind3, F&& fn);
+
+// Whether a scan of [lo, hi) covers the whole table, where reading the table
+// in its own order beats walking the index.
+Result<bool> covers_table(Conn& conn, const std::string& lo, const std::string& hi);
+
+template <class F>
+Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
+            std::string_view extra_where, std::optional<std::string_view> bind3, F&& fn) {
+  std::string lo, hi;
+  report_time::text_range(from, to, lo, hi);
+  auto whole = covers_table(conn, lo, hi);
+  if (!whole.ok()) return std::move(whole).take_error();
+  std::string sql = "SELECT ts_start, ts_end, idle, app_id";
+  if (!extra_cols.empty()) {
+    sql += ", ";
+    sql += extra_cols;
+  }
+  sql += *whole ? " FROM activity_events NOT INDEXED" : " FROM activity_events";
+  sql += " WHERE ts_start >= ?1 AND ts_start < ?2";
+  if (!extra_where.empty()) {
+    sql += " AND ";
+    sql += extra_where;
+  }
+  auto stmt = conn.prepare(sql);
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  stmt->bind(1, lo).bind(2, hi);
+  if (bind3) stmt->bind(3, *bind3);
+  sqlite3_stmt* raw = stmt->raw();
+  Row row;
+  for (;;) {
+    auto step = stmt->step();
+    if (!step.ok()) return std::move(step).take_error();
+    if (!*step) break;
+    auto text = [&](int col) -> std::string_view {
+      const unsigned char* p = sqlite3_column_text(raw, col);
+      if (!p) return {};
+      return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(raw, col))};
+    };
+    row.start_text = text(0);
+    auto start = report_time::parse_stored_time(row.start_text);
+    if (!start) continue;
+    row.start = *start;
+    row.end_text = text(1);
+    row.seconds.reset();
+    if (auto end = report_time::parse_stored_time(row.end_text)) {
+      std::int64_t d = end->sec - start->sec;
+      row.seconds = d < 0 ? 0 : d;
+    }
+    row.idle = sqlite3_column_type(raw, 2) == SQLITE_INTEGER ? sqlite3_column_int64(raw, 2) : -1;
+    row.app_id = text(3);
+    zone.day_hour_of(start->sec, row.day, row.hour);
+    fn(row, *stmt);
+  }
+  return {};
+}
+
+}  // namespace dw::report_scan

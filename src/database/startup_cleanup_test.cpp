@@ -1,0 +1,65 @@
+#include "database/startup_cleanup.h"
+
+#include <gtest/gtest.h>
+
+#include "core/time.h"
+#include "database/schema.h"
+
+namespace dw {
+namespace {
+using namespace std::chrono;
+
+TEST(StartupCleanup, CancelsOnlySessionsEndedMoreThanHalfAnHourAgo) {
+  auto db = create_database(":memory:");
+  ASSERT_TRUE(db.ok()) << db.error();
+  const SysTime now = SysTime(seconds(1714550400));  // 2024-05-01T08:00:00Z
+
+  struct Case {
+    const char* id;
+    const char* started_at;
+    std::int64_t target_sec;
+    const char* status;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"3h-ago", "2024-05-01T05:00:00+00:00", 1500, "active", true},      // ended 2 h 35 min ago
+      {"40min-ago", "2024-05-01T07:20:00+00:00", 1500, "active", false},  // ended 15 min ago
+      {"exactly-30", "2024-05-01T07:05:00+00:00", 1500, "active", false},  // strict comparison
+      {"31-min", "2024-05-01T07:04:59+00:00", 1500, "active", true},
+      {"zulu-offset", "2024-05-01T13:00:00+08:00", 60, "active", true},
+      {"completed", "2024-04-01T00:00:00+00:00", 60, "completed", false},
+      {"unreadable", "not a time", 60, "active", false},
+  };
+  {
+    auto g = (*db)->lock();
+    for (const auto& c : cases) {
+      auto st = g->prepare("INSERT INTO focus_sessions (id, started_at, target_sec, status) VALUES (?1, ?2, ?3, ?4)");
+      ASSERT_TRUE(st.ok());
+      st->bind_all(c.id, c.started_at, c.target_sec, c.status);
+      ASSERT_TRUE(st->run().ok());
+    }
+  }
+  auto n = cancel_stale_focus_sessions(**db, now);
+  ASSERT_TRUE(n.ok()) << n.error();
+  EXPECT_EQ(*n, 3);
+
+  auto g = (*db)->lock();
+  for (const auto& c : cases) {
+    auto st = g->prepare("SELECT status, ended_at FROM focus_sessions WHERE id = ?1");
+    st->bind_all(c.id);
+    ASSERT_TRUE(*st->step());
+    if (c.cancelled) {
+      EXPECT_EQ(st->col_text(0), "cancelled") << c.id;
+      // The end reads back as the instant it was written at.
+      auto ended = parse_rfc3339(st->col_text(1));
+      ASSERT_TRUE(ended.ok()) << st->col_text(1);
+      EXPECT_EQ(*ended, now);
+    } else {
+      EXPECT_EQ(st->col_text(0), c.status) << c.id;
+      EXPECT_TRUE(st->is_null(1)) << c.id;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,51 @@
+// The non-GUI steps of process start-up, for the shell's run() and setup step.
+//
+//   auto run = dw::begin_run(argc, argv);         // log dir, run records, logger, panic hook
+//   ... build the window ...
+//   auto state = dw::setup_app_state(options);    // data dir, database, AppState, clean-up
+//   if (!state) dw::panic(state.error());
+//   ... tray, dispatcher, tray_refresh_loop, shortcut ...
+//   dw::log::info(dw::log::kApp, "Dayweaver 启动成功");
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "commands/command.h"
+#include "core/clock.h"
+#include "core/result.h"
+
+namespace dw {
+
+struct ExitTracker;
+
+struct RunStart {
+  std::filesystem::path log_dir;
+  std::shared_ptr<ExitTracker> exit_tracker;
+  bool start_minimized = false;
+};
+
+// True when one argument (the program path included) is exactly "--minimized".
+bool has_minimized_flag(int argc, const char* const* argv);
+
+// Fixes and creates the log directory, records an interrupted previous run,
+// writes this run's "running" record, starts the logger from DAYWEAVER_LOG,
+// installs the panic hook and logs the start-up line.
+RunStart begin_run(int argc, const char* const* argv, Clock clock = real_clock());
+
+struct SetupOptions {
+  std::filesystem::path data_dir;  // the per-user application data directory
+  std::filesystem::path db_path;   // empty: data_dir / "dayweaver.db"
+  std::shared_ptr<platform::Platform> platform;
+  std::string exe_path;
+  Clock clock = real_clock();
+};
+
+// Creates the data directory, opens dayweaver.db with its schema and seeds,
+// builds the AppState (tray texts at their defaults; the tracker handle is left
+// for the tracker to fill), logs the permission state and cancels stale focus
+// sessions. Errors: "无法创建应用数据目录: …", "无法初始化数据库: …".
+Result<std::shared_ptr<AppState>> setup_app_state(const SetupOptions& options);
+
+}  // namespace dw

@@ -1,0 +1,48 @@
+// The desktop pieces of the Linux backend that live on the GTK main thread:
+// the tray icon with its menu (Ayatana AppIndicator), the global shortcut
+// (an X11 key grab) and the facilities that need no window (notifications,
+// credentials, settings pages). Call everything here on the main thread
+// unless stated otherwise.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace dw::platform::linux_backend {
+
+struct TrayItem {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+};
+
+// Builds the tray icon "main" from PNG bytes (written to `icon_dir`, which
+// must exist) with the given menu. An empty result means it could not be built.
+struct Tray;
+struct TrayBuild {
+  Tray* tray = nullptr;
+  std::string error;
+};
+TrayBuild tray_create(const std::string& png, const std::string& icon_dir, const std::vector<TrayItem>& items,
+                      std::function<void(const std::string& item)> on_item);
+void tray_set_item_text(Tray* tray, const std::string& item, const std::string& text);
+void tray_set_title(Tray* tray, const std::string& title);
+void tray_set_tooltip(Tray* tray, const std::string& tooltip);
+
+// Grabs Shift+Super+F on the X11 root window; `on_press` runs on the main
+// thread once per press (auto-repeat and releases are ignored). False when
+// the display is not X11 or another client holds the combination.
+bool register_focus_shortcut(std::function<void()> on_press);
+
+NotifyFacility make_notify_facility();
+CredentialFacility make_credential_facility();
+SettingsFacility make_settings_facility();
+
+// The whole platform: the desktop facilities above, launch at sign-in, the
+// tracker's window/idle/address/icon readers, and `shell` from the host.
+Platform make_linux_platform(ShellFacility shell);
+
+}  // namespace dw::platform::linux_backend

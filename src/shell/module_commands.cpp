@@ -1,0 +1,123 @@
+#include "shell/module_commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace dw::shell {
+
+std::uint64_t ModuleState::listen(const std::string& event, std::uint64_t handler) {
+  std::lock_guard lock(mu_);
+  listeners_[event].insert(handler);
+  return handler;
+}
+
+void ModuleState::unlisten(const std::string& event, std::uint64_t handler) {
+  std::lock_guard lock(mu_);
+  auto it = listeners_.find(event);
+  if (it == listeners_.end()) return;
+  it->second.erase(handler);
+  if (it->second.empty()) listeners_.erase(it);
+}
+
+bool ModuleState::has_listener(const std::string& event) const {
+  std::lock_guard lock(mu_);
+  return listeners_.count(event) != 0;
+}
+
+void ModuleState::page_loaded() {
+  std::lock_guard lock(mu_);
+  listeners_.clear();
+}
+
+namespace {
+
+const std::string* text_member(const Json& args, std::string_view key) {
+  const Json* v = args.is_object() ? find_member(args, key) : nullptr;
+  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<std::uint64_t> count_member(const Json& args, std::string_view key) {
+  const Json* v = args.is_object() ? find_member(args, key) : nullptr;
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+  return std::nullopt;
+}
+
+Json bad_args(std::string_view cmd, std::string_view key) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(cmd) + "`";
+}
+
+void write_text_file(ModuleState& state, std::string_view cmd, const Json& args, const Reply& reply) {
+  const std::string* path = text_member(args, "path");
+  const std::string* contents = text_member(args, "contents");
+  if (!path) return reply(false, bad_args(cmd, "path"));
+  if (!contents) return reply(false, bad_args(cmd, "contents"));
+  // Only the file the user picked in the save dialog may be written.
+  if (!state.writes().admits(*path)) return reply(false, "forbidden path: " + *path);
+  std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(contents->data(), static_cast<std::streamsize>(contents->size()));
+  out.close();
+  if (!out) return reply(false, "failed to write " + *path + ": " + std::strerror(errno));
+  reply(true, nullptr);
+}
+
+}  // namespace
+
+void run_module_command(const Context& ctx, ModuleState& state, const ModuleHost& host, std::string_view cmd,
+                        const Json& args, const Reply& reply) {
+  if (cmd == "plugin:app|version") return reply(true, ctx.config.identity.version);
+  if (cmd == "plugin:app|name") return reply(true, ctx.config.identity.product_name);
+  if (cmd == "plugin:app|identifier") return reply(true, ctx.config.identity.identifier);
+  // Desktop notifications need no grant on Linux.
+  if (cmd == "plugin:notification|is_permission_granted") return reply(true, true);
+  if (cmd == "plugin:notification|request_permission" || cmd == "plugin:notification|permission_state")
+    return reply(true, "granted");
+  if (cmd == "plugin:event|listen") {
+    const std::string* event = text_member(args, "event");
+    auto handler = count_member(args, "handler");
+    if (!event) return reply(false, bad_args(cmd, "event"));
+    if (!handler) return reply(false, bad_args(cmd, "handler"));
+    return reply(true, state.listen(*event, *handler));
+  }
+  if (cmd == "plugin:event|unlisten") {
+    const std::string* event = text_member(args, "event");
+    auto id = count_member(args, "eventId");
+    if (!event) return reply(false, bad_args(cmd, "event"));
+    if (!id) return reply(false, bad_args(cmd, "eventId"));
+    state.unlisten(*event, *id);
+    return reply(true, nullptr);
+  }
+  if (cmd == "plugin:shell|open") {
+    const std::string* url = text_member(args, "path");
+    if (!url) return reply(false, bad_args(cmd, "path"));
+    if (auto ok = check_open_url(*url, ctx.config.shell_open_pattern); !ok.ok()) return reply(false, ok.error());
+    if (!host.open_url || !host.open_url(*url)) return reply(false, "failed to open " + *url);
+    return reply(true, nullptr);
+  }
+  if (cmd == "plugin:dialog|save") {
+    const Json* options = args.is_object() ? find_member(args, "options") : nullptr;
+    Json opts = options && options->is_object() ? *options : Json::object();
+    if (!host.save_dialog) return reply(true, nullptr);
+    return host.save_dialog(opts, [&state, reply](std::optional<std::string> path) {
+      if (!path) return reply(true, nullptr);
+      state.writes().admit(*path);
+      reply(true, *path);
+    });
+  }
+  if (cmd == "plugin:fs|write_text_file") return write_text_file(state, cmd, args, reply);
+  if (cmd == "plugin:process|restart") {
+    if (host.restart) host.restart();
+    return;  // the process ends; the page gets no answer
+  }
+  if (cmd == "plugin:process|exit") {
+    auto code = args.is_object() ? find_member(args, "code") : nullptr;
+    int c = code && code->is_number_integer() ? code->get<int>() : 0;
+    if (host.exit) host.exit(c);
+    return;
+  }
+  reply(false, "Command " + std::string(cmd) + " not found");
+}
+
+}  // namespace dw::shell

@@ -1,0 +1,131 @@
+#include "shell/module_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace dw::shell {
+namespace {
+namespace fs = std::filesystem;
+
+struct Answer {
+  int count = 0;
+  bool ok = false;
+  Json payload;
+};
+
+class ModuleCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("dw-mod-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    host.save_dialog = [this](const Json&, std::function<void(std::optional<std::string>)> done) {
+      done(dialog_answer);
+    };
+    host.open_url = [this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    };
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  Answer run(std::string_view cmd, Json args) {
+    Answer a;
+    run_module_command(ctx, state, host, cmd, args, [&a](bool ok, Json payload) {
+      ++a.count;
+      a.ok = ok;
+      a.payload = std::move(payload);
+    });
+    return a;
+  }
+  Context ctx = build_context();
+  ModuleState state;
+  ModuleHost host;
+  std::optional<std::string> dialog_answer;
+  std::vector<std::string> opened;
+  fs::path dir;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_F(ModuleCommands, WritesOnlyTheFileTheSaveDialogReturned) {
+  const std::string picked = (dir / "export.csv").string();
+  const std::string other = (dir / "other.txt").string();
+
+  auto refused = run("plugin:fs|write_text_file", {{"path", picked}, {"contents", "a,b\n"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.payload, "forbidden path: " + picked);
+  EXPECT_FALSE(fs::exists(picked));
+
+  dialog_answer = picked;
+  auto chosen = run("plugin:dialog|save", {{"options", {{"defaultPath", "export.csv"}}}});
+  EXPECT_TRUE(chosen.ok);
+  EXPECT_EQ(chosen.payload, picked);
+
+  auto written = run("plugin:fs|write_text_file", {{"path", picked}, {"contents", "日期,秒\n"}});
+  EXPECT_TRUE(written.ok) << written.payload;
+  EXPECT_EQ(slurp(picked), "日期,秒\n");
+  // The same directory, another name, or a climbing spelling of another file: refused.
+  EXPECT_FALSE(run("plugin:fs|write_text_file", {{"path", other}, {"contents", "x"}}).ok);
+  EXPECT_FALSE(
+      run("plugin:fs|write_text_file", {{"path", (dir / "x" / ".." / "other.txt").string()}, {"contents", "x"}}).ok);
+  EXPECT_FALSE(fs::exists(other));
+
+  // A cancelled dialog answers null and admits nothing.
+  dialog_answer.reset();
+  auto cancelled = run("plugin:dialog|save", Json::object());
+  EXPECT_TRUE(cancelled.ok);
+  EXPECT_TRUE(cancelled.payload.is_null());
+}
+
+TEST_F(ModuleCommands, AnswersOnceWithResultOrText) {
+  struct Case {
+    const char* cmd;
+    Json args;
+    bool ok;
+    Json payload;
+  } cases[] = {
+      {"plugin:app|version", Json::object(), true, "0.1.72"},
+      {"plugin:app|name", Json::object(), true, "Dayweaver"},
+      {"plugin:notification|is_permission_granted", Json::object(), true, true},
+      {"plugin:notification|request_permission", Json::object(), true, "granted"},
+      {"plugin:event|listen", {{"event", "navigate"}, {"handler", 3}}, true, 3},
+      {"plugin:event|listen", {{"event", "navigate"}}, false,
+       "invalid args `handler` for command `plugin:event|listen`"},
+      {"plugin:event|unlisten", {{"event", "navigate"}, {"eventId", 3}}, true, nullptr},
+      {"plugin:shell|open", {{"path", "https://dayweaver.app/privacy"}}, true, nullptr},
+      {"plugin:shell|open", {{"path", "https://evil.com"}}, false, "Not allowed to open url https://evil.com"},
+      {"plugin:fs|write_text_file", {{"path", 5}}, false,
+       "invalid args `path` for command `plugin:fs|write_text_file`"},
+      {"plugin:window|title", Json::object(), false, "Command plugin:window|title not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    auto a = run(c.cmd, c.args);
+    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(a.ok, c.ok);
+    EXPECT_EQ(a.payload, c.payload);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{"https://dayweaver.app/privacy"});
+}
+
+TEST_F(ModuleCommands, ListenersFollowThePage) {
+  (void)run("plugin:event|listen", {{"event", "navigate"}, {"handler", 1}});
+  (void)run("plugin:event|listen", {{"event", "navigate"}, {"handler", 2}});
+  (void)run("plugin:event|unlisten", {{"event", "navigate"}, {"eventId", 1}});
+  EXPECT_TRUE(state.has_listener("navigate"));
+  (void)run("plugin:event|unlisten", {{"event", "navigate"}, {"eventId", 2}});
+  EXPECT_FALSE(state.has_listener("navigate"));
+  (void)run("plugin:event|listen", {{"event", "navigate"}, {"handler", 4}});
+  state.page_loaded();
+  EXPECT_FALSE(state.has_listener("navigate"));
+}
+
+}  // namespace
+}  // namespace dw::shell

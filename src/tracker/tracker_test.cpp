@@ -1,0 +1,309 @@
+#include "tracker/tracker_state.h"
+
+#include <gtest/gtest.h>
+
+#include "database/settings.h"
+#include "lib/log.h"
+#include "tracker/tracker_test_fixture.h"
+
+namespace dw {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::at;
+using testing::ScopedTz;
+using testing::TrackerFixture;
+
+class TrackerEvents : public TrackerFixture {
+ protected:
+  void SetUp() override {
+    TrackerFixture::SetUp();
+    tracker->state.start();
+  }
+};
+
+TEST(AppNames, FromExecutablePath) {
+  struct Case {
+    const char* path;
+    const char* process;
+    const char* display;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"/opt/tools/My Editor.EXE", "My Editor.EXE", "My Editor", "my_editor"},
+      {"/opt/tools/tool.Exe", "tool.Exe", "tool.Exe", "tool.exe"},
+      {"/usr/bin/code", "code", "code", "code"},
+      {"/usr/lib/firefox-esr/firefox-esr", "firefox-esr", "firefox-esr", "firefox-esr"},
+      {"/opt/Ärger Tool/ÄRGER APP.exe", "ÄRGER APP.exe", "ÄRGER APP", "ärger_app"},
+      {"relative", "relative", "relative", "relative"},
+  };
+  for (const auto& c : cases) {
+    AppNames n = app_names_from_path(c.path);
+    EXPECT_EQ(n.process_name, c.process) << c.path;
+    EXPECT_EQ(n.display_name, c.display) << c.path;
+    EXPECT_EQ(n.app_id, c.id) << c.path;
+  }
+}
+
+TEST_F(TrackerEvents, SameAppIsOneRowWhoseEndMoves) {
+  show("/usr/bin/code");
+  tick();
+  tick_after(2s);
+  tick_after(2s);
+  auto rows = events();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].app_id, "code");
+  EXPECT_EQ(rows[0].start, "2024-03-05T10:00:00+00:00");
+  EXPECT_EQ(rows[0].end, "2024-03-05T10:00:04+00:00");
+  EXPECT_FALSE(rows[0].idle);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM apps WHERE app_id = 'code' AND exe_path = '/usr/bin/code' AND icon_path "
+                  "LIKE '%app_icons/code.png'"),
+            1);
+}
+
+TEST_F(TrackerEvents, SwitchingBackAndForthGivesThreeRows) {
+  show("/usr/bin/code");
+  tick();
+  show("/usr/bin/zutty");
+  tick_after(2s);
+  show("/usr/bin/code");
+  tick_after(2s);
+  auto rows = events();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].app_id, "code");
+  EXPECT_EQ(rows[0].end, "2024-03-05T10:00:02+00:00");
+  EXPECT_EQ(rows[1].app_id, "zutty");
+  EXPECT_EQ(rows[1].start, "2024-03-05T10:00:02+00:00");
+  EXPECT_EQ(rows[1].end, "2024-03-05T10:00:04+00:00");
+  EXPECT_EQ(rows[2].app_id, "code");
+}
+
+TEST_F(TrackerEvents, IdleInAndOut) {
+  show("/usr/bin/code");
+  tick();
+  idle_secs = 180;
+  tick_after(2s);
+  tick_after(2s);
+  idle_secs = 0;
+  tick_after(2s);
+  auto rows = events();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FALSE(rows[0].idle);
+  EXPECT_TRUE(rows[1].idle);
+  EXPECT_EQ(rows[1].app_id, "code");
+  EXPECT_EQ(rows[1].start, "2024-03-05T10:00:02+00:00");
+  EXPECT_EQ(rows[1].end, "2024-03-05T10:00:06+00:00");
+  EXPECT_FALSE(rows[2].idle);
+}
+
+TEST_F(TrackerEvents, StopClosesAndStartBeginsANewRow) {
+  show("/usr/bin/code");
+  tick();
+  advance(1500ms);
+  tracker->state.stop();
+  EXPECT_FALSE(tracker->state.current_event);
+  advance(10s);
+  tracker->state.start();
+  tick();
+  auto rows = events();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].end, "2024-03-05T10:00:01.500+00:00");
+  EXPECT_EQ(rows[1].start, "2024-03-05T10:00:11.500+00:00");
+}
+
+struct MidnightCase {
+  const char* zone;
+  const char* start;            // first tick, UTC
+  const char* tick;             // tick after local midnight, UTC
+  const char* first_end;        // stored end of the first event
+  const char* second_start;     // stored start of the second event
+};
+
+TEST_F(TrackerEvents, MidnightSplits) {
+  const MidnightCase cases[] = {
+      // Plain midnight.
+      {"Europe/Berlin", "2024-03-05T22:59:58Z", "2024-03-05T23:00:01Z", "2024-03-05T23:00:00+00:00",
+       "2024-03-05T23:00:00+00:00"},
+      // Midnight happens twice: the earlier one.
+      {"America/Havana", "2023-11-05T03:59:58Z", "2023-11-05T04:00:01Z", "2023-11-05T04:00:00+00:00",
+       "2023-11-05T04:00:00+00:00"},
+      // Midnight does not exist: the tick's time.
+      {"America/Sao_Paulo", "2018-11-04T02:59:58Z", "2018-11-04T03:00:01Z", "2018-11-04T03:00:01+00:00",
+       "2018-11-04T03:00:01+00:00"},
+  };
+  for (const auto& c : cases) {
+    ScopedTz tz(c.zone);
+    exec("DELETE FROM activity_events");
+    tracker->state.current_event.reset();
+    tracker->state.last_sample.reset();
+    tracker->state.last_tick_at.reset();
+    now = at(c.start);
+    show("/usr/bin/code");
+    tick();
+    now = at(c.tick);
+    tick();
+    auto rows = events();
+    ASSERT_EQ(rows.size(), 2u) << c.zone;
+    EXPECT_EQ(rows[0].end, c.first_end) << c.zone;
+    EXPECT_EQ(rows[1].start, c.second_start) << c.zone;
+    EXPECT_EQ(rows[1].end, timestamp_stored_text(now)) << c.zone;
+    EXPECT_EQ(rows[1].app_id, "code") << c.zone;
+  }
+}
+
+TEST_F(TrackerEvents, RepeatedMidnightSplitsOnce) {
+  ScopedTz tz("America/Havana");
+  now = at("2023-11-05T03:59:58Z");
+  show("/usr/bin/code");
+  tick();
+  for (int i = 0; i < 60 * 30 + 5; ++i) tick_after(2s);  // past the second 00:00 local (05:00 UTC)
+  EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(TrackerEvents, BrowserDomainTitleAndPrivacy) {
+  struct Case {
+    const char* name;
+    bool record_url;
+    std::vector<std::string> blacklist;
+    std::optional<std::string> domain;
+    std::optional<std::string> title;
+  };
+  const Case cases[] = {
+      {"recorded", true, {}, "mail.example.com", "Inbox"},
+      {"url_off", false, {}, std::nullopt, std::nullopt},
+      {"blacklisted_parent", true, {" Example.COM "}, std::nullopt, std::nullopt},
+      {"blacklisted_exact", true, {"mail.example.com"}, std::nullopt, std::nullopt},
+      {"suffix_without_dot", true, {"ample.com"}, "mail.example.com", "Inbox"},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM activity_events");
+    tracker->state.current_event.reset();
+    tracker->state.last_sample.reset();
+    tracker->state.record_url = c.record_url;
+    tracker->state.blacklisted_domains = c.blacklist;
+    address = "https://mail.example.com/u/0";
+    show("/usr/lib/chromium/chromium", "Inbox - Chromium");
+    tick_after(1s);
+    auto rows = events();
+    ASSERT_EQ(rows.size(), 1u) << c.name;
+    EXPECT_EQ(rows[0].app_id, "chromium");
+    EXPECT_EQ(rows[0].domain, c.domain) << c.name;
+    EXPECT_EQ(rows[0].title, c.title) << c.name;
+  }
+}
+
+TEST_F(TrackerEvents, PageChangeStartsANewEventEvenWhenNotStored) {
+  tracker->state.record_url = false;
+  address = "a.example.org";
+  show("/usr/bin/firefox-esr", "One \xE2\x80\x94 Mozilla Firefox");
+  tick();
+  show("/usr/bin/firefox-esr", "Two \xE2\x80\x94 Mozilla Firefox");
+  tick_after(2s);
+  EXPECT_EQ(events().size(), 2u);
+  EXPECT_EQ(tracker->state.last_sample->page_title, "Two");
+}
+
+TEST_F(TrackerEvents, HeartbeatShowsOnlyWhatIsStored) {
+  log::Capture capture(log::Level::Info);
+  tracker->state.blacklisted_domains = {"secret.example"};
+  address = "https://www.secret.example/";
+  show("/usr/bin/chromium", "Private page - Chromium");
+  tick();
+  bool saw = false;
+  for (const auto& l : capture.lines()) {
+    if (l.find("追踪器心跳") == std::string::npos) continue;
+    saw = true;
+    EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+    EXPECT_EQ(l.find("Private page"), std::string::npos) << l;
+  }
+  EXPECT_TRUE(saw);
+}
+
+TEST_F(TrackerEvents, GapClosesAtTheLastTickAndStartsAfresh) {
+  show("/usr/bin/code");
+  tick();
+  tick_after(2s);
+  tracker->state.focus_streak_ms = 500000;
+  tick_after(std::chrono::hours(3));  // the machine slept
+  auto rows = events();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].end, "2024-03-05T10:00:02+00:00");
+  EXPECT_EQ(rows[1].start, "2024-03-05T13:00:02+00:00");
+  EXPECT_EQ(tracker->state.focus_streak_ms, 0u);
+}
+
+TEST_F(TrackerEvents, TicksWithoutAWindow) {
+  show("/usr/bin/code");
+  tick();
+  // Away with nothing in front: one idle event, extended.
+  foreground.reset();
+  idle_secs = 600;
+  tick_after(2s);
+  tick_after(2s);
+  tick_after(2s);
+  auto rows = events();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[1].idle);
+  EXPECT_EQ(rows[1].app_id, "code");
+  EXPECT_EQ(rows[1].end, "2024-03-05T10:00:06+00:00");
+  // Back, still nothing in front: the idle event ends and nothing is extended.
+  idle_secs = 0;
+  tick_after(2s);
+  tick_after(2s);
+  rows = events();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].end, "2024-03-05T10:00:08+00:00");
+  EXPECT_FALSE(tracker->state.current_event);
+  EXPECT_FALSE(tracker->state.last_sample);
+}
+
+TEST_F(TrackerEvents, FailedInsertIsRetriedAtTheNextTick) {
+  show("/usr/bin/code");
+  exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON activity_events BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+  tick();
+  EXPECT_FALSE(tracker->state.current_event);
+  exec("DROP TRIGGER refuse");
+  tick_after(2s);
+  auto rows = events();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].start, "2024-03-05T10:00:02+00:00");
+}
+
+TEST_F(TrackerEvents, SettingsInForceAreBounded) {
+  Settings s;
+  s.sample_interval_ms = 0;
+  s.idle_threshold_seconds = 0;
+  ASSERT_TRUE(save_settings(*db, s).ok());
+  tracker->state.stop();
+  tracker->state.start();
+  EXPECT_EQ(tracker->state.sample_interval_ms, 0u);
+  EXPECT_EQ(tracker->state.effective_interval_ms(), 500u);
+  EXPECT_EQ(tracker->state.effective_idle_threshold_secs(), 10u);
+  tracker->state.sample_interval_ms = 3'600'000;
+  EXPECT_EQ(tracker->state.effective_interval_ms(), 60000u);
+  show("/usr/bin/code");
+  idle_secs = 9;
+  tick();
+  EXPECT_FALSE(events()[0].idle);
+}
+
+TEST(TrackerLoop, EndsOnlyWithTrackingOffAndNeverLeavesTrackingWithoutALoop) {
+  auto handle = make_tracker(std::make_shared<platform::Platform>(), "/nonexistent", nullptr);
+  auto running = std::make_shared<std::atomic<bool>>(false);
+  int spawned = 0;
+  handle->spawn = [&](std::function<void()>) { ++spawned; };
+  spawn_tracker_loop(handle, running);
+  spawn_tracker_loop(handle, running);
+  EXPECT_EQ(spawned, 1);
+  EXPECT_TRUE(running->load());
+  // Tracking off: the turn ends the loop and clears the flag under the state lock.
+  EXPECT_EQ(tracker_loop_turn(*handle, *running), std::nullopt);
+  EXPECT_FALSE(running->load());
+  // A start after that launches a new loop.
+  spawn_tracker_loop(handle, running);
+  EXPECT_EQ(spawned, 2);
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,97 @@
+# Helpers for real-window tests (sourced by session.sh).
+DW_LOG_DIR=$HOME/Library/Logs/dayweaver
+DW_LOG=$DW_LOG_DIR/dayweaver.log
+DW_APP_PID=""
+
+pass() { echo "pass $1" >>"$DW_RESULT"; echo "PASS $1"; }
+fail() { echo "fail $1" >>"$DW_RESULT"; echo "FAIL $1${2:+: $2}"; }
+# check NAME COMMAND... — one case
+check() {
+  local name=$1; shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+start_app() {
+  "$DW_APP" "$@" >"$HOME/app.out" 2>&1 &
+  DW_APP_PID=$!
+}
+
+# wait_for_log PATTERN [SECONDS] — true once the log has a line matching PATTERN
+wait_for_log() {
+  local pattern=$1 limit=${2:-20} i
+  for i in $(seq $((limit * 10))); do
+    grep -qE -- "$pattern" "$DW_LOG" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_for_exit [SECONDS] — true once the application process has ended
+wait_for_exit() {
+  local limit=${1:-10} i
+  for i in $(seq $((limit * 10))); do
+    kill -0 "$DW_APP_PID" 2>/dev/null || { wait "$DW_APP_PID" 2>/dev/null; DW_EXIT_CODE=$?; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+main_window() { xdotool search --onlyvisible --name '^Dayweaver$' 2>/dev/null | head -n1; }
+window_visible() { [ -n "$(main_window)" ]; }
+
+close_main_window() {
+  local w; w=$(main_window)
+  [ -n "$w" ] || return 1
+  xdotool windowactivate --sync "$w" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+F4
+}
+
+screenshot() { import -window root "$DW_ARTIFACTS/$1.png" 2>/dev/null; }
+
+# Resident memory (kB) of the application and the web-view processes it started.
+app_rss_kb() {
+  local total=0 pid
+  for pid in $DW_APP_PID $(pgrep -P "$DW_APP_PID"); do
+    total=$((total + $(awk '/^VmRSS/ {print $2}' /proc/"$pid"/status 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+
+# The tray: the test acts as the tray host and talks to the exported menu.
+tray_bus_name() {
+  local name
+  for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.ListNames | grep -oE "':1\.[0-9]+'" | tr -d "'"); do
+    if gdbus introspect --session --dest "$name" --object-path /org/ayatana/NotificationItem/dayweaver_main \
+        >/dev/null 2>&1; then echo "$name"; return 0; fi
+  done
+  return 1
+}
+tray_menu_layout() {
+  gdbus call --session --dest "$(tray_bus_name)" --object-path /org/ayatana/NotificationItem/dayweaver_main/Menu \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []'
+}
+# tray_item_id LABEL — the menu id of the item showing LABEL
+tray_item_id() {
+  tray_menu_layout | grep -oE "\(([0-9]+), \{[^}]*'label': <'[^']*'>" | grep -F "'label': <'$1'>" \
+    | head -n1 | sed -E 's/^\(([0-9]+),.*/\1/'
+}
+tray_click() {
+  local id; id=$(tray_item_id "$1")
+  [ -n "$id" ] || return 1
+  gdbus call --session --dest "$(tray_bus_name)" --object-path /org/ayatana/NotificationItem/dayweaver_main/Menu \
+    --method com.canonical.dbusmenu.Event -- "$id" "'clicked'" '<int32 0>' 'uint32 0' >/dev/null
+}
+
+# wait_visible [SECONDS] / wait_hidden [SECONDS] — the main window's state
+wait_visible() {
+  local i
+  for i in $(seq $((${1:-10} * 10))); do window_visible && return 0; sleep 0.1; done
+  return 1
+}
+wait_hidden() {
+  local i
+  for i in $(seq $((${1:-10} * 10))); do window_visible || return 0; sleep 0.1; done
+  return 1
+}
+tray_has_label() { tray_menu_layout | grep -qF "'label': <'$1'>"; }

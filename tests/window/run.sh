@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Real-window tests: each tests/window/*.test.sh runs against the built
+# application under Xvfb + openbox inside its own D-Bus session, with a fresh
+# home. Screenshots go to artifacts/window/. Ends with "window: N passed, M failed".
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+ROOT=$(pwd)
+export DW_ROOT=$ROOT
+export DW_APP=${DW_APP:-$ROOT/${BUILD_DIR:-build}/src/shell/dayweaver}
+export DW_ARTIFACTS=${DW_ARTIFACTS:-$ROOT/artifacts/window}
+mkdir -p "$DW_ARTIFACTS"
+
+passed=0
+failed=0
+if [ ! -x "$DW_APP" ]; then
+  echo "no application at $DW_APP"
+  echo "window: 0 passed, 1 failed"
+  exit 1
+fi
+
+for test in tests/window/*.test.sh; do
+  [ -e "$test" ] || continue
+  name=$(basename "$test" .test.sh)
+  echo "== $name"
+  result=$(mktemp)
+  DW_RESULT=$result timeout 300 dbus-run-session -- bash tests/window/session.sh "$test" 2>&1 | sed "s/^/[$name] /"
+  rc=${PIPESTATUS[0]}
+  p=$(grep -c '^pass ' "$result" || true)
+  f=$(grep -c '^fail ' "$result" || true)
+  if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
+    echo "[$name] ended with code $rc"
+    f=1
+  fi
+  passed=$((passed + p))
+  failed=$((failed + f))
+  rm -f "$result"
+done
+
+echo "window: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
