@@ -3,27 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "database/attribution.h"
+#include "database/reports.h"
 #include "database/row_reader.h"
 
 namespace dw {
 namespace {
 
-constexpr std::array<std::string_view, 3> kFocusCategories = {"cat_dev", "cat_design", "cat_docs"};
-
 // ---- Attribution of applications -----------------------------------------
-// One category per application: the user's pin; else the enabled process rule
-// with the longest pattern found in the process or display name (ASCII letters
-// without case, the pattern taken literally) among rules whose category
-// exists, ties to the smaller rule id; else "cat_other". This mirrors the
-// reports' attribution so both count the same seconds as focus.
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = fold(c);
-  return out;
-}
+// One category per application, from the reports' attribution, so goals,
+// check-ins, quests and achievements count the same focus seconds as the
+// reports do.
 
 struct AppCategory {
   std::string category_id;
@@ -33,39 +23,8 @@ struct AppCategory {
 using AppCategories = std::unordered_map<std::string, AppCategory>;
 
 Result<AppCategories> app_categories(Conn& conn) {
-  struct Rule {
-    std::string rule_id, pattern, category_id;
-  };
-  std::vector<Rule> rules;
-  {
-    auto stmt = conn.prepare(
-        "SELECT r.rule_id, r.pattern, r.category_id FROM rules r JOIN categories c ON c.category_id = r.category_id "
-        "WHERE r.match_type = 'process' AND r.enabled = 1");
-    if (!stmt.ok()) return std::move(stmt).take_error();
-    for (;;) {
-      auto step = stmt->step();
-      if (!step.ok()) return std::move(step).take_error();
-      if (!*step) break;
-      if (stmt->is_null(0) || stmt->is_null(1)) continue;
-      rules.push_back({stmt->col_text(0), folded(stmt->col_text(1)), stmt->col_text(2)});
-    }
-  }
-  std::sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
-    if (a.pattern.size() != b.pattern.size()) return a.pattern.size() > b.pattern.size();
-    return a.rule_id < b.rule_id;
-  });
-  std::unordered_map<std::string, std::string> pins;
-  {
-    auto stmt = conn.prepare("SELECT app_id, category_id FROM user_app_categories");
-    if (!stmt.ok()) return std::move(stmt).take_error();
-    for (;;) {
-      auto step = stmt->step();
-      if (!step.ok()) return std::move(step).take_error();
-      if (!*step) break;
-      if (stmt->is_null(0) || stmt->is_null(1)) continue;
-      pins.emplace(stmt->col_text(0), stmt->col_text(1));
-    }
-  }
+  auto inputs = load_attribution_inputs(conn);
+  if (!inputs.ok()) return std::move(inputs).take_error();
   AppCategories out;
   auto stmt = conn.prepare("SELECT app_id, process_name, display_name FROM apps");
   if (!stmt.ok()) return std::move(stmt).take_error();
@@ -73,22 +32,13 @@ Result<AppCategories> app_categories(Conn& conn) {
     auto step = stmt->step();
     if (!step.ok()) return std::move(step).take_error();
     if (!*step) break;
+    if (stmt->is_null(0)) continue;
     std::string app_id = stmt->col_text(0);
-    std::string process = folded(stmt->col_text(1));
-    std::string display = folded(stmt->col_text(2));
+    std::string process = stmt->col_text(1);
     AppCategory c;
+    c.category_id = attribute_app(*inputs, app_id, process, stmt->col_text(2));
+    for (char& ch : process) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
     c.vscode = process.find("code") != std::string::npos;
-    if (auto it = pins.find(app_id); it != pins.end()) {
-      c.category_id = it->second;
-    } else {
-      c.category_id = "cat_other";
-      for (const auto& r : rules) {
-        if (process.find(r.pattern) != std::string::npos || display.find(r.pattern) != std::string::npos) {
-          c.category_id = r.category_id;
-          break;
-        }
-      }
-    }
     out.emplace(std::move(app_id), std::move(c));
   }
   return out;
@@ -126,9 +76,7 @@ void add_event(DayActivity& day, const AppCategories& cats, const Stmt& row, boo
 
 }  // namespace
 
-bool is_focus_category_id(std::string_view id) {
-  return std::find(kFocusCategories.begin(), kFocusCategories.end(), id) != kFocusCategories.end();
-}
+bool is_focus_category_id(std::string_view id) { return is_focus_category(id); }
 
 double DayFigures::efficiency_percent() const {
   return active_sec > 0 ? static_cast<double>(focus_sec) / static_cast<double>(active_sec) * 100.0 : 0.0;
@@ -173,9 +121,9 @@ Result<std::map<std::string, DayActivity>> scan_history(Conn& conn) {
 }
 
 Result<DayFigures> day_figures(Conn& conn, std::string_view date) {
-  auto day = scan_day(conn, date);
-  if (!day.ok()) return std::move(day).take_error();
-  return DayFigures{day->active_sec, day->focus_sec};
+  auto totals = get_day_totals(conn, date);
+  if (!totals.ok()) return std::move(totals).take_error();
+  return DayFigures{totals->active_sec, totals->focus_sec};
 }
 
 Result<std::int64_t> category_seconds(Conn& conn, std::string_view date, std::string_view category_id) {

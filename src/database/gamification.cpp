@@ -1,12 +1,12 @@
 #include "database/gamification.h"
 
 #include <fmt/format.h>
-#include <uuid/uuid.h>
 
 #include <limits>
 
 #include "database/activity_metrics.h"
 #include "database/row_reader.h"
+#include "database/tracking.h"
 #include "lib/log.h"
 
 namespace dw {
@@ -88,14 +88,6 @@ const std::vector<LevelInfo>& level_infos() {
       {10, "神话", 5500, {}},
   };
   return infos;
-}
-
-std::string new_uuid_v4() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_lower(id, text);
-  return text;
 }
 
 std::pair<std::string, std::string> month_bounds(std::int32_t year, std::uint32_t month) {

@@ -108,6 +108,4 @@ Result<UserLevel> add_points_on(Conn& conn, PointSource source, std::int64_t poi
 Result<UserLevel> get_user_level_on(Conn& conn, SysTime now);
 Result<std::optional<Streak>> get_current_streak_on(Conn& conn);
 
-std::string new_uuid_v4();
-
 }  // namespace dw

@@ -117,26 +117,33 @@ Status delete_goal(Database& db, std::string_view goal_id) {
 
 Result<std::vector<GoalWithProgress>> get_goals_with_progress(Database& db, std::string_view date, SysTime now) {
   // One hold for the whole measurement: every goal is measured against the
-  // same events, and the day is scanned once for all goals.
+  // same events.
   auto g = db.lock();
   Conn& conn = g.conn();
   auto goals = list_goals(conn, now);
   if (!goals.ok()) return std::move(goals).take_error();
-  auto day = scan_day(conn, date);
-  if (!day.ok()) return std::move(day).take_error();
-  const std::int64_t efficiency = truncate_saturating<std::int64_t>(day->efficiency_percent());
+  auto totals = day_figures(conn, date);
+  if (!totals.ok()) return std::move(totals).take_error();
+  const std::int64_t efficiency = truncate_saturating<std::int64_t>(totals->efficiency_percent());
+  // Category seconds of the day, read once when some goal measures a category.
+  std::optional<DayActivity> day;
 
   std::vector<GoalWithProgress> out;
   out.reserve(goals->size());
   for (Goal& goal : *goals) {
     std::int64_t actual = 0;
     switch (goal.goal_type) {
-      case GoalType::daily_focus: actual = day->focus_sec; break;
-      case GoalType::daily_active: actual = day->active_sec; break;
+      case GoalType::daily_focus: actual = totals->focus_sec; break;
+      case GoalType::daily_active: actual = totals->active_sec; break;
       case GoalType::efficiency: actual = efficiency; break;
       case GoalType::category_limit:
       case GoalType::category_target:
         if (goal.category_id) {
+          if (!day) {
+            auto scanned = scan_day(conn, date);
+            if (!scanned.ok()) return std::move(scanned).take_error();
+            day = std::move(*scanned);
+          }
           auto it = day->category_sec.find(*goal.category_id);
           actual = it == day->category_sec.end() ? 0 : it->second;
         }
