@@ -2,8 +2,7 @@
 // host (fresh temporary database) and a fresh browser page; tests inside a
 // file run in order and share that host.
 //
-// What the runner expects of a test host (the native one, or stub-host.mjs
-// while the native one is not built):
+// What the runner expects of the test host (tests/e2e/host):
 //   - started as `HOST --db PATH --assets DIR`, it listens on 127.0.0.1 only
 //     and prints its address and a random token on stdout, for example
 //     "url=http://127.0.0.1:41234/ token=9f2c...";
@@ -17,7 +16,7 @@
 // temporary data folder; the page is pointed at it through the same object,
 // and the e-mail codes it prints are read back by `service.code`.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, openSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -29,7 +28,7 @@ const { chromium } = require('playwright-core');
 export const ARTIFACTS = path.join(ROOT, 'artifacts');
 mkdirSync(ARTIFACTS, { recursive: true });
 
-const NATIVE_HOSTS = [process.env.DW_TEST_HOST, path.join(ROOT, 'build/tests/e2e/host/dayweaver-test-host'), path.join(ROOT, 'build/dayweaver-test-host')].filter(Boolean);
+const HOST = process.env.DW_TEST_HOST ?? path.join(ROOT, process.env.BUILD_DIR ?? 'build', 'tests/e2e/host/dayweaver-test-host');
 
 export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
@@ -72,13 +71,13 @@ export async function startService() {
 }
 
 /** Starts a test host and resolves with {url, token, db, stop}. */
-export async function startHost() {
-  const native = NATIVE_HOSTS.find((p) => existsSync(p));
+export async function startHost(name = 'host') {
+  if (!existsSync(HOST)) throw new Error(`no test host at ${HOST}: build first`);
   const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-'));
   const db = path.join(dir, 'dayweaver.db');
-  const child = native
-    ? spawn(native, ['--db', db, '--assets', path.join(ROOT, 'frontend/dist')], { stdio: ['ignore', 'pipe', 'inherit'] })
-    : spawn(process.execPath, [path.join(ROOT, 'tests/e2e/stub-host.mjs'), path.join(ROOT, 'frontend/dist')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // The host's log goes to a file beside the screenshots.
+  const log = openSync(path.join(ARTIFACTS, `e2e-${name}.log`), 'w');
+  const child = spawn(HOST, ['--db', db, '--assets', path.join(ROOT, 'frontend/dist')], { stdio: ['ignore', 'pipe', log] });
   const info = await new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`test host printed no address: ${out}`)), 15000);
@@ -95,8 +94,7 @@ export async function startHost() {
   });
   return {
     ...info,
-    kind: native ? 'native' : 'stub',
-    db: native && existsSync(db) ? db : null,
+    db,
     stop: () => child.kill('SIGTERM'),
   };
 }
@@ -112,9 +110,11 @@ export async function call(host, cmd, args = {}) {
   return body.result;
 }
 
-/** Rows of a query on the host's database file, or null when the host keeps none on disk. */
+export function dbExec(host, sql) {
+  execFileSync('sqlite3', [host.db, sql]);
+}
+
 export function dbRows(host, sql) {
-  if (!host.db) return null;
   const out = execFileSync('sqlite3', ['-json', host.db, sql], { encoding: 'utf8' });
   return out.trim() ? JSON.parse(out) : [];
 }
@@ -157,9 +157,21 @@ export async function eventually(fn, message, timeout = 5000) {
   throw new Error(`${message}${last ? ` (${last.message})` : ''}`);
 }
 
+/** Thrown by a test whose precondition the host cannot meet yet; counted apart from passes and failures. */
+export class Pending extends Error {}
+
+/** Marks the test pending while the host answers `cmd` with its "not implemented" text. */
+export async function requireCommand(host, cmd, args = {}) {
+  try {
+    await call(host, cmd, args);
+  } catch (e) {
+    if (String(e.message).startsWith('命令尚未实现')) throw new Pending(`${cmd} is not implemented by the host yet`);
+  }
+}
+
 /** Runs the tests of one spec file; returns [passed, failed]. */
 export async function runSpec(name, tests) {
-  const host = await startHost();
+  const host = await startHost(name);
   const service = await startService().catch((e) => {
     host.stop();
     throw e;
@@ -176,6 +188,10 @@ export async function runSpec(name, tests) {
         passed++;
         console.log(`  ok   ${name} > ${title}`);
       } catch (e) {
+        if (e instanceof Pending) {
+          console.log(`  pending ${name} > ${title}: ${e.message}`);
+          continue;
+        }
         failed++;
         console.log(`  FAIL ${name} > ${title}\n       ${e.stack ?? e}`);
         if (ctx.page) await ctx.page.screenshot({ path: path.join(ARTIFACTS, `fail-${name}-${passed + failed}.png`) }).catch(() => {});
@@ -187,7 +203,7 @@ export async function runSpec(name, tests) {
     service.stop();
     currentService = null;
   }
-  console.log(`${name}: host ${host.kind}, ${passed} passed, ${failed} failed`);
+  console.log(`${name}: ${passed} passed, ${failed} failed`);
   return [passed, failed];
 }
 

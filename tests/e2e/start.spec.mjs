@@ -96,7 +96,7 @@ export const tests = [
     await eventually(async () => (await sw.getAttribute('aria-checked')) === 'true', 'switch shows the native value');
     await sw.click();
     await eventually(async () => (await call(host, 'get_settings')).recordUrl === false, 'recordUrl stored natively');
-    expect((await sw.getAttribute('aria-checked')) === 'false', 'switch off');
+    await eventually(async () => (await sw.getAttribute('aria-checked')) === 'false', 'switch off');
     await page.getByTestId('settings-menu-tracking').click();
     expect((await page.getByTestId('idle-threshold').textContent()).startsWith('3 '), 'idle threshold in minutes');
     expect((await page.getByTestId('sample-interval').textContent()).startsWith('2 '), 'sampling interval in seconds');
