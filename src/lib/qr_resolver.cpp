@@ -37,6 +37,31 @@ std::string_view trim_white(std::string_view s) {
   return s;
 }
 
+// Percent-encodes what a browser's URL parser would in each part of a
+// reference (path, query, fragment); existing escapes are kept.
+std::string encode_reference(std::string_view ref) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  enum { path, query, fragment } part = path;
+  for (char ch : ref) {
+    auto c = static_cast<unsigned char>(ch);
+    if (ch == '?' && part == path) part = query;
+    else if (ch == '#' && part != fragment) part = fragment;
+    bool encode = c <= 0x20 || c >= 0x7F || ch == '"' || ch == '<' || ch == '>';
+    if (part == path) encode = encode || ch == '`' || ch == '{' || ch == '}';
+    if (part == query) encode = encode || ch == '\'';
+    if (part == fragment) encode = encode || ch == '`';
+    if (encode) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 constexpr unsigned kUrlFlags = CURLU_URLENCODE | CURLU_NON_SUPPORT_SCHEME;
 
 std::string get_part(CURLU* u, CURLUPart part) {
@@ -232,7 +257,7 @@ Result<std::string> absolutize_qrcode_url(std::string_view page_url, std::string
   UrlHandle u(curl_url());
   if (!u) return err("拼接二维码 URL 失败: out of memory");
   std::string base(trim_controls(page_url));
-  std::string rel(path);
+  std::string rel = encode_reference(path);
   CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, base.c_str(), kUrlFlags);
   if (rc == CURLUE_OK) rc = curl_url_set(u.get(), CURLUPART_URL, rel.c_str(), kUrlFlags);
   if (rc != CURLUE_OK) return err(fmt::format("拼接二维码 URL 失败: {}", curl_url_strerror(rc)));

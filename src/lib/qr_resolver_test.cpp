@@ -69,6 +69,9 @@ TEST(QrResolver, AbsolutisesAgainstThePage) {
       {"http://open.weixin.qq.com/a/b", "//open.weixin.qq.com/connect/qrcode/x", "https://open.weixin.qq.com/connect/qrcode/x"},
       {kPage, "https://elsewhere.example/connect/qrcode/x", "https://elsewhere.example/connect/qrcode/x"},
       {"https://open.weixin.qq.com/a/b/c", "../connect/qrcode/x", "https://open.weixin.qq.com/a/connect/qrcode/x"},
+      {kPage, "/connect/qrcode/abc' alt='x'> <p class=",
+       "https://open.weixin.qq.com/connect/qrcode/abc'%20alt='x'%3E%20%3Cp%20class="},
+      {kPage, "/connect/qrcode/\xC3\xA9%41?x='1'#`", "https://open.weixin.qq.com/connect/qrcode/%C3%A9%41?x=%271%27#%60"},
   };
   for (const auto& c : cases) {
     auto r = absolutize_qrcode_url(c.page, c.path);
@@ -198,6 +201,21 @@ TEST(QrResolver, FailureTexts) {
   auto r = resolve_qrcode_image("   ", blank.fetch());
   EXPECT_EQ(r.error(), "authorize_url_empty");
   EXPECT_TRUE(blank.sent.empty());
+}
+
+}  // namespace
+}  // namespace dw
+
+namespace dw {
+namespace {
+
+// The real transport refuses every scheme but https before connecting.
+TEST(QrTransport, RefusesOtherSchemes) {
+  for (const char* url : {"http://127.0.0.1:9/", "file:///etc/hostname", "ftp://127.0.0.1:9/"}) {
+    auto r = curl_http_get(HttpRequest{url, std::nullopt});
+    ASSERT_FALSE(r.ok()) << url;
+    EXPECT_NE(r.error().find("protocol"), std::string::npos) << url << ": " << r.error();
+  }
 }
 
 }  // namespace
