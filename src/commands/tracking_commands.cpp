@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "commands/command.h"
+#include "database/reports.h"
 #include "core/time.h"
 #include "database/classification.h"
 #include "database/settings.h"
@@ -67,9 +68,11 @@ Result<Json> get_tracking_status(CommandContext& ctx, const Json&) {
   TrackingStatus status;
   {
     std::lock_guard lock(s.tracker->mutex);
-    auto [total, focus] = get_today_totals(*s.db, s.clock.utc_now());
-    status.today_total_sec = static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0));
-    status.today_focus_sec = static_cast<std::uint64_t>(std::max<std::int64_t>(focus, 0));
+    // The status has no error of its own: totals that cannot be read show as 0.
+    if (auto totals = get_today_totals(*s.db, s.clock.utc_now()); totals.ok()) {
+      status.today_total_sec = static_cast<std::uint64_t>(std::max<std::int64_t>(totals->active_sec, 0));
+      status.today_focus_sec = static_cast<std::uint64_t>(std::max<std::int64_t>(totals->focus_sec, 0));
+    }
     status.is_tracking = s.tracker->state.is_tracking;
     status.current_app = s.tracker->state.last_sample;
     status.session_start_time = s.tracker->state.session_started_at;

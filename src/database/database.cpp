@@ -101,6 +101,11 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
   {
     auto g = out->lock();
     DW_TRY(g->exec("PRAGMA foreign_keys=ON"));
+    // Write-ahead logging with normal syncing: a tracker tick or a seed row
+    // commits without an fsync of its own, and readers never block the writer.
+    // A file that cannot switch (read-only media) keeps its journal mode.
+    (void)g->exec("PRAGMA journal_mode=WAL");
+    (void)g->exec("PRAGMA synchronous=NORMAL");
   }
   return out;
 }

@@ -137,30 +137,4 @@ Result<std::optional<FocusSession>> get_active_focus_session(Database& db) {
   return std::optional<FocusSession>{std::move(*s)};
 }
 
-std::pair<std::int64_t, std::int64_t> get_today_totals(Database& db, Timestamp now) {
-  std::string date = local_date_text(now);
-  auto guard = db.lock();
-  auto sum = [&](const char* sql) -> std::int64_t {
-    auto stmt = guard->prepare(sql);
-    if (!stmt.ok()) return 0;
-    stmt->bind_all(date);
-    auto row = stmt->step();
-    if (!row.ok() || !*row || stmt->is_null(0)) return 0;
-    return stmt->col_int(0);
-  };
-  std::int64_t active = sum(
-      "SELECT COALESCE(SUM(strftime('%s', ts_end) - strftime('%s', ts_start)), 0) FROM activity_events "
-      "WHERE idle = 0 AND date(ts_start, 'localtime') = ?1");
-  // Focus time: events of applications pinned to, or matched by a process rule
-  // of, the development, design and documents categories.
-  std::int64_t focus = sum(
-      "SELECT COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0) FROM activity_events e "
-      "JOIN apps a ON a.app_id = e.app_id LEFT JOIN user_app_categories u ON u.app_id = e.app_id "
-      "LEFT JOIN rules r ON u.app_id IS NULL AND r.match_type = 'process' "
-      "AND a.process_name LIKE '%' || r.pattern || '%' "
-      "WHERE e.idle = 0 AND date(e.ts_start, 'localtime') = ?1 "
-      "AND COALESCE(u.category_id, r.category_id) IN ('cat_dev', 'cat_design', 'cat_docs')");
-  return {active, focus};
-}
-
 }  // namespace dw

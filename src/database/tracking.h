@@ -49,8 +49,5 @@ Result<std::vector<AppInfo>> list_apps(Database& db);
 // The newest active focus session, or nothing.
 Result<std::optional<FocusSession>> get_active_focus_session(Database& db);
 
-// (non-idle seconds, focus seconds) of the local day of `now`; 0 for a value
-// whose query fails.
-std::pair<std::int64_t, std::int64_t> get_today_totals(Database& db, Timestamp now);
 
 }  // namespace dw

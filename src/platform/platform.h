@@ -91,7 +91,7 @@ struct ShellFacility {
   // Sets the text of a tray menu item ("focus", "start_focus", "user", "show", "quit").
   std::function<void(const std::string& item, const std::string& text)> set_tray_item;
   std::function<void(const std::string& tooltip)> set_tray_tooltip;
-  // The short text shown beside the tray icon ("0m", "2:05", "专注 14m").
+  // Sets the short text shown beside the tray icon (the tray title).
   std::function<void(const std::string& title)> set_tray_title;
   // Runs fn on the main thread and waits for it (when wait) or not.
   std::function<void(std::function<void()> fn, bool wait)> run_on_main;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "records/values.h"
 
 namespace dw {
 
@@ -192,12 +193,5 @@ Json to_json(const AppDayTrend& v);
 Json to_json(const PageStat& v);
 Json to_json(const DomainStat& v);
 Json to_json(const ExportRow& v);
-
-template <class T>
-Json to_json_list(const std::vector<T>& items) {
-  Json out = Json::array();
-  for (const auto& item : items) out.push_back(to_json(item));
-  return out;
-}
 
 }  // namespace dw

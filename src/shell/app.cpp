@@ -1,23 +1,29 @@
 #include "shell/app.h"
 
-#include <fmt/format.h>
+#include <glib.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <system_error>
+#include <thread>
 
 #include "commands/dispatcher.h"
-#include "database/schema.h"
+#include "database/reports.h"
 #include "lib/log.h"
 #include "lib/panic.h"
+#include "lib/platform_status.h"
+#include "lib/run_events.h"
 #include "lib/run_records.h"
+#include "lib/startup.h"
+#include "lib/tray.h"
 #include "platform/linux/desktop.h"
 #include "shell/context.h"
 #include "shell/host.h"
+#include "tracker/tracker_state.h"
 
 namespace dw {
 namespace fs = std::filesystem;
@@ -27,86 +33,79 @@ using shell::WindowEvent;
 namespace {
 
 struct App {
-  std::shared_ptr<ExitTracker> exit_tracker;
+  RunStart start;
   shell::Context context;
+  std::shared_ptr<platform::Platform> platform;
   std::shared_ptr<AppState> state;
   std::shared_ptr<Dispatcher> dispatcher;
-  std::shared_ptr<platform::Platform> platform;
+  std::jthread tray_refresh;
 };
 App* g_app = nullptr;
 
 SysTime now() { return std::chrono::system_clock::now(); }
 
-// ---- run events -----------------------------------------------------------------
-
-void record_end(std::optional<int> code, std::string_view detail) {
-  if (!g_app || !g_app->exit_tracker) return;
-  record_exit(*g_app->exit_tracker, code, detail, now());
-}
+// ---- run events (main thread) -----------------------------------------------------
 
 void on_window_event(const WindowEvent& e) {
   switch (e.kind) {
     case WindowEvent::Resized:
-      log::debug(log::kApp, fmt::format("窗口事件: resized label={} width={} height={}", e.label, e.width, e.height));
+      on_window_resized(e.label, static_cast<std::uint32_t>(e.width), static_cast<std::uint32_t>(e.height));
       break;
     case WindowEvent::Moved:
-      log::debug(log::kApp, fmt::format("窗口事件: moved label={} x={} y={}", e.label, e.x, e.y));
+      on_window_moved(e.label, static_cast<std::int32_t>(e.x), static_cast<std::int32_t>(e.y));
       break;
     case WindowEvent::CloseRequested:
-      log::info(log::kApp, "窗口事件: close_requested label=" + e.label);
+      // Closing never ends the program: the window goes to the tray.
+      on_window_close_requested(e.label);
       shell::host_hide_window();
-      log::info(log::kApp, "窗口事件: hidden_to_tray label=" + e.label);
+      on_window_hidden_to_tray(e.label);
       break;
     case WindowEvent::Destroyed:
-      log::warn(log::kApp, "窗口事件: destroyed label=" + e.label);
+      on_window_destroyed(e.label);
       break;
     case WindowEvent::Focused:
-      log::info(log::kApp,
-                fmt::format("窗口事件: focused label={} focused={}", e.label, e.focused ? "true" : "false"));
+      on_window_focused(e.label, e.focused);
       break;
   }
-}
-
-void on_exit_requested(std::optional<int> code) {
-  log::info(log::kApp, "应用生命周期: exit_requested code=" +
-                           (code ? fmt::format("Some({})", *code) : std::string("None")));
-  record_end(code, "exit_requested");
-}
-
-void on_exit() {
-  log::info(log::kApp, "应用生命周期: exit");
-  record_end(0, "exit_event");
-}
-
-// ---- tray and shortcut ---------------------------------------------------------------
-
-void emit_navigate(const std::string& route) {
-  std::string payload;
-  append_json_string(payload, route);
-  g_app->platform->shell.emit("navigate", payload);
 }
 
 void on_tray_item(const std::string& item) {
-  auto& shell = g_app->platform->shell;
-  if (item == "start_focus") {
-    shell.show_window();
-    emit_navigate("/focus");
-  } else if (item == "show") {
-    shell.show_window();
-  } else if (item == "user") {
-    shell.show_window();
-    emit_navigate("/login");
-  } else if (item == "quit") {
-    shell.request_exit(0);
-  }
+  if (g_app->state) on_tray_menu_event(*g_app->state, item);
 }
 
 void on_focus_shortcut() {
-  g_app->platform->shell.show_window();
-  emit_navigate("/focus");
+  auto& shell = g_app->platform->shell;
+  shell.show_window();
+  std::string route;
+  append_json_string(route, "/focus");
+  shell.emit("navigate", route);
 }
 
-// ---- setup --------------------------------------------------------------------------
+// Two seconds after start-up: check the permission, start tracking and launch
+// the loop (at most one loop runs).
+void startup_tracker_task(std::shared_ptr<AppState> state) {
+  std::thread([state] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (!windows_permission_status().accessibility) {
+      log::warn(log::kApp, "权限未授予，追踪器未启动。请在系统设置中授予辅助功能权限。");
+      return;
+    }
+    log::info(log::kApp, "权限已授予，开始追踪");
+    {
+      std::lock_guard lock(state->tracker->mutex);
+      state->tracker->state.start();
+    }
+    spawn_tracker_loop(state->tracker, state->tracker_loop_running);
+  }).detach();
+}
+
+std::optional<TodayTotals> today_totals(const std::shared_ptr<AppState>& state) {
+  auto totals = get_today_totals(*state->db, state->clock.utc_now());
+  if (!totals.ok()) return std::nullopt;
+  return TodayTotals{totals->active_sec, totals->focus_sec};
+}
+
+// ---- setup step (main thread, window already created) -------------------------------
 
 std::string own_executable() {
   std::error_code ec;
@@ -115,39 +114,43 @@ std::string own_executable() {
 }
 
 Status setup_app(bool start_minimized) {
-  const auto& identity = g_app->context.config.identity;
   const char* base = g_get_user_data_dir();
   if (!base || !*base) return err("无法获取应用数据目录: no user data directory");
-  const fs::path data_dir = fs::path(base) / identity.identifier;
-  std::error_code ec;
-  fs::create_directories(data_dir, ec);
-  if (ec) return err("无法创建应用数据目录: " + ec.message());
+  SetupOptions options;
+  options.data_dir = fs::path(base) / g_app->context.config.identity.identifier;
+  options.platform = g_app->platform;
+  options.exe_path = own_executable();
+  auto state = setup_app_state(options);
+  if (!state.ok()) {
+    if (state.error().rfind("无法初始化数据库", 0) == 0) panic(state.error());
+    return std::move(state).take_error();
+  }
+  g_app->state = *state;
+  g_app->state->tracker = make_tracker(g_app->platform, options.data_dir, g_app->state->db, g_app->state->clock);
+  g_app->dispatcher = make_dispatcher(g_app->state);
+  shell::host_set_icon_dir(options.data_dir / "app_icons");
+  startup_tracker_task(g_app->state);
 
-  auto db = create_database(data_dir / "dayweaver.db");
-  if (!db.ok()) panic("无法初始化数据库: " + db.error());
-
-  auto state = std::make_shared<AppState>();
-  state->db = *db;
-  state->platform = g_app->platform;
-  state->data_dir = data_dir;
-  state->exe_path = own_executable();
-  g_app->state = state;
-  g_app->dispatcher = make_dispatcher(state);
-  shell::host_set_icon_dir(data_dir / "app_icons");
-
-  log::info(log::kApp, "权限状态: accessibility=true");
-
-  std::vector<lb::TrayItem> items = {
-      {"focus", "专注: 0m", false}, {"start_focus", "▶ 开始专注 (25分钟)", true}, {"user", "未登录", true},
-      {"show", "显示窗口", true},   {"quit", "退出 Dayweaver", true},
-  };
-  auto tray = shell::host_create_tray(items);
+  const TrayLabels labels = default_tray_labels();
+  auto tray = shell::host_create_tray({
+      {"focus", labels.focus_label + ": 0m", false},
+      {"start_focus", labels.start_focus, true},
+      {"user", labels.not_logged_in, true},
+      {"show", labels.show_window, true},
+      {"quit", labels.quit, true},
+  });
   if (!tray.tray) return err(tray.error);
+  mark_tray_menu_ready(*g_app->state->tray);
 
   if (start_minimized) {
     shell::host_hide_window();
     log::info(log::kApp, "启动参数生效: 主窗口已隐藏到托盘");
   }
+
+  g_app->tray_refresh = std::jthread(
+      [state = g_app->state](std::stop_token stop) {
+        tray_refresh_loop(state, tray_sources(state->db, [state] { return today_totals(state); }), stop);
+      });
 
   // A combination another program holds leaves the application without it.
   (void)lb::register_focus_shortcut(on_focus_shortcut);
@@ -155,7 +158,7 @@ Status setup_app(bool start_minimized) {
   return {};
 }
 
-// ---- the configuration thread ----------------------------------------------------------
+// ---- the configuration thread --------------------------------------------------------
 
 void* build_context_thread(void* out) {
   *static_cast<shell::Context*>(out) = shell::build_context();
@@ -177,26 +180,9 @@ shell::Context build_context_on_big_stack() {
 
 }  // namespace
 
-bool has_minimized_flag(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i)
-    if (argv[i] && std::strcmp(argv[i], "--minimized") == 0) return true;
-  return false;
-}
-
 int run(int argc, char** argv) {
-  const bool start_minimized = has_minimized_flag(argc, argv);
-  const fs::path log_dir = log::default_log_dir();
-  (void)log::prepare_log_dir(log_dir);
-  check_previous_run(log_dir, now());
-
   g_app = new App;
-  g_app->exit_tracker = start_exit_tracker(log_dir, now());
-  log::init_from_env(log_dir);
-  install_panic_hook(log_dir, g_app->exit_tracker);
-  log::info(log::kApp, fmt::format("Dayweaver 启动，日志目录: {} start_minimized={} build_marker=chromium-ax-skip-v1 "
-                                   "build_ts=0.1.72",
-                                   log_dir.string(), start_minimized ? "true" : "false"));
-
+  g_app->start = begin_run(argc, argv);
   if (!gtk_init_check(&argc, &argv)) panic("构建应用时出错: cannot open the display");
   g_app->context = build_context_on_big_stack();
 
@@ -206,18 +192,19 @@ int run(int argc, char** argv) {
   };
   hooks.window_event = on_window_event;
   hooks.tray_item = on_tray_item;
-  hooks.exit_requested = on_exit_requested;
-  hooks.exited = on_exit;
+  hooks.exit_requested = [](std::optional<int> code) {
+    on_exit_requested(g_app->start.exit_tracker.get(), code, now());
+  };
+  hooks.exited = [] { on_exit(g_app->start.exit_tracker.get(), now()); };
   shell::host_create(g_app->context, std::move(hooks));
   g_app->platform = std::make_shared<platform::Platform>(lb::make_linux_platform(shell::host_shell_facility()));
 
-  if (Status s = setup_app(start_minimized); !s.ok()) panic("Failed to setup app: " + s.error());
-  log::info(log::kApp, "应用生命周期: ready");
+  if (Status s = setup_app(g_app->start.start_minimized); !s.ok()) panic("Failed to setup app: " + s.error());
+  on_ready();
 
-  int code = shell::host_run();
-  if (shell::host_restart_requested()) {
-    execv("/proc/self/exe", argv);
-  }
+  const int code = shell::host_run();
+  g_app->tray_refresh.request_stop();
+  if (shell::host_restart_requested()) execv("/proc/self/exe", argv);
   return code;
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lib/log.h"
 #include "shell/bridge_script.h"
 #include "shell/local_files.h"
 #include "shell/permissions.h"
@@ -159,7 +160,9 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   const Json* args_value = find_member(*message, "args");
   Json args = args_value && !args_value->is_null() ? *args_value : Json::object();
 
+  log::trace(log::kApp, "bridge: invoke " + std::to_string(id) + " " + cmd);
   auto reply = [id, generation = g->page_generation](bool ok, std::string json) {
+    log::trace(log::kApp, "bridge: answer " + std::to_string(id) + (ok ? " ok" : " error"));
     run_on_main(
         [id, ok, generation, json = std::move(json)] {
           if (generation == g->page_generation) evaluate(reply_script(id, ok, json));
@@ -386,6 +389,10 @@ void host_create(const Context& ctx, HostHooks hooks) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The pages are plain documents with charts: drawing them without GPU
+  // compositing keeps the web process small, and on machines without a GPU
+  // (virtual desktops) composited frames through software GL take seconds.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("DAYWEAVER_WEB_CONSOLE") != nullptr);
   g_signal_connect(g->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(g->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

@@ -11,7 +11,10 @@
 //     answers {"ok": true, "result"} or {"ok": false, "error"}; a request
 //     without the token is refused.
 // The page learns the endpoint and token from window.__DAYWEAVER_TEST_HOST__,
-// which only this runner defines.
+// which only this runner defines. Beside the host, each spec file gets its own
+// local web service (build/service/dayweaver-service) on a free port with a
+// temporary data folder; the page is pointed at it through the same object,
+// and the e-mail codes it prints are read back by `service.code`.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, openSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -29,6 +32,43 @@ const HOST = process.env.DW_TEST_HOST ?? path.join(ROOT, process.env.BUILD_DIR ?
 
 export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
+
+const SERVICE = path.join(ROOT, 'build/service/dayweaver-service');
+let currentService = null;
+
+/** Starts the local web service and resolves with {url, code(email, purpose), stop}. */
+export async function startService() {
+  if (!existsSync(SERVICE)) throw new Error(`${SERVICE} is missing: build first`);
+  const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-service-'));
+  const child = spawn(SERVICE, ['--port', '0', '--data', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  child.stdout.on('data', (d) => {
+    out += d;
+  });
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the web service printed no address: ${out}`)), 15000);
+    child.stdout.on('data', () => {
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1]);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`the web service ended with ${code}: ${out}`)));
+  });
+  return {
+    url,
+    /** The latest code the service printed for an address and purpose, or null. */
+    code(email, purpose) {
+      const escaped = email.toLowerCase().replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      const re = new RegExp(`verification code for ${escaped} \\(${purpose}\\): (\\d{6})`, 'g');
+      let last = null;
+      for (const m of out.matchAll(re)) last = m[1];
+      return last;
+    },
+    stop: () => child.kill('SIGTERM'),
+  };
+}
 
 /** Starts a test host and resolves with {url, token, db, stop}. */
 export async function startHost(name = 'host') {
@@ -81,8 +121,8 @@ export function dbRows(host, sql) {
 
 export async function openPage(browser, host) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  await context.addInitScript(({ endpoint, token }) => {
-    window.__DAYWEAVER_TEST_HOST__ = { endpoint, token };
+  await context.addInitScript(({ endpoint, token, apiBaseUrl }) => {
+    window.__DAYWEAVER_TEST_HOST__ = { endpoint, token, apiBaseUrl };
     // Records the order in which the start-gate screens appear.
     window.__gates = [];
     const gates = ['loading-screen', 'onboarding', 'login-page', 'app-frame'];
@@ -91,7 +131,7 @@ export async function openPage(browser, host) {
         if (document.querySelector(`[data-testid=${g}]`) && window.__gates[window.__gates.length - 1] !== g) window.__gates.push(g);
       }
     }).observe(document, { childList: true, subtree: true });
-  }, { endpoint: new URL('invoke', host.url).href, token: host.token });
+  }, { endpoint: new URL('invoke', host.url).href, token: host.token, apiBaseUrl: currentService?.url });
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(String(e)));
@@ -132,10 +172,15 @@ export async function requireCommand(host, cmd, args = {}) {
 /** Runs the tests of one spec file; returns [passed, failed]. */
 export async function runSpec(name, tests) {
   const host = await startHost(name);
+  const service = await startService().catch((e) => {
+    host.stop();
+    throw e;
+  });
+  currentService = service;
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
   let passed = 0;
   let failed = 0;
-  const ctx = { host, browser, page: null };
+  const ctx = { host, service, browser, page: null };
   try {
     for (const [title, fn] of tests) {
       try {
@@ -155,14 +200,40 @@ export async function runSpec(name, tests) {
   } finally {
     await browser.close();
     host.stop();
+    service.stop();
+    currentService = null;
   }
   console.log(`${name}: ${passed} passed, ${failed} failed`);
   return [passed, failed];
 }
 
+export const TEST_ACCOUNT = { email: 'tester@example.com', password: 'tester-password', name: 'Tester' };
+
+/** Registers the shared test account on the spec's service, once. */
+async function ensureAccount(service) {
+  if (service.accountReady) return;
+  const post = (p, body) =>
+    fetch(new URL(p, service.url), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  const { email, password, name } = TEST_ACCOUNT;
+  const sent = await post('/api/verification/send', { email, type: 'register' });
+  if (sent.status !== 409) {
+    if (!sent.ok) throw new Error(`sending the code failed: ${await sent.text()}`);
+    let code = null;
+    await eventually(() => (code = service.code(email, 'register')), 'the service printed the code');
+    const registered = await post('/api/desktop/auth/register', { email, password, name, verificationCode: code });
+    if (!registered.ok) throw new Error(`registration failed: ${await registered.text()}`);
+  }
+  service.accountReady = true;
+}
+
+/** Signs the page in with the test account, unless its session is still on. */
 export async function signIn(page) {
-  await page.getByTestId('login-page').waitFor();
-  await page.locator('input[name=email]').fill('tester@example.com');
-  await page.locator('button[type=submit]').click();
+  await ensureAccount(currentService);
+  await page.locator('[data-testid=login-page], [data-testid=app-frame]').first().waitFor();
+  if ((await page.getByTestId('app-frame').count()) > 0) return;
+  await page.locator('input[name=email]').fill(TEST_ACCOUNT.email);
+  await page.locator('input[name=password]').fill(TEST_ACCOUNT.password);
+  if (!(await page.getByTestId('agree-box').isChecked())) await page.getByTestId('agree-box').check();
+  await page.getByTestId('login-submit').click();
   await page.getByTestId('app-frame').waitFor();
 }

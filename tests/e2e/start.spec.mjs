@@ -72,11 +72,10 @@ export const tests = [
     await page.getByTestId('color-emerald').click();
     expect((await page.evaluate(() => document.documentElement.style.getPropertyValue('--primary'))) === '', 'custom colour removed');
     await page.reload();
-    await page.getByTestId('login-page').waitFor();
+    // The session outlives a restart: the frame opens without a new sign-in.
+    await page.getByTestId('app-frame').waitFor();
     expect((await page.getAttribute('html', 'data-theme')) === 'light', 'theme restored');
     expect((await page.getAttribute('html', 'data-color')) === 'emerald', 'colour restored');
-    expect((await page.textContent('[data-testid=login-page] h1')) === '欢迎回来', 'language restored');
-    await signIn(page);
     expect((await page.getByTestId('view-title').textContent()) === '仪表盘', 'the frame opens on the dashboard in Chinese');
     await page.getByTestId('toggle-language').click();
     expect((await page.getByTestId('view-title').textContent()) === 'Dashboard', 'the sidebar switch goes back to English');

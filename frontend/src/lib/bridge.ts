@@ -20,6 +20,8 @@ interface Transport {
 interface TestHostConfig {
   endpoint: string;
   token: string;
+  // The web service the browser tests started for this run.
+  apiBaseUrl?: string;
 }
 
 declare global {
