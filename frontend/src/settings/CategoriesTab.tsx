@@ -5,9 +5,9 @@ import { AppIcon } from '@/components/AppIcon';
 import { categoryDescriptionText, categoryIcon, type Category } from '@/classification/categories';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn } from '@/lib/utils';
+import { cn, formatDuration } from '@/lib/utils';
 import { AddCategoryDialog } from './AddCategoryDialog';
-import { formatHoursMinutes, groupAppsByCategory, resolveAppCategory } from './categoryLogic';
+import { groupAppsByCategory, resolveAppCategory } from './categoryLogic';
 import type { SettingsFrame } from './SettingsPage';
 import { SettingsCard } from './parts';
 import type { DetectedApp } from './types';
@@ -148,7 +148,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                       {c.isCustom && <span className="rounded bg-muted px-1.5 text-[10px] text-muted-foreground">{t('common.custom')}</span>}
                     </span>
                     <span className="text-xs text-muted-foreground" data-testid="category-summary">
-                      {group.length} {t('common.apps')} · {formatHoursMinutes(time)}
+                      {group.length} {t('common.apps')} · {formatDuration(time)}
                     </span>
                   </span>
                   <ChevronDown className={cn('h-4 w-4 transition-transform', open && 'rotate-180')} />
@@ -180,7 +180,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                             <div className="flex items-center gap-2 text-sm">
                               <AppIcon iconPath={a.iconPath} appName={appName(a)} size={24} />
                               <span className="flex-1 truncate">{appName(a)}</span>
-                              <span className="text-xs text-muted-foreground">{formatHoursMinutes(a.totalTimeSec)}</span>
+                              <span className="text-xs text-muted-foreground">{formatDuration(a.totalTimeSec)}</span>
                               <button
                                 type="button"
                                 title={t('common.move')}
@@ -250,7 +250,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                       </div>
                       <div className="truncate text-xs text-muted-foreground">{a.processName}</div>
                     </div>
-                    <span className="text-xs text-muted-foreground">{formatHoursMinutes(a.totalTimeSec)}</span>
+                    <span className="text-xs text-muted-foreground">{formatDuration(a.totalTimeSec)}</span>
                     <button
                       type="button"
                       data-testid="category-chooser"

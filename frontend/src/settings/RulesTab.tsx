@@ -208,7 +208,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
               <RuleEditor key={r.ruleId} initial={r} categories={frame.categories} onCancel={() => setEditing(null)} onSave={saveDraft} />
             ) : (
               <div key={r.ruleId} className="flex items-center gap-3 rounded-xl border border-border/50 px-3 py-2" data-testid={`rule-${r.ruleId}`}>
-                <span className="rounded bg-muted px-1.5 py-0.5 text-[10px] uppercase">{r.matchType}</span>
+                <span className="rounded bg-muted px-1.5 py-0.5 text-[10px]">{r.matchType}</span>
                 <span className="min-w-0 flex-1 truncate text-sm" data-testid="rule-row-pattern">
                   {r.pattern}
                 </span>

@@ -24,9 +24,3 @@ export function groupAppsByCategory(categories: readonly Category[], apps: reado
 export function categoryIdFromName(name: string): string {
   return name.toLowerCase().replace(/\s+/g, '_');
 }
-
-export function formatHoursMinutes(seconds: number): string {
-  const h = Math.floor(seconds / 3600);
-  const m = Math.floor((seconds % 3600) / 60);
-  return h > 0 ? `${h}h ${m}m` : `${m}m`;
-}
