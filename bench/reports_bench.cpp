@@ -314,8 +314,8 @@ void BM_Plain_Export365(benchmark::State& s) {
                {kFirstDay, kLastDay}}});
 }
 
-#define OURS(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)
-#define PLAIN(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(3)
+#define OURS(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+#define PLAIN(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1)
 OURS(BM_DailySummary);
 OURS(BM_Timeline);
 OURS(BM_TopApps);

@@ -14,6 +14,11 @@ tally() { # name, exit code, passed count, failed count
   passed=$((passed + $3)); failed=$((failed + $4))
   if [ "$2" -ne 0 ]; then failures+=("$1"); fi
 }
+count_line() { # word, log file -> "passed failed" from the last "word: N passed, M failed" line
+  local line; line=$(grep -aE "^$1: [0-9]+ passed, [0-9]+ failed" "$2" | tail -n1)
+  if [ -z "$line" ]; then echo "0 1"; return; fi
+  sed -E "s/^$1: ([0-9]+) passed, ([0-9]+) failed.*/\\1 \\2/" <<<"$line"
+}
 count_ctest() { # log file -> "passed failed"
   local line; line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n1)
   local total fail
@@ -39,9 +44,10 @@ fi
 
 if [ -f frontend/package.json ]; then
   echo "== front-end unit tests"
-  (cd frontend && npx vitest run --reporter=default) 2>&1 | tee /tmp/dw-vitest.log
+  (cd frontend && NO_COLOR=1 FORCE_COLOR=0 npx vitest run --reporter=default) 2>&1 | tee /tmp/dw-vitest.log
   rc=${PIPESTATUS[0]}
-  p=$(grep -E '^\s*Tests\s' /tmp/dw-vitest.log | tail -n1 | grep -oE '[0-9]+ passed' | grep -oE '[0-9]+'); f=$(grep -E '^\s*Tests\s' /tmp/dw-vitest.log | tail -n1 | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')
+  line=$(grep -aE '^\s*Tests\s' /tmp/dw-vitest.log | tail -n1)
+  p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '^[0-9]+'); f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '^[0-9]+')
   tally "front-end tests" "$rc" "${p:-0}" "${f:-0}"
 fi
 
@@ -49,16 +55,16 @@ if [ -x tests/e2e/run.sh ]; then
   echo "== end-to-end tests"
   tests/e2e/run.sh 2>&1 | tee /tmp/dw-e2e.log
   rc=${PIPESTATUS[0]}
-  p=$(grep -oE '^e2e: [0-9]+ passed' /tmp/dw-e2e.log | tail -n1 | grep -oE '[0-9]+'); f=$(grep -oE '^e2e: [0-9]+ passed, [0-9]+ failed' /tmp/dw-e2e.log | tail -n1 | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')
-  tally "end-to-end tests" "$rc" "${p:-0}" "${f:-0}"
+  read -r p f < <(count_line e2e /tmp/dw-e2e.log)
+  tally "end-to-end tests" "$rc" "$p" "$f"
 fi
 
 if [ -x tests/window/run.sh ]; then
   echo "== real-window tests"
   tests/window/run.sh 2>&1 | tee /tmp/dw-window.log
   rc=${PIPESTATUS[0]}
-  p=$(grep -oE '^window: [0-9]+ passed' /tmp/dw-window.log | tail -n1 | grep -oE '[0-9]+'); f=$(grep -oE '^window: [0-9]+ passed, [0-9]+ failed' /tmp/dw-window.log | tail -n1 | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')
-  tally "real-window tests" "$rc" "${p:-0}" "${f:-0}"
+  read -r p f < <(count_line window /tmp/dw-window.log)
+  tally "real-window tests" "$rc" "$p" "$f"
 fi
 
 echo

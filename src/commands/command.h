@@ -95,6 +95,7 @@ void register_core_commands(CommandRegistry& reg);          // subsystem 1
 void register_tracking_commands(CommandRegistry& reg);      // subsystem 2
 void register_report_commands(CommandRegistry& reg);        // subsystem 4
 void register_focus_commands(CommandRegistry& reg);         // subsystem 5
+void register_goal_commands(CommandRegistry& reg);          // subsystem 5: goals and their progress
 void register_gamification_commands(CommandRegistry& reg);  // subsystem 6
 void register_data_commands(CommandRegistry& reg);          // subsystem 7
 // Credential store commands of the signed-in session (not part of the numbered table).

@@ -287,6 +287,7 @@ std::shared_ptr<Dispatcher> make_dispatcher(std::shared_ptr<AppState> state, std
   register_tracking_commands(d->registry);
   register_report_commands(d->registry);
   register_focus_commands(d->registry);
+  register_goal_commands(d->registry);
   register_gamification_commands(d->registry);
   register_data_commands(d->registry);
   register_credential_commands(d->registry);

@@ -48,6 +48,17 @@ TEST(Dispatcher, UnknownNamesAreRejected) {
   }
 }
 
+TEST(Dispatcher, CommandsRegisteredBeyondTheTableAreDispatched) {
+  auto d = test_dispatcher();
+  d->registry.set("test_only_command", [](CommandContext& ctx, const Json&) -> Result<Json> {
+    return Json(std::string(ctx.command));
+  });
+  Answer a = call(*d, "test_only_command", "{}");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.json, "\"test_only_command\"");
+  EXPECT_EQ(call(*d, "test_only_comman", "{}").json, "\"Command test_only_comman not found\"");
+}
+
 TEST(Dispatcher, ArgumentErrorsNameTheKeyAndTheCommand) {
   AppState state;
   CommandContext ctx{state, "get_top_apps"};

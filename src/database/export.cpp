@@ -22,7 +22,7 @@ Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day fi
   // Days without activity hold no table.
   std::vector<std::vector<std::int64_t>> per_day(ndays);
   auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "idle = 0",
-                              std::nullopt, [&](const report_scan::Row& r, Stmt&) {
+                              [&](const report_scan::Row& r, Stmt&) {
                                 if (r.day < first || r.day > last || r.idle != 0 || !r.seconds) return;
                                 const auto* a = cat->find(r.app_id);
                                 if (!a) return;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/result.h"
 #include "database/attribution.h"
@@ -63,65 +65,91 @@ struct Row {
 
 // Scans the events whose start text lies in the text range holding every
 // readable start of [from, to), columns "ts_start, ts_end, idle, app_id" then
-// `extra_cols` (indexes from 4 on), rows limited by `extra_where` (ANDed;
-// may use ?3 bound by `bind3`). Rows with unreadable starts are skipped; the
+// `extra_cols` (indexes from 4 on), rows limited by `extra_where` (ANDed).
+// Rows with unreadable starts are skipped; the
 // callback sees the rest, including starts outside [from, to) (callers test
 // `day`). A step error fails the scan.
 template <class F>
 Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
-            std::string_view extra_where, std::optional<std::string_view> bind3, F&& fn);
+            std::string_view extra_where, F&& fn);
 
 // Whether a scan of [lo, hi) covers the whole table, where reading the table
 // in its own order beats walking the index.
 Result<bool> covers_table(Conn& conn, const std::string& lo, const std::string& hi);
 
+// A start text in the tracker's form ("T", whole seconds, hour 00-23, any
+// fraction, "+00:00" or "Z") sorts among the range bounds exactly as its
+// instant does, up to SQLite's rounding of the fraction to the millisecond.
+inline constexpr std::string_view kCanonicalStart =
+    "(ts_start GLOB '????-??-??T[01]?:??:??*' OR ts_start GLOB '????-??-??T2[0-3]:??:??*') AND "
+    "(ts_start GLOB '*+00:00' OR ts_start GLOB '*Z')";
+
 template <class F>
 Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
-            std::string_view extra_where, std::optional<std::string_view> bind3, F&& fn) {
+            std::string_view extra_where, F&& fn) {
   std::string lo, hi;
   report_time::text_range(from, to, lo, hi);
   auto whole = covers_table(conn, lo, hi);
   if (!whole.ok()) return std::move(whole).take_error();
-  std::string sql = "SELECT ts_start, ts_end, idle, app_id";
+  // Few column calls per row: each one takes SQLite's connection mutex.
+  std::string head = "SELECT ts_start, ts_end, CASE WHEN typeof(idle) = 'integer' THEN idle ELSE -1 END, app_id";
   if (!extra_cols.empty()) {
-    sql += ", ";
-    sql += extra_cols;
+    head += ", ";
+    head += extra_cols;
   }
-  sql += *whole ? " FROM activity_events NOT INDEXED" : " FROM activity_events";
-  sql += " WHERE ts_start >= ?1 AND ts_start < ?2";
+  std::string tail;
   if (!extra_where.empty()) {
-    sql += " AND ";
-    sql += extra_where;
+    tail += " AND ";
+    tail += extra_where;
   }
-  auto stmt = conn.prepare(sql);
-  if (!stmt.ok()) return std::move(stmt).take_error();
-  stmt->bind(1, lo).bind(2, hi);
-  if (bind3) stmt->bind(3, *bind3);
-  sqlite3_stmt* raw = stmt->raw();
+  // Statements with their text bounds. Reading the whole table needs one.
+  // Otherwise: the exact range of the tracker's texts, opened one second
+  // early for starts that SQLite rounds up into the span; then, from the
+  // widened range around it, only the texts of other forms.
+  std::vector<std::pair<std::string, std::vector<std::string>>> statements;
+  if (*whole) {
+    statements.push_back({head + " FROM activity_events NOT INDEXED WHERE ts_start >= ?1 AND ts_start < ?2" + tail,
+                          {lo, hi}});
+  } else {
+    const std::string core_lo = report_time::format_stored(from - 1), core_hi = report_time::format_stored(to);
+    statements.push_back({head + " FROM activity_events WHERE ts_start >= ?1 AND ts_start < ?2" + tail,
+                          {core_lo, core_hi}});
+    statements.push_back({head +
+                              " FROM activity_events WHERE ((ts_start >= ?1 AND ts_start < ?2) OR (ts_start >= ?3 AND "
+                              "ts_start < ?4)) AND NOT (" +
+                              std::string(kCanonicalStart) + ")" + tail,
+                          {lo, core_lo, core_hi, hi}});
+  }
   Row row;
-  for (;;) {
-    auto step = stmt->step();
-    if (!step.ok()) return std::move(step).take_error();
-    if (!*step) break;
-    auto text = [&](int col) -> std::string_view {
-      const unsigned char* p = sqlite3_column_text(raw, col);
-      if (!p) return {};
-      return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(raw, col))};
-    };
-    row.start_text = text(0);
-    auto start = report_time::parse_stored_time(row.start_text);
-    if (!start) continue;
-    row.start = *start;
-    row.end_text = text(1);
-    row.seconds.reset();
-    if (auto end = report_time::parse_stored_time(row.end_text)) {
-      std::int64_t d = end->sec - start->sec;
-      row.seconds = d < 0 ? 0 : d;
+  for (const auto& [sql, params] : statements) {
+    auto stmt = conn.prepare(sql);
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    for (std::size_t i = 0; i < params.size(); ++i) stmt->bind(static_cast<int>(i + 1), params[i]);
+    sqlite3_stmt* raw = stmt->raw();
+    for (;;) {
+      auto step = stmt->step();
+      if (!step.ok()) return std::move(step).take_error();
+      if (!*step) break;
+      auto text = [&](int col) -> std::string_view {
+        const unsigned char* p = sqlite3_column_text(raw, col);
+        if (!p) return {};
+        return std::string_view(reinterpret_cast<const char*>(p));
+      };
+      row.start_text = text(0);
+      auto start = report_time::parse_stored_time(row.start_text);
+      if (!start) continue;
+      row.start = *start;
+      row.end_text = text(1);
+      row.seconds.reset();
+      if (auto end = report_time::parse_stored_time(row.end_text)) {
+        std::int64_t d = end->sec - start->sec;
+        row.seconds = d < 0 ? 0 : d;
+      }
+      row.idle = sqlite3_column_int64(raw, 2);
+      row.app_id = text(3);
+      zone.day_hour_of(start->sec, row.day, row.hour);
+      fn(row, *stmt);
     }
-    row.idle = sqlite3_column_type(raw, 2) == SQLITE_INTEGER ? sqlite3_column_int64(raw, 2) : -1;
-    row.app_id = text(3);
-    zone.day_hour_of(start->sec, row.day, row.hour);
-    fn(row, *stmt);
   }
   return {};
 }

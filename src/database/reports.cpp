@@ -57,12 +57,19 @@ Result<Catalog> load_catalog(Conn& conn) {
 }
 
 Result<bool> covers_table(Conn& conn, const std::string& lo, const std::string& hi) {
-  auto stmt = conn.prepare("SELECT MIN(ts_start), MAX(ts_start) FROM activity_events");
-  if (!stmt.ok()) return std::move(stmt).take_error();
-  auto step = stmt->step();
-  if (!step.ok()) return std::move(step).take_error();
-  if (!*step || stmt->is_null(0)) return false;
-  return lo <= stmt->col_text(0) && stmt->col_text(1) < hi;
+  // Separate statements: SQLite answers a lone MIN or MAX from the index end,
+  // but scans the table for the two together.
+  std::string ends[2];
+  const char* sql[2] = {"SELECT MIN(ts_start) FROM activity_events", "SELECT MAX(ts_start) FROM activity_events"};
+  for (int i = 0; i < 2; ++i) {
+    auto stmt = conn.prepare(sql[i]);
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    auto step = stmt->step();
+    if (!step.ok()) return std::move(step).take_error();
+    if (!*step || stmt->is_null(0)) return false;
+    ends[i] = stmt->col_text(0);
+  }
+  return lo <= ends[0] && ends[1] < hi;
 }
 
 }  // namespace report_scan
@@ -177,7 +184,7 @@ struct SpanFigures {
 
 Status collect_span(Conn& conn, LocalZone& zone, const Catalog& cat, Day first, Day last, SpanFigures& fig) {
   if (last < first) return {};
-  return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "", std::nullopt,
+  return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                            [&](const Row& r, Stmt&) {
                              if (r.day < first || r.day > last) return;
                              auto& d = fig.days[static_cast<std::size_t>(r.day - first)];
@@ -270,12 +277,15 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
     bounds[24] = day_end;
   }
   std::int64_t hour_active[24] = {}, hour_idle[24] = {};
+  // The tracker ends every event at local midnight, so only imported events
+  // start the day before and run into it; the scan reaches back this far for them.
+  constexpr std::int64_t kOverlapReach = 15 * 3600;
 
   DailySummary s;
   s.date = report_time::format_day(day);
   AppTotals apps(*cat);
   auto st = report_scan::scan(
-      conn, zone, day_start, day_end, "", "", std::nullopt, [&](const Row& r, Stmt&) {
+      conn, zone, day_start - kOverlapReach, day_end, "", "", [&](const Row& r, Stmt&) {
         if (r.day == day && r.seconds) {
           if (r.idle == 0) {
             s.total_active_sec += *r.seconds;
@@ -333,7 +343,7 @@ Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime no
   };
   std::vector<Keyed> items;
   auto st = report_scan::scan(
-      conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "", std::nullopt,
+      conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
       [&](const Row& r, Stmt& s) {
         if (r.day != day || r.idle == -1 || s.is_null(4)) return;
         TimelineItem t;
@@ -384,7 +394,7 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
         bool rows = false;
       };
       std::vector<Cell> cells(static_cast<std::size_t>(last - first + 1) * 24);
-      auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "", std::nullopt,
+      auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                                   [&](const Row& r, Stmt&) {
                                     if (r.day < first || r.day > last) return;
                                     auto& c = cells[static_cast<std::size_t>(r.day - first) * 24 + r.hour];
@@ -538,7 +548,12 @@ Result<std::vector<AppDayTrend>> get_app_weekly_trend(Database& db, std::string_
   const Day from = zone.day_of(now_sec - 6 * 86400);
   std::string lo, hi;
   report_time::text_range(zone.day_start(from), zone.day_start(from + 1), lo, hi);
-  auto stmt = conn.prepare("SELECT ts_start, ts_end FROM activity_events WHERE app_id = ?1 AND idle = 0 AND ts_start >= ?2");
+  // The application's index holds its rows in rowid order; no row of the
+  // window has a smaller rowid than the first one the time index finds, so
+  // that bound only skips older rows.
+  auto stmt = conn.prepare(
+      "SELECT ts_start, ts_end FROM activity_events WHERE app_id = ?1 AND idle = 0 AND ts_start >= ?2 AND rowid >= "
+      "(SELECT MIN(rowid) FROM activity_events INDEXED BY idx_events_ts_start WHERE ts_start >= ?2)");
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(app_id, lo);
   std::map<Day, std::pair<std::int64_t, bool>> days;
@@ -582,7 +597,7 @@ Status collect_web(Database& db, Day first, Day last, bool pages, std::map<Key, 
   return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "url_domain, page_title",
                            pages ? "url_domain IS NOT NULL AND idle = 0 AND page_title IS NOT NULL"
                                  : "url_domain IS NOT NULL AND idle = 0",
-                           std::nullopt, [&](const Row& r, Stmt& s) {
+                           [&](const Row& r, Stmt& s) {
                              if (r.day < first || r.day > last || r.idle != 0) return;
                              std::string domain = s.col_text(4);
                              Key key;

@@ -141,6 +141,37 @@ TEST_F(Reports, DailySummaryInEveryZone) {
   }
 }
 
+// Starts written in any form SQLite reads are counted on the local date
+// SQLite's 'localtime' gives them, as the plain statement would.
+TEST_F(Reports, DayTotalsAgreeWithSqliteOnEveryTextForm) {
+  for (const char* tz : {"UTC", "Asia/Shanghai", "Europe/Berlin", "America/Havana"}) {
+    SCOPED_TRACE(tz);
+    TearDown();
+    SetUp();
+    ZoneGuard zone(tz);
+    app("code", "Code.exe", "Code");
+    const char* starts[] = {"2026-03-01T00:30:00+08:00", "2026-02-28 17:00:00",        "2026-03-01T15:59:59.9996Z",
+                            "2026-02-28T15:59:59.9996+00:00", "2026-02-28T23:59:59.123456789+00:00",
+                            "2026-03-01T05:00:00z",       "2026-03-01T04:59:00-14:00", "2026-02-28T10:00+00:00",
+                            "2026-03-01T12:00:00.5+00:00", "2026-03-01",                "2026-03-02T02:00:00+14:30",
+                            "2026-03-01t10:00:00Z",       "2026-03-01T24:00:00Z"};
+    for (const char* start : starts) event(start, "2026-03-05T00:00:00+00:00", "code");
+    for (const char* date : {"2026-02-28", "2026-03-01", "2026-03-02"}) {
+      auto g = db_->lock();
+      auto ours = get_day_totals(g.conn(), date);
+      ASSERT_TRUE(ours.ok());
+      auto s = g->prepare(
+          "SELECT COALESCE(SUM(MAX(0, strftime('%s', ts_end) - strftime('%s', ts_start))), 0) FROM activity_events "
+          "WHERE idle = 0 AND date(datetime(ts_start, 'localtime')) = ?1");
+      ASSERT_TRUE(s.ok());
+      s->bind(1, date);
+      ASSERT_TRUE(*s->step());
+      EXPECT_EQ(ours->active_sec, s->col_int(0)) << date;
+      EXPECT_EQ(ours->focus_sec, ours->active_sec) << date;
+    }
+  }
+}
+
 TEST_F(Reports, SkippedAndRepeatedMidnights) {
   ZoneGuard zone("America/Havana");
   app("code", "Code.exe", "Code");

@@ -2,7 +2,28 @@
 
 #include "database/row_reader.h"
 
+#include <algorithm>
+
 namespace dw {
+namespace {
+
+std::uint64_t non_negative(std::int64_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0; }
+
+}  // namespace
+
+Result<ActivityEvent> map_activity_event_row(const Stmt& row) {
+  ActivityEvent e;
+  DW_READ(e.id, row_text(row, 0));
+  DW_READ(e.ts_start, row_timestamp(row, 1));
+  DW_READ(e.ts_end, row_timestamp(row, 2));
+  DW_READ(e.app_id, row_text(row, 3));
+  DW_READ(e.window_title_hash, row_opt_text(row, 4));
+  DW_READ(e.url_domain, row_opt_text(row, 5));
+  DW_READ(e.page_title, row_opt_text(row, 6));
+  DW_READ(e.input_active, row_stored_flag(row, 7));
+  DW_READ(e.idle, row_stored_flag(row, 8));
+  return e;
+}
 
 Result<AppInfo> map_app_row(const Stmt& row) {
   AppInfo a;
@@ -73,9 +94,46 @@ Result<DetectedApp> map_detected_app_row(const Stmt& row) {
   DW_READ(total, row_int(row, 5));
   // A negative sum can only come from events whose end precedes their start;
   // it counts as no time rather than wrapping to an enormous duration.
-  d.total_time_sec = total > 0 ? static_cast<std::uint64_t>(total) : 0;
+  d.total_time_sec = non_negative(total);
   DW_READ(d.last_used, row_opt_timestamp(row, 6));
   return d;
+}
+
+Result<FocusHistoryItem> map_focus_history_row(const Stmt& row) {
+  FocusHistoryItem h;
+  std::int64_t target = 0, interruptions = 0;
+  std::optional<std::string> ended_at;
+  DW_READ(h.id, row_text(row, 0));
+  DW_READ(h.started_at, row_text(row, 1));
+  DW_READ(target, row_int(row, 2));
+  DW_READ(h.status, row_text(row, 3));
+  DW_READ(ended_at, row_opt_text(row, 4));
+  DW_READ(interruptions, row_int(row, 5));
+  h.target_sec = non_negative(target);
+  h.interruption_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(non_negative(interruptions), 0xFFFFFFFFu));
+  h.actual_sec = focus_actual_seconds(h.started_at, ended_at);
+  h.focus_rate = focus_rate(h.actual_sec, h.target_sec);
+  return h;
+}
+
+Result<FocusInterruption> map_focus_interruption_row(const Stmt& row) {
+  FocusInterruption i;
+  DW_READ(i.app_id, row_text(row, 0));
+  DW_READ(i.app_display_name, row_text(row, 1));
+  DW_READ(i.interrupted_at, row_text(row, 2));
+  return i;
+}
+
+Result<MilestoneEvent> map_milestone_event_row(const Stmt& row) {
+  MilestoneEvent m;
+  std::int32_t seen = 0;
+  DW_READ(m.id, row_text(row, 0));
+  DW_READ(m.milestone_type, row_text(row, 1));
+  DW_READ(m.triggered_at, row_text(row, 2));
+  DW_READ(seen, row_small_int(row, 3));
+  m.seen = seen != 0;
+  DW_READ(m.cooldown_until, row_text(row, 4));
+  return m;
 }
 
 Result<Goal> map_goal_row(const Stmt& row) {

@@ -14,12 +14,17 @@
 
 #include "core/result.h"
 #include "database/database.h"
+#include "database/tracking.h"
 #include "records/focus.h"
+#include "records/focus_session.h"
 #include "records/gamification.h"
 #include "records/tracking.h"
 
 namespace dw {
 
+// id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title,
+// input_active, idle.
+Result<ActivityEvent> map_activity_event_row(const Stmt& row);
 // app_id, process_name, display_name, icon_path, bundle_id, bundle_path,
 // exe_path, desktop_id. The browser fields stay absent.
 Result<AppInfo> map_app_row(const Stmt& row);
@@ -34,6 +39,15 @@ Result<Rule> map_rule_row(const Stmt& row);
 Result<FocusRule> map_focus_rule_row(const Stmt& row);
 // app_id, process_name, display_name, icon_path, category_id, total_time, last_used.
 Result<DetectedApp> map_detected_app_row(const Stmt& row);
+
+// Focus sessions. Stored times stay as stored text.
+
+// id, started_at, target_sec, status, ended_at, interruption_count.
+Result<FocusHistoryItem> map_focus_history_row(const Stmt& row);
+// app_id, display name, interrupted_at.
+Result<FocusInterruption> map_focus_interruption_row(const Stmt& row);
+// id, milestone_type, triggered_at, seen (any nonzero value), cooldown_until.
+Result<MilestoneEvent> map_milestone_event_row(const Stmt& row);
 
 // goal_id, goal_type, name, target_value, target_unit, category_id, is_limit,
 // enabled, created_at, updated_at.

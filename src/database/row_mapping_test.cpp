@@ -68,6 +68,10 @@ TEST(RowMapping, StoredTimestamps) {
     }
   }
   EXPECT_FALSE(map_first(*db, "SELECT NULL", [](const Stmt& s) { return row_timestamp(s, 0); }).ok());
+  auto injected = map_first(*db, "SELECT '2024-05-01 08:00:00'",
+                            [](const Stmt& s) { return row_timestamp(s, 0, at("2000-01-01T00:00:00Z")); });
+  ASSERT_TRUE(injected.ok());
+  EXPECT_EQ(*injected, at("2000-01-01T00:00:00Z"));
 
   auto optional = [&](const char* literal) {
     auto t = map_first(*db, std::string("SELECT ") + literal, [](const Stmt& s) { return row_opt_timestamp(s, 0); });
@@ -77,6 +81,23 @@ TEST(RowMapping, StoredTimestamps) {
   EXPECT_EQ(optional("NULL"), std::nullopt);
   EXPECT_EQ(optional("'2024-05-01 08:00:00'"), std::nullopt);
   EXPECT_EQ(optional("'2024-05-01T08:00:00-01:30'"), at("2024-05-01T09:30:00Z"));
+}
+
+TEST(RowMapping, ActivityEventRows) {
+  auto db = memory_db();
+  Timestamp before = now_ns();
+  auto e = map_first(*db,
+                     "SELECT 'e', '2024-05-01 08:00:00', '2024-05-01 08:00:00+08:00', 'a', NULL, 'github.com', "
+                     "NULL, 1, 2",
+                     map_activity_event_row);
+  ASSERT_TRUE(e.ok()) << e.error();
+  EXPECT_GE(e->ts_start, before);  // no offset: the time of the read
+  EXPECT_EQ(e->ts_end, at("2024-05-01T00:00:00Z"));
+  EXPECT_EQ(e->url_domain, "github.com");
+  EXPECT_EQ(e->page_title, std::nullopt);
+  EXPECT_TRUE(e->input_active);
+  EXPECT_FALSE(e->idle);  // 2 is not a stored "true"
+  EXPECT_FALSE(map_first(*db, "SELECT 'e', 'x', 'x', NULL, NULL, NULL, NULL, 1, 0", map_activity_event_row).ok());
 }
 
 TEST(RowMapping, ClassificationRows) {
@@ -238,6 +259,38 @@ TEST(RowMapping, GamificationRows) {
   EXPECT_EQ(a->condition_type, ConditionType::streak);
   EXPECT_EQ(a->start_date, "2024-01-01");
   EXPECT_TRUE(a->hidden);
+}
+
+TEST(RowMapping, FocusRows) {
+  auto db = memory_db();
+  struct Case {
+    const char* select;
+    std::uint64_t actual;
+    double rate;
+  };
+  const Case cases[] = {
+      {"'s', '2024-01-01T10:00:00+00:00', 1500, 'completed', '2024-01-01T10:30:00+00:00', 2", 1800, 1.0},
+      {"'s', '2024-01-01T10:00:00+00:00', 1800, 'completed', '2024-01-01T10:15:00+00:00', 2", 900, 0.5},
+      {"'s', '2024-01-01T10:00:00+00:00', 0, 'completed', '2024-01-01T10:30:00+00:00', 2", 1800, 0.0},
+      {"'s', '2024-01-01T10:00:00+00:00', 1500, 'active', NULL, 2", 0, 0.0},
+      {"'s', '2024-01-01T10:00:00+00:00', 1500, 'cancelled', '2024-01-01T09:00:00+00:00', 2", 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.select);
+    auto h = map_first(*db, std::string("SELECT ") + c.select, map_focus_history_row);
+    ASSERT_TRUE(h.ok()) << h.error();
+    EXPECT_EQ(h->actual_sec, c.actual);
+    EXPECT_EQ(h->focus_rate, c.rate);
+    EXPECT_EQ(h->interruption_count, 2u);
+    EXPECT_EQ(h->started_at, "2024-01-01T10:00:00+00:00");  // kept as stored
+  }
+
+  for (auto [stored, seen] : {std::pair{"0", false}, {"1", true}, {"2", true}}) {
+    auto m = map_first(*db, fmt::format("SELECT 'm', 'focus_25min', 'x', {}, 'y'", stored), map_milestone_event_row);
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_EQ(m->seen, seen) << stored;
+    EXPECT_EQ(m->triggered_at, "x");
+  }
 }
 
 TEST(RowMapping, IntegerPairs) {

@@ -174,11 +174,18 @@ Result<std::int64_t> row_int_or_digits(const Stmt& row, int col) {
   return value;
 }
 
-Result<Timestamp> row_timestamp(const Stmt& row, int col) {
+Result<Timestamp> row_timestamp(const Stmt& row, int col, Timestamp now) {
   auto text = row_text(row, col);
   if (!text.ok()) return std::move(text).take_error();
-  return parse_stored_timestamp_or(*text, std::chrono::time_point_cast<std::chrono::nanoseconds>(
-                                              std::chrono::system_clock::now()));
+  return parse_stored_timestamp_or(*text, now);
+}
+
+Result<Timestamp> row_timestamp(const Stmt& row, int col) {
+  // The clock is read only when the text does not parse.
+  auto text = row_text(row, col);
+  if (!text.ok()) return std::move(text).take_error();
+  if (auto t = parse_stored_timestamp(*text)) return *t;
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 }
 
 Result<std::optional<Timestamp>> row_opt_timestamp(const Stmt& row, int col) {

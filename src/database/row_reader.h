@@ -57,6 +57,8 @@ Result<std::int64_t> row_int_or_digits(const Stmt& row, int col);
 // parse, the database's own offset-less datetime('now') form included, reads
 // as the current time; a NULL is a type error.
 Result<Timestamp> row_timestamp(const Stmt& row, int col);
+// The same with the caller's clock reading in place of the current time.
+Result<Timestamp> row_timestamp(const Stmt& row, int col, Timestamp now);
 // An optional stored instant: NULL, or text that does not parse, is absent.
 Result<std::optional<Timestamp>> row_opt_timestamp(const Stmt& row, int col);
 

@@ -156,12 +156,12 @@ Level Filter::level_for(std::string_view target) const {
   return level;
 }
 
-std::optional<Filter> parse_filter(std::string_view spec) {
+std::optional<Filter> parse_filter(std::string_view text) {
   Filter f;
   bool any = false;
   while (true) {
-    std::size_t comma = spec.find(',');
-    std::string_view part = trim_ascii(spec.substr(0, comma));
+    std::size_t comma = text.find(',');
+    std::string_view part = trim_ascii(text.substr(0, comma));
     if (!part.empty()) {
       any = true;
       std::size_t eq = part.find('=');
@@ -177,7 +177,7 @@ std::optional<Filter> parse_filter(std::string_view spec) {
       }
     }
     if (comma == std::string_view::npos) break;
-    spec.remove_prefix(comma + 1);
+    text.remove_prefix(comma + 1);
   }
   if (!any) return std::nullopt;
   return f;
@@ -250,8 +250,8 @@ Status init(const Config& config) {
 
 void init_from_env(const fs::path& dir) {
   Filter filter;
-  if (const char* spec = std::getenv(kFilterEnv); spec != nullptr && valid_utf8(spec)) {
-    if (auto f = parse_filter(spec)) filter = *f;
+  if (const char* text = std::getenv(kFilterEnv); text != nullptr && valid_utf8(text)) {
+    if (auto f = parse_filter(text)) filter = *f;
   }
   Config config{dir, filter};
   if (auto st = init(config); !st.ok()) {

@@ -43,7 +43,7 @@ struct Filter {
   std::vector<std::pair<std::string, Level>> directives;  // target prefix, level
   Level level_for(std::string_view target) const;
 };
-std::optional<Filter> parse_filter(std::string_view spec);
+std::optional<Filter> parse_filter(std::string_view text);
 
 // The log directory: "$HOME/Library/Logs/dayweaver" when HOME is set and is
 // valid UTF-8 (an empty HOME gives the relative path), otherwise a directory of

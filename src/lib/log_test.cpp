@@ -34,9 +34,9 @@ std::string slurp(const fs::path& p) {
 
 TEST(LogFilter, ParsesLevelsAndTargetDirectives) {
   struct Case {
-    const char* spec;
+    const char* text;
     const char* target;
-    std::optional<Level> want;  // nullopt: the spec is refused
+    std::optional<Level> want;  // nullopt: the text is refused
   };
   const Case cases[] = {
       {"info", "dayweaver_lib", Level::Info},
@@ -54,13 +54,13 @@ TEST(LogFilter, ParsesLevelsAndTargetDirectives) {
       {"=info", "x", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto f = parse_filter(c.spec);
+    auto f = parse_filter(c.text);
     if (!c.want) {
-      EXPECT_FALSE(f.has_value()) << c.spec;
+      EXPECT_FALSE(f.has_value()) << c.text;
       continue;
     }
-    ASSERT_TRUE(f.has_value()) << c.spec;
-    EXPECT_EQ(f->level_for(c.target), *c.want) << c.spec << " / " << c.target;
+    ASSERT_TRUE(f.has_value()) << c.text;
+    EXPECT_EQ(f->level_for(c.target), *c.want) << c.text << " / " << c.target;
   }
 }
 
@@ -148,7 +148,7 @@ TEST(Logger, OffWritesNothing) {
 
 TEST(Logger, FallsBackToStandardErrorWhenTheFileCannotOpen) {
   TempDir tmp;
-  ::setenv(kFilterEnv, "not a spec!", 1);
+  ::setenv(kFilterEnv, "not a text!", 1);
   testing::internal::CaptureStderr();
   init_from_env(tmp.path / "missing");
   info(kApp, "still logged");

@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "lib/log.h"
 #include "lib/run_records.h"
@@ -112,8 +113,14 @@ void run_panic_hook(std::string_view message) {
 
 void install_panic_hook(std::filesystem::path log_dir, std::shared_ptr<ExitTracker> tracker, Clock clock) {
   Hook* fresh = new Hook{std::move(log_dir), std::move(tracker), std::move(clock)};
-  // The previous hook stays allocated: another thread may be inside it.
-  g_hook.store(fresh);
+  // A replaced hook stays allocated (another thread may be inside it), kept
+  // where it can still be found.
+  static std::mutex retired_mu;
+  static auto* retired = new std::vector<Hook*>();
+  if (Hook* old = g_hook.exchange(fresh)) {
+    std::lock_guard lock(retired_mu);
+    retired->push_back(old);
+  }
   std::set_terminate(on_terminate);
 
   // The handler needs a stack of its own to report a stack overflow.

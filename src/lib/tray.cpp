@@ -8,6 +8,7 @@
 #include "commands/command.h"
 #include "core/time.h"
 #include "database/database.h"
+#include "database/reports.h"
 #include "platform/platform.h"
 
 namespace dw {
@@ -93,13 +94,18 @@ std::optional<ActiveFocus> active_focus_session(Database& db) {
   return ActiveFocus{st->col_text(0), st->col_int(1)};
 }
 
-TraySources tray_sources(std::shared_ptr<Database> db, std::function<std::optional<TodayTotals>()> today_totals) {
+TraySources tray_sources(std::shared_ptr<Database> db, Clock clock) {
   TraySources s;
   s.active_focus = [db]() -> std::optional<ActiveFocus> {
     if (!db) return std::nullopt;
     return active_focus_session(*db);
   };
-  s.today_totals = std::move(today_totals);
+  s.today_totals = [db, clock]() -> std::optional<TodayTotals> {
+    if (!db) return std::nullopt;
+    auto t = get_today_totals(*db, clock.utc_now());
+    if (!t.ok()) return std::nullopt;
+    return TodayTotals{t->active_sec, t->focus_sec};
+  };
   return s;
 }
 

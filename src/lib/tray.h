@@ -80,8 +80,8 @@ struct TraySources {
 
 // The newest active session of focus_sessions, or nothing (also on error).
 std::optional<ActiveFocus> active_focus_session(Database& db);
-// active_focus from the database; today_totals as given (nothing when empty).
-TraySources tray_sources(std::shared_ptr<Database> db, std::function<std::optional<TodayTotals>()> today_totals);
+// Both from the database: the newest active session and today's totals.
+TraySources tray_sources(std::shared_ptr<Database> db, Clock clock);
 
 // Hands the title and focus line to the main thread without waiting.
 void refresh_tray_texts(AppState& state, const TrayTexts& texts);

@@ -4,6 +4,7 @@
 
 #include "commands/command.h"
 #include "commands/test_call.h"
+#include "database/schema.h"
 #include "platform/fake/fake_platform.h"
 
 namespace dw {
@@ -42,6 +43,29 @@ TEST(Tray, TextsFromFocusSessionOrTodaysTotals) {
     EXPECT_EQ(got->title, c.want->first) << c.name;
     EXPECT_EQ(got->focus, c.want->second) << c.name;
   }
+}
+
+TEST(Tray, SourcesReadTheNewestActiveSession) {
+  auto db = create_database(":memory:");
+  ASSERT_TRUE(db.ok()) << db.error();
+  Clock clock{[] { return SysTime(seconds(1714550400)); }, [] { return MonoTime(); }};
+  TraySources sources = tray_sources(*db, clock);
+  EXPECT_FALSE(sources.active_focus().has_value());
+  auto totals = sources.today_totals();
+  ASSERT_TRUE(totals.has_value());
+  EXPECT_EQ(totals->active_sec, 0);
+  {
+    auto g = (*db)->lock();
+    ASSERT_TRUE(g->exec("INSERT INTO focus_sessions (id, started_at, target_sec, status) VALUES "
+                        "('a', '2024-05-01T07:00:00+00:00', 600, 'completed'),"
+                        "('b', '2024-05-01T07:30:00+00:00', 1500, 'active'),"
+                        "('c', '2024-05-01T07:40:00+00:00', 900, 'active')")
+                    .ok());
+  }
+  auto focus = sources.active_focus();
+  ASSERT_TRUE(focus.has_value());
+  EXPECT_EQ(focus->started_at, "2024-05-01T07:40:00+00:00");
+  EXPECT_EQ(focus->target_sec, 900);
 }
 
 struct TrayFixture : testing::Test {

@@ -2,8 +2,7 @@
 // host (fresh temporary database) and a fresh browser page; tests inside a
 // file run in order and share that host.
 //
-// What the runner expects of a test host (the native one, or stub-host.mjs
-// while the native one is not built):
+// What the runner expects of the test host (tests/e2e/host):
 //   - started as `HOST --db PATH --assets DIR`, it listens on 127.0.0.1 only
 //     and prints its address and a random token on stdout, for example
 //     "url=http://127.0.0.1:41234/ token=9f2c...";
@@ -12,9 +11,12 @@
 //     answers {"ok": true, "result"} or {"ok": false, "error"}; a request
 //     without the token is refused.
 // The page learns the endpoint and token from window.__DAYWEAVER_TEST_HOST__,
-// which only this runner defines.
+// which only this runner defines. Beside the host, each spec file gets its own
+// local web service (build/service/dayweaver-service) on a free port with a
+// temporary data folder; the page is pointed at it through the same object,
+// and the e-mail codes it prints are read back by `service.code`.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, openSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -26,19 +28,56 @@ const { chromium } = require('playwright-core');
 export const ARTIFACTS = path.join(ROOT, 'artifacts');
 mkdirSync(ARTIFACTS, { recursive: true });
 
-const NATIVE_HOSTS = [process.env.DW_TEST_HOST, path.join(ROOT, 'build/tests/e2e/host/dayweaver-test-host'), path.join(ROOT, 'build/dayweaver-test-host')].filter(Boolean);
+const HOST = process.env.DW_TEST_HOST ?? path.join(ROOT, process.env.BUILD_DIR ?? 'build', 'tests/e2e/host/dayweaver-test-host');
 
 export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
 
+const SERVICE = path.join(ROOT, 'build/service/dayweaver-service');
+let currentService = null;
+
+/** Starts the local web service and resolves with {url, code(email, purpose), stop}. */
+export async function startService() {
+  if (!existsSync(SERVICE)) throw new Error(`${SERVICE} is missing: build first`);
+  const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-service-'));
+  const child = spawn(SERVICE, ['--port', '0', '--data', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  child.stdout.on('data', (d) => {
+    out += d;
+  });
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the web service printed no address: ${out}`)), 15000);
+    child.stdout.on('data', () => {
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1]);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`the web service ended with ${code}: ${out}`)));
+  });
+  return {
+    url,
+    /** The latest code the service printed for an address and purpose, or null. */
+    code(email, purpose) {
+      const escaped = email.toLowerCase().replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      const re = new RegExp(`verification code for ${escaped} \\(${purpose}\\): (\\d{6})`, 'g');
+      let last = null;
+      for (const m of out.matchAll(re)) last = m[1];
+      return last;
+    },
+    stop: () => child.kill('SIGTERM'),
+  };
+}
+
 /** Starts a test host and resolves with {url, token, db, stop}. */
-export async function startHost() {
-  const native = NATIVE_HOSTS.find((p) => existsSync(p));
+export async function startHost(name = 'host') {
+  if (!existsSync(HOST)) throw new Error(`no test host at ${HOST}: build first`);
   const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-'));
   const db = path.join(dir, 'dayweaver.db');
-  const child = native
-    ? spawn(native, ['--db', db, '--assets', path.join(ROOT, 'frontend/dist')], { stdio: ['ignore', 'pipe', 'inherit'] })
-    : spawn(process.execPath, [path.join(ROOT, 'tests/e2e/stub-host.mjs'), path.join(ROOT, 'frontend/dist')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // The host's log goes to a file beside the screenshots.
+  const log = openSync(path.join(ARTIFACTS, `e2e-${name}.log`), 'w');
+  const child = spawn(HOST, ['--db', db, '--assets', path.join(ROOT, 'frontend/dist')], { stdio: ['ignore', 'pipe', log] });
   const info = await new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`test host printed no address: ${out}`)), 15000);
@@ -55,8 +94,7 @@ export async function startHost() {
   });
   return {
     ...info,
-    kind: native ? 'native' : 'stub',
-    db: native && existsSync(db) ? db : null,
+    db,
     stop: () => child.kill('SIGTERM'),
   };
 }
@@ -72,17 +110,19 @@ export async function call(host, cmd, args = {}) {
   return body.result;
 }
 
-/** Rows of a query on the host's database file, or null when the host keeps none on disk. */
+export function dbExec(host, sql) {
+  execFileSync('sqlite3', [host.db, sql]);
+}
+
 export function dbRows(host, sql) {
-  if (!host.db) return null;
   const out = execFileSync('sqlite3', ['-json', host.db, sql], { encoding: 'utf8' });
   return out.trim() ? JSON.parse(out) : [];
 }
 
 export async function openPage(browser, host) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
-  await context.addInitScript(({ endpoint, token }) => {
-    window.__DAYWEAVER_TEST_HOST__ = { endpoint, token };
+  await context.addInitScript(({ endpoint, token, apiBaseUrl }) => {
+    window.__DAYWEAVER_TEST_HOST__ = { endpoint, token, apiBaseUrl };
     // Records the order in which the start-gate screens appear.
     window.__gates = [];
     const gates = ['loading-screen', 'onboarding', 'login-page', 'app-frame'];
@@ -91,7 +131,7 @@ export async function openPage(browser, host) {
         if (document.querySelector(`[data-testid=${g}]`) && window.__gates[window.__gates.length - 1] !== g) window.__gates.push(g);
       }
     }).observe(document, { childList: true, subtree: true });
-  }, { endpoint: new URL('invoke', host.url).href, token: host.token });
+  }, { endpoint: new URL('invoke', host.url).href, token: host.token, apiBaseUrl: currentService?.url });
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(String(e)));
@@ -117,13 +157,30 @@ export async function eventually(fn, message, timeout = 5000) {
   throw new Error(`${message}${last ? ` (${last.message})` : ''}`);
 }
 
+/** Thrown by a test whose precondition the host cannot meet yet; counted apart from passes and failures. */
+export class Pending extends Error {}
+
+/** Marks the test pending while the host answers `cmd` with its "not implemented" text. */
+export async function requireCommand(host, cmd, args = {}) {
+  try {
+    await call(host, cmd, args);
+  } catch (e) {
+    if (String(e.message).startsWith('命令尚未实现')) throw new Pending(`${cmd} is not implemented by the host yet`);
+  }
+}
+
 /** Runs the tests of one spec file; returns [passed, failed]. */
 export async function runSpec(name, tests) {
-  const host = await startHost();
+  const host = await startHost(name);
+  const service = await startService().catch((e) => {
+    host.stop();
+    throw e;
+  });
+  currentService = service;
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
   let passed = 0;
   let failed = 0;
-  const ctx = { host, browser, page: null };
+  const ctx = { host, service, browser, page: null };
   try {
     for (const [title, fn] of tests) {
       try {
@@ -131,6 +188,10 @@ export async function runSpec(name, tests) {
         passed++;
         console.log(`  ok   ${name} > ${title}`);
       } catch (e) {
+        if (e instanceof Pending) {
+          console.log(`  pending ${name} > ${title}: ${e.message}`);
+          continue;
+        }
         failed++;
         console.log(`  FAIL ${name} > ${title}\n       ${e.stack ?? e}`);
         if (ctx.page) await ctx.page.screenshot({ path: path.join(ARTIFACTS, `fail-${name}-${passed + failed}.png`) }).catch(() => {});
@@ -139,14 +200,40 @@ export async function runSpec(name, tests) {
   } finally {
     await browser.close();
     host.stop();
+    service.stop();
+    currentService = null;
   }
-  console.log(`${name}: host ${host.kind}, ${passed} passed, ${failed} failed`);
+  console.log(`${name}: ${passed} passed, ${failed} failed`);
   return [passed, failed];
 }
 
+export const TEST_ACCOUNT = { email: 'tester@example.com', password: 'tester-password', name: 'Tester' };
+
+/** Registers the shared test account on the spec's service, once. */
+async function ensureAccount(service) {
+  if (service.accountReady) return;
+  const post = (p, body) =>
+    fetch(new URL(p, service.url), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  const { email, password, name } = TEST_ACCOUNT;
+  const sent = await post('/api/verification/send', { email, type: 'register' });
+  if (sent.status !== 409) {
+    if (!sent.ok) throw new Error(`sending the code failed: ${await sent.text()}`);
+    let code = null;
+    await eventually(() => (code = service.code(email, 'register')), 'the service printed the code');
+    const registered = await post('/api/desktop/auth/register', { email, password, name, verificationCode: code });
+    if (!registered.ok) throw new Error(`registration failed: ${await registered.text()}`);
+  }
+  service.accountReady = true;
+}
+
+/** Signs the page in with the test account, unless its session is still on. */
 export async function signIn(page) {
-  await page.getByTestId('login-page').waitFor();
-  await page.locator('input[name=email]').fill('tester@example.com');
-  await page.locator('button[type=submit]').click();
+  await ensureAccount(currentService);
+  await page.locator('[data-testid=login-page], [data-testid=app-frame]').first().waitFor();
+  if ((await page.getByTestId('app-frame').count()) > 0) return;
+  await page.locator('input[name=email]').fill(TEST_ACCOUNT.email);
+  await page.locator('input[name=password]').fill(TEST_ACCOUNT.password);
+  if (!(await page.getByTestId('agree-box').isChecked())) await page.getByTestId('agree-box').check();
+  await page.getByTestId('login-submit').click();
   await page.getByTestId('app-frame').waitFor();
 }

@@ -1,9 +1,10 @@
-import { call, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
+import { call, dbRows, eventually, expect, openPage, requireCommand, signIn } from './harness.mjs';
 
 const find = async (host, pattern) => (await call(host, 'get_all_rules')).find((r) => r.pattern === pattern);
 
 export const tests = [
   ['a save the native side refuses is shown to the user', async (ctx) => {
+    await requireCommand(ctx.host, 'get_all_rules');
     await call(ctx.host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
     ctx.page = await openPage(ctx.browser, ctx.host);
     const page = ctx.page;
@@ -18,10 +19,11 @@ export const tests = [
     await page.getByTestId('rule-save').click();
     await page.getByTestId('rule-error').waitFor();
     expect((await page.getByTestId('rule-error').textContent()).includes('FOREIGN KEY'), 'native error shown');
-    expect(!(await find(ctx.host, 'e2e-refused')), 'nothing stored');
+    expect(dbRows(ctx.host, "SELECT rule_id FROM rules WHERE pattern = 'e2e-refused'").length === 0, 'nothing stored');
   }],
 
   ['adds, edits, toggles and deletes a rule', async ({ page, host }) => {
+    await requireCommand(host, 'get_all_rules');
     await page.getByTestId('settings-menu-categories').click();
     await page.getByTestId('category-cat_dev').waitFor();
     await page.getByTestId('settings-menu-rules').click();
@@ -44,10 +46,10 @@ export const tests = [
     await eventually(async () => (await call(host, 'get_all_rules')).find((r) => r.ruleId === added.ruleId)?.enabled === false, 'rule disabled');
     await eventually(async () => (await row().getByTestId('rule-enabled').getAttribute('aria-checked')) === 'false', 'switch off after reload');
     const rows = dbRows(host, `SELECT pattern, enabled FROM rules WHERE rule_id = '${added.ruleId}'`);
-    if (rows) expect(rows[0]?.pattern === 'e2e-edited' && rows[0]?.enabled === 0, `database row ${JSON.stringify(rows)}`);
+    expect(rows[0]?.pattern === 'e2e-edited' && rows[0]?.enabled === 0, `database row ${JSON.stringify(rows)}`);
 
     await row().getByTestId('rule-delete').click();
     await eventually(async () => (await row().count()) === 0, 'row gone');
-    expect(!(await call(host, 'get_all_rules')).some((r) => r.ruleId === added.ruleId), 'deleted natively');
+    expect(dbRows(host, `SELECT rule_id FROM rules WHERE rule_id = '${added.ruleId}'`).length === 0, 'database row deleted');
   }],
 ];

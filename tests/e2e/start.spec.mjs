@@ -72,11 +72,10 @@ export const tests = [
     await page.getByTestId('color-emerald').click();
     expect((await page.evaluate(() => document.documentElement.style.getPropertyValue('--primary'))) === '', 'custom colour removed');
     await page.reload();
-    await page.getByTestId('login-page').waitFor();
+    // The session outlives a restart: the frame opens without a new sign-in.
+    await page.getByTestId('app-frame').waitFor();
     expect((await page.getAttribute('html', 'data-theme')) === 'light', 'theme restored');
     expect((await page.getAttribute('html', 'data-color')) === 'emerald', 'colour restored');
-    expect((await page.textContent('[data-testid=login-page] h1')) === '欢迎回来', 'language restored');
-    await signIn(page);
     expect((await page.getByTestId('view-title').textContent()) === '仪表盘', 'the frame opens on the dashboard in Chinese');
     await page.getByTestId('toggle-language').click();
     expect((await page.getByTestId('view-title').textContent()) === 'Dashboard', 'the sidebar switch goes back to English');
@@ -97,7 +96,7 @@ export const tests = [
     await eventually(async () => (await sw.getAttribute('aria-checked')) === 'true', 'switch shows the native value');
     await sw.click();
     await eventually(async () => (await call(host, 'get_settings')).recordUrl === false, 'recordUrl stored natively');
-    expect((await sw.getAttribute('aria-checked')) === 'false', 'switch off');
+    await eventually(async () => (await sw.getAttribute('aria-checked')) === 'false', 'switch off');
     await page.getByTestId('settings-menu-tracking').click();
     expect((await page.getByTestId('idle-threshold').textContent()).startsWith('3 '), 'idle threshold in minutes');
     expect((await page.getByTestId('sample-interval').textContent()).startsWith('2 '), 'sampling interval in seconds');

@@ -5,7 +5,8 @@ start_app
 check "start-up completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown" wait_visible 10
 check "the front end starts and logs through the native log" wait_for_log "frontend.lifecycle_installed" 30
-sleep 2
+# A fresh home builds its font cache first; give the first paint time.
+sleep 8
 screenshot frontend-onboarding
 tray_click "退出 Dayweaver"
 check "the first run ends" wait_for_exit 10

@@ -20,6 +20,8 @@ interface Transport {
 interface TestHostConfig {
   endpoint: string;
   token: string;
+  // The web service the browser tests started for this run.
+  apiBaseUrl?: string;
 }
 
 declare global {
@@ -32,14 +34,38 @@ declare global {
 
 let testTransport: Transport | null = null;
 
+export const TEST_EVENT_POLL_MS = 300;
+
 function httpTransport(config: TestHostConfig): Transport {
   const listeners = new Map<number, { event: string; handler: EventHandler<unknown> }>();
   let nextId = 1;
-  // The runner delivers native events by calling this from the test.
-  window.__dwTestEmit = (event, payload) => {
+  let polling: number | null = null;
+  const emit = (event: string, payload: unknown) => {
     listeners.forEach((l, id) => {
       if (l.event === event) l.handler({ event, id, payload });
     });
+  };
+  // The runner can deliver an event itself; events the host's native side
+  // emits are fetched while anything listens.
+  window.__dwTestEmit = emit;
+  const poll = async () => {
+    try {
+      const res = await fetch(new URL('test/events', config.endpoint), {
+        headers: { Authorization: `Bearer ${config.token}` },
+      });
+      if (!res.ok) return;
+      const events = (await res.json()) as { event: string; payload: unknown }[];
+      for (const e of events) emit(e.event, e.payload);
+    } catch {
+      // the host went away; the next tick tries again
+    }
+  };
+  const syncPolling = () => {
+    if (listeners.size > 0 && polling === null) polling = window.setInterval(() => void poll(), TEST_EVENT_POLL_MS);
+    if (listeners.size === 0 && polling !== null) {
+      window.clearInterval(polling);
+      polling = null;
+    }
   };
   return {
     async invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -61,8 +87,10 @@ function httpTransport(config: TestHostConfig): Transport {
     async listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
       const id = nextId++;
       listeners.set(id, { event, handler: handler as EventHandler<unknown> });
+      syncPolling();
       return () => {
         listeners.delete(id);
+        syncPolling();
       };
     },
     convertFileSrc(path: string): string {

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText } from '@/lib/utils';
+import { uuidv4 } from '@/lib/uuid';
 import { formatScore } from './AddCategoryDialog';
 import type { SettingsFrame } from './SettingsPage';
 import { SettingsCard, Switch } from './parts';
@@ -148,7 +149,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
   };
 
   const saveDraft = (draft: Draft) => {
-    const rule = ruleFromDraft(draft, () => crypto.randomUUID());
+    const rule = ruleFromDraft(draft, uuidv4);
     if (rule) void saveRule(rule);
   };
 

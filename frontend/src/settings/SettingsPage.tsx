@@ -6,6 +6,9 @@ import { DEFAULT_CATEGORIES, type Category } from '@/classification/categories';
 import { getVersion, invoke, isInDesktopShell, isPermissionGranted, requestPermission } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
+import { AccountTab } from '@/account/AccountTab';
+import { LegalDocumentDialog } from '@/account/LegalDocumentDialog';
+import { legalDocument } from '@/account/legalDocuments';
 import { AboutTab } from './AboutTab';
 import { CategoriesTab } from './CategoriesTab';
 import { GeneralTab } from './GeneralTab';
@@ -180,11 +183,16 @@ function LaterTab({ tab }: { tab: string }) {
 }
 
 export function SettingsPage() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const settingsTab = useUiStore((s) => s.settingsTab);
   const setSettingsTab = useUiStore((s) => s.setSettingsTab);
   const [tab, setTab] = useState<string>(() => useUiStore.getState().settingsTab ?? 'account');
   const frame = useSettingsFrame();
+  const [uploading, setUploading] = useState(false);
+  const [avatarError, setAvatarError] = useState<string | null>(null);
+  const [signingOut, setSigningOut] = useState(false);
+  const [privacyOpen, setPrivacyOpen] = useState(false);
+  const [termsOpen, setTermsOpen] = useState(false);
 
   useEffect(() => {
     if (settingsTab) {
@@ -196,6 +204,21 @@ export function SettingsPage() {
   let content;
   switch (tab) {
     case 'account':
+      content = (
+        <AccountTab
+          state={{
+            uploading,
+            setUploading,
+            avatarError,
+            setAvatarError,
+            signingOut,
+            setSigningOut,
+            openTerms: () => setTermsOpen(true),
+            openPrivacy: () => setPrivacyOpen(true),
+          }}
+        />
+      );
+      break;
     case 'focus':
     case 'data':
       content = <LaterTab tab={tab} />;
@@ -247,6 +270,12 @@ export function SettingsPage() {
           {content}
         </div>
       </div>
+      <LegalDocumentDialog
+        open={privacyOpen}
+        document={legalDocument('privacy', i18n.language)}
+        onClose={() => setPrivacyOpen(false)}
+      />
+      <LegalDocumentDialog open={termsOpen} document={legalDocument('terms', i18n.language)} onClose={() => setTermsOpen(false)} />
     </div>
   );
 }

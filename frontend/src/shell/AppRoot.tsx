@@ -4,12 +4,12 @@ import { customForeground } from '@/lib/color';
 import { useAuthStore } from '@/stores/auth';
 import { useUiStore } from '@/stores/ui';
 import { OnboardingFlow } from '@/onboarding/OnboardingFlow';
+import { LoginPage } from '@/account/LoginPage';
 import { ErrorBoundary } from './ErrorBoundary';
 import { decideGate, routeToView, type OnboardingState } from './gates';
 import { LoadingScreen } from './LoadingScreen';
 import { NetworkNotice } from './NetworkNotice';
 import { Sidebar } from './Sidebar';
-import { SignInStandIn } from './SignInStandIn';
 import { TopBar } from './TopBar';
 import { UpdateBanner } from './UpdateBanner';
 import { useNetworkStatus } from './useNetworkStatus';
@@ -109,7 +109,7 @@ export function AppRoot() {
     case 'onboarding':
       return <OnboardingFlow onComplete={() => setOnboarding('done')} />;
     case 'login':
-      return <SignInStandIn {...networkProps} />;
+      return <LoginPage {...networkProps} />;
     default:
       return <Frame issue={network.issue} checking={network.checking} retry={network.retry} />;
   }

@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
-import { SignInStandIn } from './SignInStandIn';
+import { LoginPage } from '@/account/LoginPage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -24,7 +24,7 @@ function placeholder(titleKey: string, view: string): ComponentType {
 function LoginView() {
   return (
     <div data-testid="view-login">
-      <SignInStandIn framed={false} />
+      <LoginPage framed={false} />
     </div>
   );
 }

@@ -10,9 +10,9 @@ namespace {
 
 constexpr const char* kEntryName = "dayweaver.desktop";
 
-// Desktop-entry quoting: the path inside double quotes with ", `, $ and \
-// escaped by a backslash, then every backslash doubled for the key file, so a
-// path with blanks or quotes stays one argument.
+// Desktop-entry quoting: the path inside double quotes with ", `, $ and the
+// backslash escaped by a backslash, then every backslash doubled for the key
+// file, so a path with blanks or quotes stays one argument.
 std::string quote_exec(const std::string& path) {
   std::string out = "\"";
   for (char c : path) {

@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   dw::log::Filter filter;
-  if (const char* spec = std::getenv(dw::log::kFilterEnv)) {
-    if (auto f = dw::log::parse_filter(spec)) filter = *f;
+  if (const char* text = std::getenv(dw::log::kFilterEnv)) {
+    if (auto f = dw::log::parse_filter(text)) filter = *f;
   }
   (void)dw::log::init(dw::log::Config{fs::path(), filter, true});
 

@@ -1,0 +1,46 @@
+import { useTranslation } from 'react-i18next';
+import type { LegalDocument } from './legalDocuments';
+
+interface Props {
+  open: boolean;
+  document: LegalDocument;
+  onClose: () => void;
+}
+
+/** One legal document over the whole window; only its close button closes it. */
+export function LegalDocumentDialog({ open, document, onClose }: Props) {
+  const { t } = useTranslation();
+  if (!open) return null;
+  return (
+    <div data-testid="legal-dialog" className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4 backdrop-blur-sm">
+      <div role="dialog" aria-modal="true" className="surface w-full max-w-[48rem] p-6">
+        <div className="mb-4 flex items-start justify-between gap-4">
+          <div>
+            <h2 className="text-lg font-semibold">{document.title}</h2>
+            <p className="text-xs text-muted-foreground">{t('legal.updatedAt', { date: document.updatedAt })}</p>
+          </div>
+          <button
+            type="button"
+            data-testid="legal-close"
+            onClick={onClose}
+            className="rounded-lg border border-border px-3 py-1 text-xs hover:bg-muted/50"
+          >
+            {t('legal.close')}
+          </button>
+        </div>
+        <div className="h-[60vh] space-y-5 overflow-y-auto pr-2">
+          {document.sections.map((section) => (
+            <section key={section.title} className="space-y-2">
+              <h3 className="text-sm font-semibold">{section.title}</h3>
+              {section.paragraphs.map((p, i) => (
+                <p key={i} className="text-sm text-muted-foreground">
+                  {p}
+                </p>
+              ))}
+            </section>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}

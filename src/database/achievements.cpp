@@ -1,0 +1,411 @@
+#include "database/achievements.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <map>
+#include <unordered_map>
+
+#include "database/activity_metrics.h"
+#include "database/row_reader.h"
+#include "lib/log.h"
+
+namespace dw {
+namespace {
+
+constexpr const char* kAchievementColumns =
+    "a.achievement_id, a.name, a.description, a.icon, a.category, a.condition_type, a.condition_metric, "
+    "a.condition_value, a.points, a.rarity, a.hidden, a.start_date, a.end_date";
+
+Result<Achievement> read_achievement_row(const Stmt& row) {
+  Achievement a;
+  std::string category, condition;
+  DW_READ(a.achievement_id, row_text(row, 0));
+  DW_READ(a.name, row_text(row, 1));
+  DW_READ(a.description, row_text(row, 2));
+  DW_READ(a.icon, row_text(row, 3));
+  DW_READ(category, row_text(row, 4));
+  a.category = stored_enum_by_name<AchievementCategory>(category);
+  DW_READ(condition, row_text(row, 5));
+  a.condition_type = stored_enum_by_name<ConditionType>(condition);
+  DW_READ(a.condition_metric, row_text(row, 6));
+  DW_READ(a.condition_value, row_int(row, 7));
+  DW_READ(a.points, row_small_int(row, 8));
+  DW_READ(a.rarity, row_text(row, 9));
+  DW_READ(a.hidden, row_stored_flag(row, 10));
+  DW_READ(a.start_date, row_opt_text(row, 11));
+  DW_READ(a.end_date, row_opt_text(row, 12));
+  return a;
+}
+
+Status seed_on(Conn& conn) {
+  auto stmt = conn.prepare(
+      "INSERT OR IGNORE INTO achievements (achievement_id, name, description, icon, category, condition_type, "
+      "condition_metric, condition_value, points, rarity, hidden, start_date, end_date) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  for (const auto& e : achievement_catalogue()) {
+    auto opt = [](const char* s) { return s ? std::optional<std::string_view>(s) : std::nullopt; };
+    DW_TRY(stmt->bind_all(e.achievement_id, e.name, e.description, e.icon, enum_name(e.category),
+                          enum_name(e.condition_type), e.condition_metric, e.condition_value, e.points, e.rarity,
+                          e.category == AchievementCategory::hidden, opt(e.start_date), opt(e.end_date))
+                   .run());
+    DW_TRY(stmt->reset());
+  }
+  return {};
+}
+
+void seed_or_log(Conn& conn) {
+  if (auto st = seed_on(conn); !st.ok()) log::warn(log::kDatabase, fmt::format("写入成就目录失败: {}", st.error()));
+}
+
+Result<std::vector<Achievement>> get_achievements_on(Conn& conn) {
+  auto stmt = conn.prepare(fmt::format("SELECT {} FROM achievements a ORDER BY a.points ASC, a.rowid ASC",
+                                       kAchievementColumns));
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  return collect_rows(*stmt, read_achievement_row, "achievement");
+}
+
+Result<std::vector<UserAchievement>> get_user_achievements_on(Conn& conn, SysTime now) {
+  auto stmt = conn.prepare("SELECT achievement_id, unlocked_at, progress, notified FROM user_achievements");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  return collect_rows(
+      *stmt,
+      [now](const Stmt& row) -> Result<UserAchievement> {
+        UserAchievement u;
+        std::string unlocked;
+        DW_READ(u.achievement_id, row_text(row, 0));
+        DW_READ(unlocked, row_text(row, 1));
+        u.unlocked_at = parse_stored_timestamp_or(unlocked, now);
+        DW_READ(u.progress, row_small_int(row, 2));
+        DW_READ(u.notified, row_stored_flag(row, 3));
+        return u;
+      },
+      "user achievement");
+}
+
+Status unlock_on(Conn& conn, std::string_view id, SysTime now) {
+  auto stmt = conn.prepare(
+      "INSERT INTO user_achievements (achievement_id, unlocked_at, progress, notified) VALUES (?1, ?2, 100, 0) "
+      "ON CONFLICT(achievement_id) DO UPDATE SET progress = 100, unlocked_at = CASE WHEN "
+      "user_achievements.progress < 100 THEN excluded.unlocked_at ELSE user_achievements.unlocked_at END");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  return stmt->bind_all(id, timestamp_stored_text(now)).run();
+}
+
+Status progress_on(Conn& conn, std::string_view id, std::int32_t progress, SysTime now) {
+  auto stmt = conn.prepare(
+      "INSERT INTO user_achievements (achievement_id, unlocked_at, progress, notified) VALUES (?1, ?2, ?3, 0) "
+      "ON CONFLICT(achievement_id) DO UPDATE SET progress = CASE WHEN user_achievements.progress < 100 THEN "
+      "MAX(user_achievements.progress, excluded.progress) ELSE user_achievements.progress END");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  return stmt->bind_all(id, timestamp_stored_text(now), std::min(progress, 99)).run();
+}
+
+Result<std::vector<Achievement>> unnotified_on(Conn& conn) {
+  auto stmt = conn.prepare(fmt::format(
+      "SELECT {} FROM achievements a JOIN user_achievements ua ON a.achievement_id = ua.achievement_id "
+      "WHERE ua.progress >= 100 AND ua.notified = 0 ORDER BY a.points ASC, a.rowid ASC",
+      kAchievementColumns));
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  return collect_rows(*stmt, read_achievement_row, "achievement");
+}
+
+Status mark_on(Conn& conn, std::string_view id) {
+  auto stmt = conn.prepare("UPDATE user_achievements SET notified = 1 WHERE achievement_id = ?1");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  return stmt->bind(1, id).run();
+}
+
+Result<std::int64_t> count_on(Conn& conn, const char* sql) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  auto more = stmt->step();
+  if (!more.ok()) return std::move(more).take_error();
+  if (!*more) return std::int64_t{0};
+  return row_int(*stmt, 0);
+}
+
+std::string day_before(const Date& d, int k) { return date_text(Date{date::sys_days(d) - date::days(k)}); }
+
+// What one evaluation run measures, read once and only when an entry needs it.
+class Measures {
+ public:
+  Measures(Conn& conn, Date today) : conn_(conn), today_(today), today_text_(date_text(today)) {}
+
+  Result<std::int64_t> value(const Achievement& a) {
+    const std::string& m = a.condition_metric;
+    if (m == "first_track") return flag(count_on(conn_, "SELECT EXISTS(SELECT 1 FROM activity_events WHERE idle = 0)"));
+    if (m == "first_goal") return flag(count_on(conn_, "SELECT EXISTS(SELECT 1 FROM goals)"));
+    if (m == "focus_sec") {
+      if (a.condition_type == ConditionType::cumulative) return all_days([](const DayActivity& d) { return d.focus_sec; });
+      if (a.condition_type == ConditionType::single_day) return on_today([](const DayActivity& d) { return d.focus_sec; });
+      return std::int64_t{0};
+    }
+    if (m == "usage_days") {
+      auto h = history();
+      if (!h.ok()) return std::move(h).take_error();
+      return static_cast<std::int64_t>((*h)->size());
+    }
+    if (m == "active_sec") return on_today([](const DayActivity& d) { return d.active_sec; });
+    if (m == "efficiency")
+      return on_today([](const DayActivity& d) { return truncate_saturating<std::int64_t>(d.efficiency_percent()); });
+    if (m == "app_vscode") return on_today([](const DayActivity& d) { return d.vscode_sec; });
+    if (m == "cat_dev" || m == "cat_design" || m == "cat_comm" || m == "cat_browse")
+      return on_today([&m](const DayActivity& d) {
+        auto it = d.category_sec.find(m);
+        return it == d.category_sec.end() ? std::int64_t{0} : it->second;
+      });
+    if (m == "app_count") return on_today([](const DayActivity& d) { return static_cast<std::int64_t>(d.apps.size()); });
+    if (m == "cat_count")
+      return on_today([](const DayActivity& d) { return static_cast<std::int64_t>(d.category_sec.size()); });
+    if (m == "night_focus") return all_days([](const DayActivity& d) { return d.night_focus_sec; });
+    if (m == "total_active_sec") return all_days([](const DayActivity& d) { return d.active_sec; });
+    if (m == "custom_categories") return count_on(conn_, "SELECT COUNT(DISTINCT category_id) FROM user_app_categories");
+    if (m == "unlocked_count") return count_on(conn_, "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100");
+    if (m == "new_year_active") {
+      auto h = history();
+      if (!h.ok()) return std::move(h).take_error();
+      for (const auto& [date, d] : **h)
+        if (date.size() == 10 && date.compare(4, 6, "-01-01") == 0) return std::int64_t{1};
+      return std::int64_t{0};
+    }
+    if (m == "weekend_focus") {
+      const unsigned wd = date::weekday(date::sys_days(today_)).c_encoding();
+      if (wd != 0 && wd != 6) return std::int64_t{0};
+      return on_today([](const DayActivity& d) { return d.focus_sec; });
+    }
+    if (m == "focus_session") {
+      auto t = today_spans();
+      if (!t.ok()) return std::move(t).take_error();
+      return longest_focus_run((*t)->focus_spans);
+    }
+    if (m == "active_streak") return day_run([](const DayActivity& d) { return d.any_active; });
+    if (m == "early_start")
+      return day_run([](const DayActivity& d) { return !d.first_start.empty() && d.first_start < "08:00:00"; });
+    if (m == "efficiency_streak")
+      return day_run([](const DayActivity& d) {
+        return d.active_sec > 0 && static_cast<double>(d.focus_sec) / static_cast<double>(d.active_sec) >= 0.7;
+      });
+    if (m == "goal_streak" || m == "perfect_week") return goal_run();
+    if (m == "comeback") return comeback();
+    log::warn(log::kDatabase, fmt::format("未知的成就指标: {}", m));
+    return std::int64_t{0};
+  }
+
+ private:
+  static Result<std::int64_t> flag(Result<std::int64_t> r) {
+    if (!r.ok()) return r;
+    return std::int64_t{*r > 0 ? 1 : 0};
+  }
+
+  Result<const std::map<std::string, DayActivity>*> history() {
+    if (!history_) {
+      auto h = scan_history(conn_);
+      if (!h.ok()) return std::move(h).take_error();
+      history_ = std::move(*h);
+    }
+    return &*history_;
+  }
+
+  Result<const DayActivity*> today_spans() {
+    if (!today_activity_) {
+      auto d = scan_day(conn_, today_text_, /*keep_focus_spans=*/true);
+      if (!d.ok()) return std::move(d).take_error();
+      today_activity_ = std::move(*d);
+    }
+    return &*today_activity_;
+  }
+
+  template <class F>
+  Result<std::int64_t> on_today(F&& pick) {
+    auto d = today_spans();
+    if (!d.ok()) return std::move(d).take_error();
+    return static_cast<std::int64_t>(pick(**d));
+  }
+
+  template <class F>
+  Result<std::int64_t> all_days(F&& pick) {
+    auto h = history();
+    if (!h.ok()) return std::move(h).take_error();
+    std::int64_t total = 0;
+    for (const auto& [date, d] : **h) total += pick(d);
+    return total;
+  }
+
+  // Consecutive local dates back from today that pass; 0 when today fails.
+  Result<std::int64_t> day_run(const std::function<bool(const DayActivity&)>& passes) {
+    auto h = history();
+    if (!h.ok()) return std::move(h).take_error();
+    std::int64_t n = 0;
+    for (;; ++n) {
+      auto it = (*h)->find(day_before(today_, static_cast<int>(n)));
+      if (it == (*h)->end() || !passes(it->second)) return n;
+    }
+  }
+
+  Result<std::int64_t> goal_run() {
+    auto enabled = count_on(conn_, "SELECT COUNT(*) FROM goals WHERE enabled = 1");
+    if (!enabled.ok()) return enabled;
+    if (*enabled < 1) return std::int64_t{0};
+    auto stmt = conn_.prepare("SELECT date, COUNT(*) FROM goal_progress WHERE completed = 1 GROUP BY date");
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    std::map<std::string, std::int64_t> completed;
+    for (;;) {
+      auto more = stmt->step();
+      if (!more.ok()) return std::move(more).take_error();
+      if (!*more) break;
+      if (stmt->column_type(0) == SQLITE_TEXT) completed[stmt->col_text(0)] = stmt->col_int(1);
+    }
+    std::int64_t n = 0;
+    for (;; ++n) {
+      auto it = completed.find(day_before(today_, static_cast<int>(n)));
+      if (it == completed.end() || it->second < *enabled) return n;
+    }
+  }
+
+  Result<std::int64_t> comeback() {
+    auto h = history();
+    if (!h.ok()) return std::move(h).take_error();
+    if (!(*h)->count(today_text_)) return std::int64_t{0};
+    int idle_days = 0;
+    while (idle_days < 400 && !(*h)->count(day_before(today_, idle_days + 1))) ++idle_days;
+    return std::int64_t{idle_days >= 3 ? 1 : 0};
+  }
+
+  Conn& conn_;
+  Date today_;
+  std::string today_text_;
+  std::optional<std::map<std::string, DayActivity>> history_;
+  std::optional<DayActivity> today_activity_;
+};
+
+}  // namespace
+
+std::int32_t achievement_progress(std::int64_t value, std::int64_t target) {
+  double p = static_cast<double>(value) / static_cast<double>(target) * 100.0;
+  std::int32_t whole = truncate_saturating<std::int32_t>(p);
+  if (whole < 1) return 0;
+  return std::min(whole, 99);
+}
+
+bool in_season(std::string_view today, std::optional<std::string_view> start, std::optional<std::string_view> end) {
+  if (!start || !end || start->empty() || end->empty()) return true;
+  if (*start <= *end) return *start <= today && today <= *end;
+  return today >= *start || today <= *end;
+}
+
+Status seed_achievements(Database& db) {
+  auto g = db.lock();
+  return seed_on(g.conn());
+}
+
+Result<std::vector<Achievement>> get_achievements(Database& db) {
+  auto g = db.lock();
+  return get_achievements_on(g.conn());
+}
+
+Result<std::vector<UserAchievement>> get_user_achievements(Database& db, SysTime now) {
+  auto g = db.lock();
+  return get_user_achievements_on(g.conn(), now);
+}
+
+Result<std::vector<AchievementWithStatus>> get_achievements_with_status(Database& db, SysTime now) {
+  auto g = db.lock();
+  Conn& conn = g.conn();
+  seed_or_log(conn);
+  auto catalogue = get_achievements_on(conn);
+  if (!catalogue.ok()) return std::move(catalogue).take_error();
+  auto rows = get_user_achievements_on(conn, now);
+  if (!rows.ok()) return std::move(rows).take_error();
+  std::unordered_map<std::string, const UserAchievement*> by_id;
+  for (const auto& r : *rows) by_id.emplace(r.achievement_id, &r);
+  std::vector<AchievementWithStatus> out;
+  out.reserve(catalogue->size());
+  for (auto& a : *catalogue) {
+    AchievementWithStatus s;
+    if (auto it = by_id.find(a.achievement_id); it != by_id.end()) {
+      s.progress = it->second->progress;
+      s.unlocked = s.progress >= 100;
+      if (s.unlocked) s.unlocked_at = it->second->unlocked_at;
+    }
+    s.achievement = std::move(a);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+Status unlock_achievement(Database& db, std::string_view achievement_id, SysTime now) {
+  auto g = db.lock();
+  return unlock_on(g.conn(), achievement_id, now);
+}
+
+Status update_achievement_progress(Database& db, std::string_view achievement_id, std::int32_t progress, SysTime now) {
+  auto g = db.lock();
+  return progress_on(g.conn(), achievement_id, progress, now);
+}
+
+Result<std::vector<Achievement>> get_unnotified_achievements(Database& db) {
+  auto g = db.lock();
+  return unnotified_on(g.conn());
+}
+
+Status mark_achievement_notified(Database& db, std::string_view achievement_id) {
+  auto g = db.lock();
+  return mark_on(g.conn(), achievement_id);
+}
+
+Result<std::vector<std::string>> evaluate_achievements(Database& db, SysTime now) {
+  auto g = db.lock();
+  Conn& conn = g.conn();
+  seed_or_log(conn);
+  auto catalogue = get_achievements_on(conn);
+  if (!catalogue.ok()) return std::move(catalogue).take_error();
+  auto rows = get_user_achievements_on(conn, now);
+  if (!rows.ok()) return std::move(rows).take_error();
+  std::unordered_map<std::string, std::int32_t> progress;
+  for (const auto& r : *rows) progress[r.achievement_id] = r.progress;
+
+  const Date today = local_date(now);
+  const std::string month_day = date_text(today).substr(5);
+  Measures measures(conn, today);
+  std::vector<std::string> unlocked;
+  for (const auto& a : *catalogue) {
+    if (auto it = progress.find(a.achievement_id); it != progress.end() && it->second > 99) continue;
+    auto start = a.start_date ? std::optional<std::string_view>(*a.start_date) : std::nullopt;
+    auto end = a.end_date ? std::optional<std::string_view>(*a.end_date) : std::nullopt;
+    if (!in_season(month_day, start, end)) continue;
+    auto value = measures.value(a);
+    if (!value.ok()) {
+      // A broken query is no measurement: the entry keeps its standing.
+      log::warn(log::kDatabase, fmt::format("成就指标查询失败 {}: {}", a.achievement_id, value.error()));
+      continue;
+    }
+    if (a.condition_value == 0) continue;
+    if (*value >= a.condition_value) {
+      if (auto st = unlock_on(conn, a.achievement_id, now); !st.ok()) {
+        log::warn(log::kDatabase, fmt::format("解锁成就失败 {}: {}", a.achievement_id, st.error()));
+        continue;
+      }
+      unlocked.push_back(a.achievement_id);
+    } else if (auto st = progress_on(conn, a.achievement_id, achievement_progress(*value, a.condition_value), now);
+               !st.ok()) {
+      log::warn(log::kDatabase, fmt::format("更新成就进度失败 {}: {}", a.achievement_id, st.error()));
+    }
+  }
+  return unlocked;
+}
+
+Result<std::vector<Achievement>> check_and_notify_achievements(Database& db, SysTime now) {
+  if (auto r = evaluate_achievements(db, now); !r.ok())
+    log::warn(log::kDatabase, fmt::format("评估成就失败: {}", r.error()));
+  // Listing and marking under one hold: two overlapping calls never both
+  // return the same unlock.
+  auto g = db.lock();
+  auto list = unnotified_on(g.conn());
+  if (!list.ok()) return std::move(list).take_error();
+  for (const auto& a : *list) (void)mark_on(g.conn(), a.achievement_id);
+  return list;
+}
+
+}  // namespace dw
