@@ -95,20 +95,6 @@ Result<DailyAgg> map_daily_agg_row(const Stmt& row) {
   return d;
 }
 
-Result<ActivityEvent> map_activity_event_row(const Stmt& row) {
-  ActivityEvent e;
-  DW_READ(e.id, row_text(row, 0));
-  DW_READ(e.ts_start, row_timestamp(row, 1));
-  DW_READ(e.ts_end, row_timestamp(row, 2));
-  DW_READ(e.app_id, row_text(row, 3));
-  DW_READ(e.window_title_hash, row_opt_text(row, 4));
-  DW_READ(e.url_domain, row_opt_text(row, 5));
-  DW_READ(e.page_title, row_opt_text(row, 6));
-  DW_READ(e.input_active, row_stored_flag(row, 7));
-  DW_READ(e.idle, row_stored_flag(row, 8));
-  return e;
-}
-
 Result<UserAchievement> map_user_achievement_row(const Stmt& row) {
   UserAchievement u;
   DW_READ(u.achievement_id, row_text(row, 0));

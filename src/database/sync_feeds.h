@@ -28,7 +28,6 @@ Result<HeatmapHourly> map_heatmap_hourly_row(const Stmt& row);
 // date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at.
 Result<DailyAgg> map_daily_agg_row(const Stmt& row);
 // id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle.
-Result<ActivityEvent> map_activity_event_row(const Stmt& row);
 // achievement_id, unlocked_at, progress, notified.
 Result<UserAchievement> map_user_achievement_row(const Stmt& row);
 // log_id, source, points, description (required), created_at.
