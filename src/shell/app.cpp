@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "commands/dispatcher.h"
-#include "database/reports.h"
 #include "lib/log.h"
 #include "lib/panic.h"
 #include "lib/platform_status.h"
