@@ -73,6 +73,15 @@ Json to_json(const ActivityEvent& e) {
   return j;
 }
 
+Json to_json(const UserAchievement& u) {
+  Json j = Json::object();
+  j["achievementId"] = u.achievement_id;
+  j["unlockedAt"] = json_timestamp(u.unlocked_at);
+  j["progress"] = u.progress;
+  j["notified"] = u.notified;
+  return j;
+}
+
 Result<HeatmapHourly> map_heatmap_hourly_row(const Stmt& row) {
   HeatmapHourly h;
   DW_READ(h.date, row_text(row, 0));
@@ -104,12 +113,14 @@ Result<UserAchievement> map_user_achievement_row(const Stmt& row) {
   return u;
 }
 
-Result<SyncPointLog> map_point_log_sync_row(const Stmt& row) {
-  SyncPointLog p;
+Result<PointLog> map_point_log_sync_row(const Stmt& row) {
+  PointLog p;
   DW_READ(p.log_id, row_text(row, 0));
   DW_READ(p.source, row_enum_from_json_name<PointSource>(row, 1));
   DW_READ(p.points, row_int(row, 2));
-  DW_READ(p.description, row_text(row, 3));
+  std::string description;
+  DW_READ(description, row_text(row, 3));
+  p.description = std::move(description);
   DW_READ(p.created_at, row_timestamp(row, 4));
   return p;
 }
@@ -172,7 +183,7 @@ Result<std::vector<UserAchievement>> get_all_user_achievements(Database& db) {
                   map_user_achievement_row, "user achievement");
 }
 
-Result<std::vector<SyncPointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since) {
+Result<std::vector<PointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since) {
   return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row, "point log");
 }
 

@@ -11,9 +11,11 @@
 #include "core/json.h"
 #include "core/result.h"
 #include "database/database.h"
+#include "database/achievements.h"
 #include "database/tracking.h"
 #include "records/focus.h"
 #include "records/gamification.h"
+#include "records/gamification_results.h"
 #include "records/sync.h"
 #include "records/tracking.h"
 
@@ -21,17 +23,18 @@ namespace dw {
 
 // The activity event as the events feed sends it (times in UTC with "Z").
 Json to_json(const ActivityEvent& e);
+Json to_json(const UserAchievement& u);
 
 // Row mappers of the feed statements (columns in the order of each SELECT).
 // date, hour, active_sec, idle_sec, score_avg.
 Result<HeatmapHourly> map_heatmap_hourly_row(const Stmt& row);
 // date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at.
 Result<DailyAgg> map_daily_agg_row(const Stmt& row);
-// id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle.
 // achievement_id, unlocked_at, progress, notified.
 Result<UserAchievement> map_user_achievement_row(const Stmt& row);
-// log_id, source, points, description (required), created_at.
-Result<SyncPointLog> map_point_log_sync_row(const Stmt& row);
+// log_id, source, points, description, created_at. Unlike the recent-entries
+// list, the upload leaves out an entry without description.
+Result<PointLog> map_point_log_sync_row(const Stmt& row);
 // date, used_at.
 Result<ShieldUsage> map_shield_usage_row(const Stmt& row);
 
@@ -56,7 +59,7 @@ Result<std::vector<CheckIn>> get_all_check_ins(Database& db);
 // In table order.
 Result<std::vector<UserAchievement>> get_all_user_achievements(Database& db);
 // By created_at. With since: created_at sorts after it as text.
-Result<std::vector<SyncPointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since);
+Result<std::vector<PointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since);
 // By start_date.
 Result<std::vector<Streak>> get_all_streaks(Database& db);
 // By date. With since: date sorts after it as text (a time text whose first

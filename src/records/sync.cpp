@@ -44,25 +44,6 @@ Json to_json(const DailyAgg& d) {
   return j;
 }
 
-Json to_json(const UserAchievement& u) {
-  Json j = Json::object();
-  j["achievementId"] = u.achievement_id;
-  j["unlockedAt"] = json_timestamp(u.unlocked_at);
-  j["progress"] = u.progress;
-  j["notified"] = u.notified;
-  return j;
-}
-
-Json to_json(const SyncPointLog& p) {
-  Json j = Json::object();
-  j["logId"] = p.log_id;
-  j["source"] = enum_to_json(p.source);
-  j["points"] = p.points;
-  j["description"] = p.description;
-  j["createdAt"] = json_timestamp(p.created_at);
-  return j;
-}
-
 Json to_json(const ShieldUsage& s) {
   Json j = Json::object();
   j["date"] = s.date;

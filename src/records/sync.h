@@ -49,27 +49,6 @@ struct DailyAgg {
 
 Json to_json(const DailyAgg& d);
 
-struct UserAchievement {
-  std::string achievement_id;
-  Timestamp unlocked_at{};
-  std::int32_t progress = 0;
-  bool notified = false;
-};
-
-Json to_json(const UserAchievement& u);
-
-// One point-log entry as the upload reads it: unlike the recent-entries list,
-// a missing description makes the row unreadable.
-struct SyncPointLog {
-  std::string log_id;
-  PointSource source = PointSource::check_in;
-  std::int64_t points = 0;
-  std::string description;
-  Timestamp created_at{};
-};
-
-Json to_json(const SyncPointLog& p);
-
 struct ShieldUsage {
   std::string date;
   std::string used_at;  // sent exactly as stored
