@@ -37,7 +37,7 @@ inline constexpr std::string_view kIconExtractor = "dayweaver_lib::icon_extracto
 inline constexpr const char* kFilterEnv = "DAYWEAVER_LOG";
 inline constexpr std::uint64_t kRollSize = 10ull * 1024 * 1024;
 
-// A parsed filter specification.
+// A parsed log filter: a default level and per-target levels.
 struct Filter {
   Level fallback = Level::Info;
   std::vector<std::pair<std::string, Level>> directives;  // target prefix, level
