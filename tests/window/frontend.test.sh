@@ -42,9 +42,12 @@ xdotool windowactivate --sync "$w" >/dev/null 2>&1
 click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
 # The sign-in page (window coordinates of its e-mail, password, agreement and submit).
 click 640 329
+# The web view takes typed keys after xdotool returns: let them land before the next click.
 xdotool type --delay 20 "tester@example.com"
+sleep 1
 click 640 407
 xdotool type --delay 20 "tester-password"
+sleep 1
 click 448 486
 click 640 528
 sleep 3
