@@ -56,7 +56,7 @@ AppConfig app_config() {
   const std::string domain = kProductDomain;
   c.csp = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
           "img-src 'self' asset: http://asset.localhost https://asset.localhost data: " +
-          std::string(kFaviconServiceA) + " " + kFaviconServiceB + " " + kStaticHost +
+          std::string(kFaviconServiceA) + " " + kFaviconServiceB + " " + kStaticHost + " " + service +
           "; connect-src 'self' " + service + " https://*." + domain + "; font-src 'self' data:";
 
   c.asset_scope = {"$APPDATA/**", "$RESOURCE/**"};

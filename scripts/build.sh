@@ -4,8 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+# The front end reaches the same web service the native build is configured for.
+SERVICE_URL=${DAYWEAVER_WEB_SERVICE_URL:-http://127.0.0.1:${DAYWEAVER_SERVICE_PORT:-18760}}
 if [ -f frontend/package.json ]; then
-  (cd frontend && npm run --silent build)
+  (cd frontend && VITE_API_BASE_URL="$SERVICE_URL" npm run --silent build)
 fi
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON ${CMAKE_ARGS:-} >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -1,7 +1,125 @@
+// Data exchange: the upload feeds, the restore import, database maintenance
+// and the QR-code page resolver.
+#include <fmt/format.h>
+
 #include "commands/command.h"
+#include "database/maintenance.h"
+#include "database/restore.h"
+#include "database/sync_feeds.h"
+#include "lib/qr_resolver.h"
+#include "records/sync.h"
+#include "records/values.h"
 
 namespace dw {
+namespace {
 
-void register_data_commands(CommandRegistry&) {}
+Error prefixed(std::string_view prefix, const std::string& cause) { return err(fmt::format("{}{}", prefix, cause)); }
+
+// A feed over the whole table: the JSON is written after the database
+// operation has released the connection.
+template <class Op>
+CommandFn whole_feed(Op op, std::string_view error_prefix) {
+  return [op, error_prefix](CommandContext& ctx, const Json&) -> Result<Json> {
+    auto rows = op(*ctx.state.db);
+    if (!rows.ok()) return prefixed(error_prefix, rows.error());
+    return to_json_list(*rows);
+  };
+}
+
+template <class Op>
+CommandFn since_feed(Op op, std::string_view error_prefix) {
+  return [op, error_prefix](CommandContext& ctx, const Json& args) -> Result<Json> {
+    auto since = arg_opt_text(ctx, args, "since");
+    if (!since.ok()) return std::move(since).take_error();
+    auto rows = op(*ctx.state.db, *since);
+    if (!rows.ok()) return prefixed(error_prefix, rows.error());
+    return to_json_list(*rows);
+  };
+}
+
+Result<Json> get_all_apps_cmd(CommandContext& ctx, const Json&) {
+  auto apps = get_all_apps(*ctx.state.db);
+  if (!apps.ok()) return prefixed("获取应用列表失败: ", apps.error());
+  Json out = Json::array();
+  for (auto& app : *apps) {
+    AppRecord record{std::move(app), std::nullopt};
+    if (record.app.icon_path) record.icon_data = icon_data_url(*record.app.icon_path);
+    out.push_back(to_json(record));
+  }
+  return out;
+}
+
+Result<Json> import_restore_data_cmd(CommandContext& ctx, const Json& args) {
+  auto data = arg_record<RestoreData>(ctx, args, "data", read_restore_data);
+  if (!data.ok()) return std::move(data).take_error();
+  auto result = import_restore_data(*ctx.state.db, *data);
+  if (!result.ok()) return prefixed("导入恢复数据失败: ", result.error());
+  return to_json(*result);
+}
+
+Result<Json> get_database_info_cmd(CommandContext& ctx, const Json&) {
+  return to_json(get_database_info(*ctx.state.db));
+}
+
+Result<Json> backup_database_cmd(CommandContext& ctx, const Json& args) {
+  auto dest = arg_text(ctx, args, "destPath");
+  if (!dest.ok()) return std::move(dest).take_error();
+  auto st = backup_database(*ctx.state.db, *dest);
+  if (!st.ok()) return prefixed("备份数据库失败: ", st.error());
+  return Json(nullptr);
+}
+
+Result<Json> clear_data_cmd(CommandContext& ctx, const Json& args) {
+  auto scope_text = arg_text(ctx, args, "scope");
+  if (!scope_text.ok()) return std::move(scope_text).take_error();
+  auto scope = parse_clear_scope(*scope_text);
+  if (!scope) return err(fmt::format("无效的清理范围: {}，允许的值: activity, gamification, all", *scope_text));
+  auto st = clear_data(*ctx.state.db, *scope);
+  if (!st.ok()) return prefixed("清理数据失败: ", st.error());
+  return Json(nullptr);
+}
+
+Result<Json> get_local_data_counts_cmd(CommandContext& ctx, const Json&) {
+  auto counts = get_local_data_counts(*ctx.state.db);
+  if (!counts.ok()) return prefixed("获取数据行数失败: ", counts.error());
+  return to_json(*counts);
+}
+
+Result<Json> resolve_wechat_qrcode_url_cmd(CommandContext& ctx, const Json& args) {
+  auto url = arg_text(ctx, args, "authorizeUrl");
+  if (!url.ok()) return std::move(url).take_error();
+  auto data_url = resolve_qrcode_image(*url, curl_http_get);
+  if (!data_url.ok()) return std::move(data_url).take_error();
+  return Json(*data_url);
+}
+
+}  // namespace
+
+void register_data_commands(CommandRegistry& reg) {
+  reg.set("get_all_rules", whole_feed(get_all_rules, "获取规则失败: "));
+  reg.set("get_heatmap_hourly_since", since_feed(get_heatmap_hourly_since, "获取热力图数据失败: "));
+  reg.set("get_all_heatmap_hourly", whole_feed(get_all_heatmap_hourly, "获取热力图数据失败: "));
+  reg.set("get_daily_aggs_since", since_feed(get_daily_aggs_since, "获取日汇总失败: "));
+  reg.set("get_all_daily_aggs", whole_feed(get_all_daily_aggs, "获取日汇总失败: "));
+  reg.set("get_events_since", since_feed(get_events_since, "获取活动事件失败: "));
+  reg.set("get_all_categories", whole_feed(get_all_categories, "获取分类失败: "));
+  reg.set("get_all_apps", get_all_apps_cmd);
+
+  reg.set("get_all_check_ins", whole_feed(get_all_check_ins, "获取打卡记录失败: "));
+  reg.set("get_all_user_achievements", whole_feed(get_all_user_achievements, "获取用户成就失败: "));
+  reg.set("get_point_logs_since", since_feed(get_point_logs_since, "获取积分记录失败: "));
+  reg.set("get_all_streaks", whole_feed(get_all_streaks, "获取连续打卡失败: "));
+  reg.set("get_goal_progress_since", since_feed(get_goal_progress_since, "获取目标进度失败: "));
+  reg.set("get_all_shield_usage", whole_feed(get_all_shield_usage, "获取保护卡使用记录失败: "));
+
+  reg.set("import_restore_data", import_restore_data_cmd);
+
+  reg.set("get_database_info", get_database_info_cmd);
+  reg.set("backup_database", backup_database_cmd);
+  reg.set("clear_data", clear_data_cmd);
+  reg.set("get_local_data_counts", get_local_data_counts_cmd);
+
+  reg.set("resolve_wechat_qrcode_url", resolve_wechat_qrcode_url_cmd);
+}
 
 }  // namespace dw

@@ -26,7 +26,7 @@ Result<Json> get_check_in_stats_cmd(CommandContext& ctx, const Json&) {
 Result<Json> get_check_in_cmd(CommandContext& ctx, const Json& args) {
   auto date = arg_text(ctx, args, "date");
   if (!date.ok()) return std::move(date).take_error();
-  auto row = get_check_in(*ctx.state.db, *date, now_of(ctx));
+  auto row = get_check_in(*ctx.state.db, *date);
   if (!row.ok()) return fail("获取打卡记录失败", row.error());
   return *row ? to_json(**row) : Json(nullptr);
 }
@@ -49,7 +49,7 @@ Result<Json> get_month_check_ins_cmd(CommandContext& ctx, const Json& args) {
   if (!year.ok()) return std::move(year).take_error();
   auto month = arg_u32(ctx, args, "month");
   if (!month.ok()) return std::move(month).take_error();
-  auto rows = get_month_check_ins(*ctx.state.db, *year, *month, now_of(ctx));
+  auto rows = get_month_check_ins(*ctx.state.db, *year, *month);
   if (!rows.ok()) return fail("获取月度打卡记录失败", rows.error());
   return to_json_list(*rows);
 }

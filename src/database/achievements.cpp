@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "database/activity_metrics.h"
+#include "database/row_mapping.h"
 #include "database/row_reader.h"
 #include "lib/log.h"
 
@@ -16,27 +17,6 @@ namespace {
 constexpr const char* kAchievementColumns =
     "a.achievement_id, a.name, a.description, a.icon, a.category, a.condition_type, a.condition_metric, "
     "a.condition_value, a.points, a.rarity, a.hidden, a.start_date, a.end_date";
-
-Result<Achievement> read_achievement_row(const Stmt& row) {
-  Achievement a;
-  std::string category, condition;
-  DW_READ(a.achievement_id, row_text(row, 0));
-  DW_READ(a.name, row_text(row, 1));
-  DW_READ(a.description, row_text(row, 2));
-  DW_READ(a.icon, row_text(row, 3));
-  DW_READ(category, row_text(row, 4));
-  a.category = stored_enum_by_name<AchievementCategory>(category);
-  DW_READ(condition, row_text(row, 5));
-  a.condition_type = stored_enum_by_name<ConditionType>(condition);
-  DW_READ(a.condition_metric, row_text(row, 6));
-  DW_READ(a.condition_value, row_int(row, 7));
-  DW_READ(a.points, row_small_int(row, 8));
-  DW_READ(a.rarity, row_text(row, 9));
-  DW_READ(a.hidden, row_stored_flag(row, 10));
-  DW_READ(a.start_date, row_opt_text(row, 11));
-  DW_READ(a.end_date, row_opt_text(row, 12));
-  return a;
-}
 
 Status seed_on(Conn& conn) {
   auto stmt = conn.prepare(
@@ -63,7 +43,7 @@ Result<std::vector<Achievement>> get_achievements_on(Conn& conn) {
   auto stmt = conn.prepare(fmt::format("SELECT {} FROM achievements a ORDER BY a.points ASC, a.rowid ASC",
                                        kAchievementColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, read_achievement_row, "achievement");
+  return collect_rows(*stmt, map_achievement_row, "achievement");
 }
 
 Result<std::vector<UserAchievement>> get_user_achievements_on(Conn& conn, SysTime now) {
@@ -108,7 +88,7 @@ Result<std::vector<Achievement>> unnotified_on(Conn& conn) {
       "WHERE ua.progress >= 100 AND ua.notified = 0 ORDER BY a.points ASC, a.rowid ASC",
       kAchievementColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, read_achievement_row, "achievement");
+  return collect_rows(*stmt, map_achievement_row, "achievement");
 }
 
 Status mark_on(Conn& conn, std::string_view id) {

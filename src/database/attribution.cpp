@@ -67,7 +67,7 @@ Result<AttributionInputs> load_attribution_inputs(Conn& conn) {
 }
 
 std::string attribute_app(const AttributionInputs& in, std::string_view app_id, std::string_view process_name,
-                          std::string_view display_name) {
+                          std::string_view display_name, std::string_view fallback) {
   if (auto it = in.pins.find(app_id); it != in.pins.end()) return it->second;
   const std::string process = folded(process_name);
   const std::string display = folded(display_name);
@@ -79,7 +79,7 @@ std::string attribute_app(const AttributionInputs& in, std::string_view app_id, 
         (subset(r.bytes, display_bytes) && display.find(r.pattern) != std::string::npos))
       return r.category_id;
   }
-  return std::string(FALLBACK_CATEGORY_ID);
+  return std::string(fallback);
 }
 
 }  // namespace dw

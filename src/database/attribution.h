@@ -51,8 +51,9 @@ struct AttributionInputs {
 
 Result<AttributionInputs> load_attribution_inputs(Conn& conn);
 
-// The category id of one application (see the header comment).
+// The category id of one application (see the header comment); `fallback`
+// when neither a pin nor a rule places it.
 std::string attribute_app(const AttributionInputs& in, std::string_view app_id, std::string_view process_name,
-                          std::string_view display_name);
+                          std::string_view display_name, std::string_view fallback = FALLBACK_CATEGORY_ID);
 
 }  // namespace dw

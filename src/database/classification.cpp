@@ -1,5 +1,7 @@
 #include "database/classification.h"
 
+#include "database/attribution.h"
+
 #include "database/row_reader.h"
 #include "url_extractor/unicode.h"
 
@@ -131,32 +133,25 @@ Status set_app_category(Database& db, std::string_view app_id, std::string_view 
 
 Result<std::vector<DetectedApp>> get_detected_apps(Database& db) {
   auto guard = db.lock();
-  // The pin first; else the enabled process rule with the longest pattern
-  // found (literally, ASCII case folded) in the process or display name, among
-  // rules whose category exists, ties by rule id.
+  // The same attribution as the reports, so the two views always agree; an
+  // application that no pin or rule places is named "other" here.
+  auto inputs = load_attribution_inputs(guard.conn());
+  if (!inputs.ok()) return std::move(inputs).take_error();
   auto stmt = guard->prepare(
-      "SELECT a.app_id, a.process_name, a.display_name, a.icon_path, "
-      "COALESCE(u.category_id, (SELECT r.category_id FROM rules r WHERE r.match_type = 'process' AND r.enabled = 1 "
-      "AND r.category_id IS NOT NULL AND r.category_id != '' "
-      "AND EXISTS (SELECT 1 FROM categories c WHERE c.category_id = r.category_id) "
-      "AND (instr(lower(a.process_name), lower(r.pattern)) > 0 "
-      "OR instr(lower(COALESCE(a.display_name, '')), lower(r.pattern)) > 0) "
-      "ORDER BY length(r.pattern) DESC, r.rule_id LIMIT 1), ?1) AS category_id, "
+      "SELECT a.app_id, a.process_name, a.display_name, a.icon_path, '' AS category_id, "
       "COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0) AS total_time, "
       "MAX(e.ts_end) AS last_used "
-      "FROM apps a LEFT JOIN user_app_categories u ON a.app_id = u.app_id "
-      "LEFT JOIN activity_events e ON a.app_id = e.app_id GROUP BY a.app_id ORDER BY total_time DESC");
+      "FROM apps a LEFT JOIN activity_events e ON a.app_id = e.app_id GROUP BY a.app_id ORDER BY total_time DESC");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  stmt->bind_all(kDetectedUncategorised);
   return lenient_list(
       *stmt,
-      [](const Stmt& s) -> Result<DetectedApp> {
+      [&](const Stmt& s) -> Result<DetectedApp> {
         DetectedApp d;
         DW_READ(d.app_id, row_text(s, 0));
         DW_READ(d.process_name, row_text(s, 1));
         DW_READ(d.display_name, row_text(s, 2));
         DW_READ(d.icon_path, row_opt_text(s, 3));
-        DW_READ(d.category_id, row_text(s, 4));
+        d.category_id = attribute_app(*inputs, d.app_id, d.process_name, d.display_name, kDetectedUncategorised);
         std::int64_t total = 0;
         DW_READ(total, row_int(s, 5));
         d.total_time_sec = total > 0 ? static_cast<std::uint64_t>(total) : 0;

@@ -88,8 +88,9 @@ Database::~Database() { sqlite3_close_v2(db_); }
 
 Result<std::shared_ptr<Database>> Database::open_connection(const std::filesystem::path& path) {
   sqlite3* db = nullptr;
+  // No SQLite mutex: every use of the connection holds our own.
   int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -106,6 +107,9 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
     // A file that cannot switch (read-only media) keeps its journal mode.
     (void)g->exec("PRAGMA journal_mode=WAL");
     (void)g->exec("PRAGMA synchronous=NORMAL");
+    // Year-long reports read every page of the events table; a 64 MiB page
+    // cache keeps a year of history in memory between them.
+    (void)g->exec("PRAGMA cache_size=-65536");
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "database/activity_metrics.h"
+#include "database/row_mapping.h"
 #include "database/row_reader.h"
 #include "database/tracking.h"
 #include "lib/log.h"
@@ -109,34 +110,14 @@ constexpr const char* kCheckInColumns =
     "date, active_sec, focus_sec, efficiency, is_valid, is_makeup, created_at, tier, base_points, bonus_multiplier, "
     "total_points";
 
-Result<CheckIn> read_check_in_row(const Stmt& row, SysTime now) {
-  CheckIn c;
-  std::string created;
-  std::optional<std::string> tier;
-  DW_READ(c.date, row_text(row, 0));
-  DW_READ(c.active_sec, row_int(row, 1));
-  DW_READ(c.focus_sec, row_int(row, 2));
-  DW_READ(c.efficiency, row_real(row, 3));
-  DW_READ(c.is_valid, row_stored_flag(row, 4));
-  DW_READ(c.is_makeup, row_stored_flag(row, 5));
-  DW_READ(created, row_text(row, 6));
-  c.created_at = parse_stored_timestamp_or(created, now);
-  DW_READ(tier, row_opt_text(row, 7));
-  c.tier = parse_check_in_tier(tier ? std::optional<std::string_view>(*tier) : std::nullopt);
-  DW_READ(c.base_points, row_opt_small_int(row, 8));
-  DW_READ(c.bonus_multiplier, row_opt_real(row, 9));
-  DW_READ(c.total_points, row_opt_small_int(row, 10));
-  return c;
-}
-
-Result<std::optional<CheckIn>> get_check_in_on(Conn& conn, std::string_view date, SysTime now) {
+Result<std::optional<CheckIn>> get_check_in_on(Conn& conn, std::string_view date) {
   auto stmt = conn.prepare(fmt::format("SELECT {} FROM check_ins WHERE date = ?1", kCheckInColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind(1, date);
   auto more = stmt->step();
   if (!more.ok()) return std::move(more).take_error();
   if (!*more) return std::optional<CheckIn>();
-  auto c = read_check_in_row(*stmt, now);
+  auto c = map_check_in_row(*stmt);
   if (!c.ok()) return std::move(c).take_error();
   return std::optional<CheckIn>(std::move(*c));
 }
@@ -158,23 +139,6 @@ Status save_check_in_on(Conn& conn, const CheckIn& c) {
 }
 
 // ---- Streak rows ----------------------------------------------------------------
-
-Result<Streak> read_streak_row(const Stmt& row) {
-  Streak s;
-  std::int64_t current = 0;
-  std::optional<std::string> rewards;
-  DW_READ(s.streak_id, row_text(row, 0));
-  DW_READ(s.start_date, row_text(row, 1));
-  DW_READ(s.end_date, row_opt_text(row, 2));
-  DW_READ(s.length, row_small_int(row, 3));
-  DW_READ(current, row_int(row, 4));
-  s.is_current = current == 1;
-  // Rewards that do not read as a list of integers read as none.
-  auto text = row_opt_text(row, 5);
-  if (text.ok() && *text) rewards = **text;
-  s.rewards_claimed = rewards_claimed_from_text(rewards ? std::optional<std::string_view>(*rewards) : std::nullopt);
-  return s;
-}
 
 Status save_streak_on(Conn& conn, const Streak& s) {
   auto stmt = conn.prepare(
@@ -307,9 +271,9 @@ auto in_transaction(Conn& conn, F&& body) -> decltype(body(conn)) {
 
 // ---- Public operations -------------------------------------------------------------
 
-Result<std::optional<CheckIn>> get_check_in(Database& db, std::string_view date, SysTime now) {
+Result<std::optional<CheckIn>> get_check_in(Database& db, std::string_view date) {
   auto g = db.lock();
-  return get_check_in_on(g.conn(), date, now);
+  return get_check_in_on(g.conn(), date);
 }
 
 Status save_check_in(Database& db, const CheckIn& check_in) {
@@ -317,14 +281,14 @@ Status save_check_in(Database& db, const CheckIn& check_in) {
   return save_check_in_on(g.conn(), check_in);
 }
 
-Result<std::vector<CheckIn>> get_month_check_ins(Database& db, std::int32_t year, std::uint32_t month, SysTime now) {
+Result<std::vector<CheckIn>> get_month_check_ins(Database& db, std::int32_t year, std::uint32_t month) {
   auto [start, end] = month_bounds(year, month);
   auto g = db.lock();
   auto stmt =
       g->prepare(fmt::format("SELECT {} FROM check_ins WHERE date >= ?1 AND date < ?2 ORDER BY date ASC", kCheckInColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(start, end);
-  return collect_rows(*stmt, [now](const Stmt& row) { return read_check_in_row(row, now); }, "check-in");
+  return collect_rows(*stmt, map_check_in_row, "check-in");
 }
 
 Result<CheckInStats> get_check_in_stats(Database& db, SysTime now) {
@@ -347,14 +311,14 @@ Result<CheckInStats> get_check_in_stats(Database& db, SysTime now) {
   };
   DW_READ(stats.longest_streak, count("SELECT COALESCE(MAX(length), 0) FROM streaks"));
   DW_READ(stats.total_check_ins, count("SELECT COUNT(*) FROM check_ins WHERE is_valid = 1"));
-  auto today_row = get_check_in_on(conn, today, now);
+  auto today_row = get_check_in_on(conn, today);
   if (!today_row.ok()) return std::move(today_row).take_error();
   stats.today_checked_in = *today_row && (*today_row)->is_valid;
   auto recent = conn.prepare(fmt::format("SELECT {} FROM check_ins ORDER BY date DESC LIMIT ?1", kCheckInColumns));
   if (!recent.ok()) return std::move(recent).take_error();
   recent->bind(1, 7);
   DW_READ(stats.recent_check_ins,
-          collect_rows(*recent, [now](const Stmt& row) { return read_check_in_row(row, now); }, "check-in"));
+          collect_rows(*recent, map_check_in_row, "check-in"));
   stats.protection_shields = get_protection_shields_on(conn).total;
   if (auto next = next_streak_milestone(stats.current_streak))
     stats.next_milestone = NextMilestone{next->days, next->reward, next->days - stats.current_streak};
@@ -374,7 +338,7 @@ Result<CheckInResult> process_daily_check_in(Database& db, SysTime now) {
   // finding a valid row without its streak day or points.
   if (auto st = conn.exec("BEGIN IMMEDIATE"); !st.ok()) return fail("保存打卡记录失败", st.error());
   auto body = [&]() -> Result<CheckInResult> {
-    auto stored = get_check_in_on(conn, today, now);
+    auto stored = get_check_in_on(conn, today);
     if (!stored.ok()) return fail("获取打卡记录失败", stored.error());
     auto figures = day_figures(conn, today);
     if (!figures.ok()) return fail("获取日汇总失败", figures.error());
@@ -488,7 +452,7 @@ Result<std::optional<Streak>> get_current_streak_on(Conn& conn) {
   auto more = stmt->step();
   if (!more.ok()) return std::move(more).take_error();
   if (!*more) return std::optional<Streak>();
-  auto s = read_streak_row(*stmt);
+  auto s = map_streak_row(*stmt);
   if (!s.ok()) return std::move(s).take_error();
   return std::optional<Streak>(std::move(*s));
 }

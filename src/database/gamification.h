@@ -57,12 +57,12 @@ const std::vector<LevelInfo>& level_infos();
 // not limited to 1 to 12.
 std::pair<std::string, std::string> month_bounds(std::int32_t year, std::uint32_t month);
 
-Result<std::optional<CheckIn>> get_check_in(Database& db, std::string_view date, SysTime now);
+Result<std::optional<CheckIn>> get_check_in(Database& db, std::string_view date);
 // Inserts the row, or replaces every column of the date's row but its first
 // creation time and its make-up flag.
 Status save_check_in(Database& db, const CheckIn& check_in);
 // Rows of the month, in date order; unreadable rows are left out.
-Result<std::vector<CheckIn>> get_month_check_ins(Database& db, std::int32_t year, std::uint32_t month, SysTime now);
+Result<std::vector<CheckIn>> get_month_check_ins(Database& db, std::int32_t year, std::uint32_t month);
 Result<CheckInStats> get_check_in_stats(Database& db, SysTime now);
 
 // Checks today's local date in, upgrades its tier, or reports why not. Every

@@ -313,7 +313,6 @@ TEST_F(GamificationTest, CheckInStatistics) {
   ASSERT_EQ(stats->recent_check_ins.size(), 7u);
   EXPECT_EQ(stats->recent_check_ins.front().date, "2024-05-08");
   EXPECT_EQ(stats->recent_check_ins[1].date, "2024-05-07");
-  EXPECT_EQ(stats->recent_check_ins.front().created_at, now);  // unreadable time reads as now
   EXPECT_EQ(stats->next_milestone->days, 14);
   EXPECT_EQ(stats->next_milestone->days_remaining, 7);
 
@@ -322,20 +321,19 @@ TEST_F(GamificationTest, CheckInStatistics) {
 }
 
 TEST_F(GamificationTest, CheckInRowsAndMonths) {
-  const SysTime now = noon("2024-05-07");
   CheckIn c{"2025-12-31", 10, 5, 0.5, true, false, at("2025-12-31T10:00:00.5Z"), CheckInTier::quality, 30, 1.2, 36};
   ASSERT_TRUE(save_check_in(*db, c).ok());
   exec_ok(*db, "INSERT INTO check_ins (date, is_valid, created_at, tier) VALUES ('2025-12-01', 1, 'x', 'Perfect')");
   exec_ok(*db, "INSERT INTO check_ins (date, is_valid, created_at) VALUES ('2026-01-01', 1, 'x')");
   exec_ok(*db, "INSERT INTO check_ins (date, is_valid, created_at) VALUES ('2025-12-15', 'bad', 'x')");
-  auto month = get_month_check_ins(*db, 2025, 12, now);
+  auto month = get_month_check_ins(*db, 2025, 12);
   ASSERT_TRUE(month.ok());
   ASSERT_EQ(month->size(), 2u);  // the unreadable row is left out
   EXPECT_EQ((*month)[0].tier, std::nullopt);
   EXPECT_EQ((*month)[1], c);
-  EXPECT_TRUE(get_month_check_ins(*db, 2025, 13, now)->empty());
-  EXPECT_FALSE(get_check_in(*db, "2025-12-15", now).ok());
-  EXPECT_FALSE(get_check_in(*db, "2025-1-5", now)->has_value());
+  EXPECT_TRUE(get_month_check_ins(*db, 2025, 13)->empty());
+  EXPECT_FALSE(get_check_in(*db, "2025-12-15").ok());
+  EXPECT_FALSE(get_check_in(*db, "2025-1-5")->has_value());
 }
 
 TEST_F(GamificationTest, PointsAndLevel) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "database/activity_metrics.h"
+#include "database/row_mapping.h"
 #include "database/row_reader.h"
 #include "lib/log.h"
 
@@ -12,10 +13,10 @@ namespace {
 constexpr const char* kGoalColumns =
     "goal_id, goal_type, name, target_value, target_unit, category_id, is_limit, enabled, created_at, updated_at";
 
-Result<std::vector<Goal>> list_goals(Conn& conn, SysTime now) {
+Result<std::vector<Goal>> list_goals(Conn& conn) {
   auto stmt = conn.prepare(fmt::format("SELECT {} FROM goals ORDER BY created_at DESC", kGoalColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, [now](const Stmt& row) { return read_goal_row(row, now); }, "goal");
+  return collect_rows(*stmt, map_goal_row, "goal");
 }
 
 Result<std::optional<GoalProgress>> find_progress(Conn& conn, std::string_view goal_id, std::string_view date) {
@@ -27,17 +28,9 @@ Result<std::optional<GoalProgress>> find_progress(Conn& conn, std::string_view g
   auto more = stmt->step();
   if (!more.ok()) return std::move(more).take_error();
   if (!*more) return std::optional<GoalProgress>();
-  GoalProgress p;
-  DW_READ(p.id, row_opt_text(*stmt, 0));
-  DW_READ(p.goal_id, row_text(*stmt, 1));
-  DW_READ(p.date, row_text(*stmt, 2));
-  DW_READ(p.current_value, row_int(*stmt, 3));
-  DW_READ(p.target_value, row_int(*stmt, 4));
-  DW_READ(p.completed, row_stored_flag(*stmt, 5));
-  std::optional<std::string> completed_at;
-  DW_READ(completed_at, row_opt_text(*stmt, 6));
-  if (completed_at) p.completed_at = parse_stored_timestamp(*completed_at);
-  return std::optional<GoalProgress>(std::move(p));
+  auto p = map_goal_progress_row(*stmt);
+  if (!p.ok()) return std::move(p).take_error();
+  return std::optional<GoalProgress>(std::move(*p));
 }
 
 Status upsert_progress(Conn& conn, const GoalProgress& p) {
@@ -55,25 +48,6 @@ Status upsert_progress(Conn& conn, const GoalProgress& p) {
 
 }  // namespace
 
-Result<Goal> read_goal_row(const Stmt& row, SysTime now) {
-  Goal g;
-  std::string type, created, updated;
-  DW_READ(g.goal_id, row_text(row, 0));
-  DW_READ(type, row_text(row, 1));
-  g.goal_type = stored_enum_by_name<GoalType>(type);
-  DW_READ(g.name, row_text(row, 2));
-  DW_READ(g.target_value, row_int(row, 3));
-  DW_READ(g.target_unit, row_text(row, 4));
-  DW_READ(g.category_id, row_opt_text(row, 5));
-  DW_READ(g.is_limit, row_stored_flag(row, 6));
-  DW_READ(g.enabled, row_stored_flag(row, 7));
-  DW_READ(created, row_text(row, 8));
-  DW_READ(updated, row_text(row, 9));
-  g.created_at = parse_stored_timestamp_or(created, now);
-  g.updated_at = parse_stored_timestamp_or(updated, now);
-  return g;
-}
-
 Status create_goal(Database& db, const Goal& goal) {
   auto g = db.lock();
   auto stmt = g->prepare(fmt::format("INSERT INTO goals ({}) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
@@ -88,7 +62,7 @@ Status create_goal(Database& db, const Goal& goal) {
 
 Result<std::vector<Goal>> get_all_goals(Database& db) {
   auto g = db.lock();
-  return list_goals(g.conn(), std::chrono::system_clock::now());
+  return list_goals(g.conn());
 }
 
 Status update_goal(Database& db, const Goal& goal, SysTime now) {
@@ -120,7 +94,7 @@ Result<std::vector<GoalWithProgress>> get_goals_with_progress(Database& db, std:
   // same events.
   auto g = db.lock();
   Conn& conn = g.conn();
-  auto goals = list_goals(conn, now);
+  auto goals = list_goals(conn);
   if (!goals.ok()) return std::move(goals).take_error();
   auto totals = day_figures(conn, date);
   if (!totals.ok()) return std::move(totals).take_error();

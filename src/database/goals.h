@@ -37,7 +37,4 @@ Result<std::optional<GoalProgress>> get_goal_progress(Database& db, std::string_
 // first target.
 Status upsert_goal_progress(Database& db, const GoalProgress& progress);
 
-// Goal and progress rows as stored.
-Result<Goal> read_goal_row(const Stmt& row, SysTime now);
-
 }  // namespace dw

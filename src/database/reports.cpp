@@ -296,7 +296,7 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
           }
         }
         // The hour slots clip every event that overlaps the day, whichever day it started on.
-        if (!hourly || (r.idle != 0 && r.idle != 1)) return;
+        if (!hourly || r.idle == -1) return;
         auto end = report_time::parse_stored_time(r.end_text);
         std::int64_t a = std::max(r.start.sec, day_start);
         std::int64_t b = std::min(end ? end->sec : day_start, day_end);

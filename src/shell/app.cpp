@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "commands/dispatcher.h"
-#include "database/reports.h"
 #include "lib/log.h"
 #include "lib/panic.h"
 #include "lib/platform_status.h"
@@ -99,12 +98,6 @@ void startup_tracker_task(std::shared_ptr<AppState> state) {
   }).detach();
 }
 
-std::optional<TodayTotals> today_totals(const std::shared_ptr<AppState>& state) {
-  auto totals = get_today_totals(*state->db, state->clock.utc_now());
-  if (!totals.ok()) return std::nullopt;
-  return TodayTotals{totals->active_sec, totals->focus_sec};
-}
-
 // ---- setup step (main thread, window already created) -------------------------------
 
 std::string own_executable() {
@@ -149,7 +142,7 @@ Status setup_app(bool start_minimized) {
 
   g_app->tray_refresh = std::jthread(
       [state = g_app->state](std::stop_token stop) {
-        tray_refresh_loop(state, tray_sources(state->db, [state] { return today_totals(state); }), stop);
+        tray_refresh_loop(state, tray_sources(state->db, state->clock), stop);
       });
 
   // A combination another program holds leaves the application without it.

@@ -21,6 +21,9 @@ check "the tray menu carries the default texts" tray_has_label "退出 Dayweaver
 close_main_window
 check "close is logged and hides to the tray" wait_for_log "hidden_to_tray label=main" 10
 check "the window is hidden after close" wait_hidden 5
+if grep -q '\[placeholder\]' "$DW_LOG"; then
+  check "the page hears the close request" wait_for_log 'close requested' 5
+fi
 check "closing does not end the process" kill -0 "$DW_APP_PID"
 
 xdotool key --clearmodifiers shift+super+f

@@ -3,7 +3,7 @@ import { Camera, Loader2, LogOut, User as UserIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { apiFetch, uploadAvatar } from '@/lib/api';
 import { useAuthStore } from '@/stores/auth';
-import { avatarUpload } from './avatar';
+import { avatarUpload, browserTools, type PictureTools } from './avatar';
 
 /** The account tab's state, held by the settings page. */
 export interface AccountTabState {
@@ -20,7 +20,12 @@ export interface AccountTabState {
 export const AVATAR_TYPES = 'image/png,image/jpeg,image/webp,image/gif';
 
 /** Shrinks and uploads a chosen picture, then shows it as the session user's avatar. */
-export async function changeAvatar(file: File, state: Pick<AccountTabState, 'setUploading' | 'setAvatarError'>, invalidType: string) {
+export async function changeAvatar(
+  file: File,
+  state: Pick<AccountTabState, 'setUploading' | 'setAvatarError'>,
+  invalidType: string,
+  tools: PictureTools = browserTools,
+) {
   if (!file.type.startsWith('image/')) {
     state.setAvatarError(invalidType);
     return;
@@ -28,7 +33,7 @@ export async function changeAvatar(file: File, state: Pick<AccountTabState, 'set
   state.setUploading(true);
   state.setAvatarError(null);
   try {
-    const picture = await avatarUpload(file);
+    const picture = await avatarUpload(file, tools);
     const answer = await uploadAvatar(picture, 'avatar.jpg');
     useAuthStore.getState().updateUser({ image: answer.image });
   } catch (e) {

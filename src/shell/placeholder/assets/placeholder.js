@@ -11,6 +11,7 @@ async function main() {
     show('navigate', e.payload);
     log('navigate ' + e.payload);
   });
+  await bridge.listen('window_close_requested', () => log('close requested'));
   const version = await bridge.invoke('plugin:app|version');
   show('version', version);
   try {

@@ -1,0 +1,127 @@
+#include "database/maintenance.h"
+
+#include <array>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+
+namespace dw {
+namespace {
+
+Result<std::int64_t> single_count(Conn& conn, const std::string& sql) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  auto row = stmt->step();
+  if (!row.ok()) return std::move(row).take_error();
+  if (!*row) return err("query returned no rows");
+  return stmt->col_int(0);
+}
+
+Result<std::int64_t> count_table_rows(Conn& conn, std::string_view table) {
+  return single_count(conn, "SELECT COUNT(*) FROM " + std::string(table));
+}
+
+constexpr std::array<std::string_view, 3> kActivityTables = {"activity_events", "daily_agg", "heatmap_hourly"};
+constexpr std::array<std::string_view, 9> kGamificationTables = {
+    "user_achievements", "check_ins", "streaks",    "protection_shields", "shield_usage",
+    "user_level",        "point_logs", "daily_quests", "goal_progress"};
+// Events go before apps: the references of events to their application hold
+// on every statement.
+constexpr std::array<std::string_view, 16> kAllTables = {
+    "activity_events", "daily_agg",  "heatmap_hourly", "user_achievements",   "check_ins",  "streaks",
+    "protection_shields", "shield_usage", "user_level", "point_logs", "daily_quests", "goal_progress",
+    "apps",            "user_app_categories", "goals", "settings"};
+
+std::span<const std::string_view> tables_of(ClearScope scope) {
+  switch (scope) {
+    case ClearScope::activity:
+      return kActivityTables;
+    case ClearScope::gamification:
+      return kGamificationTables;
+    case ClearScope::all:
+      break;
+  }
+  return kAllTables;
+}
+
+}  // namespace
+
+std::optional<ClearScope> parse_clear_scope(std::string_view text) {
+  if (text == "activity") return ClearScope::activity;
+  if (text == "gamification") return ClearScope::gamification;
+  if (text == "all") return ClearScope::all;
+  return std::nullopt;
+}
+
+DatabaseInfo get_database_info(Database& db) {
+  DatabaseInfo info;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(db.path(), ec);
+  if (!ec) info.size_bytes = size;
+  auto guard = db.lock();
+  auto count = [&](const char* sql) {
+    auto r = single_count(guard.conn(), sql);
+    return r.ok() ? *r : 0;
+  };
+  info.event_count = count("SELECT COUNT(*) FROM activity_events");
+  info.tracked_days =
+      count("SELECT COUNT(DISTINCT date(datetime(ts_start, 'localtime'))) FROM activity_events WHERE idle = 0");
+  info.app_count = count("SELECT COUNT(*) FROM apps");
+  return info;
+}
+
+Status backup_database(Database& db, std::string_view dest_path) {
+  auto guard = db.lock();
+  auto stmt = guard->prepare("VACUUM INTO ?1");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  return stmt->bind(1, dest_path).run();
+}
+
+Status clear_data(Database& db, ClearScope scope) {
+  auto guard = db.lock();
+  DW_TRY(with_transaction(guard.conn(), [&](Conn& conn) -> Status {
+    for (auto table : tables_of(scope)) DW_TRY(conn.exec("DELETE FROM " + std::string(table)));
+    return {};
+  }));
+  return guard->exec("VACUUM");
+}
+
+Result<LocalDataCounts> get_local_data_counts(Database& db) {
+  LocalDataCounts c;
+  struct Entry {
+    std::string_view table;
+    std::int64_t LocalDataCounts::*field;
+    bool absorb_failure;
+  };
+  const Entry entries[] = {
+      {"apps", &LocalDataCounts::apps, false},
+      {"categories", &LocalDataCounts::categories, false},
+      {"activity_events", &LocalDataCounts::events, false},
+      {"check_ins", &LocalDataCounts::check_ins, false},
+      {"goals", &LocalDataCounts::goals, false},
+      {"user_achievements", &LocalDataCounts::achievements, true},
+      {"daily_agg", &LocalDataCounts::daily_aggs, false},
+      {"heatmap_hourly", &LocalDataCounts::heatmap_hourly, false},
+      {"rules", &LocalDataCounts::rules, false},
+      {"streaks", &LocalDataCounts::streaks, false},
+      {"point_logs", &LocalDataCounts::point_logs, false},
+      {"user_level", &LocalDataCounts::user_levels, true},
+      {"protection_shields", &LocalDataCounts::shields, false},
+      {"goal_progress", &LocalDataCounts::goal_progress, false},
+      {"user_app_categories", &LocalDataCounts::user_app_categories, false},
+      {"shield_usage", &LocalDataCounts::shield_usage, false},
+  };
+  auto guard = db.lock();
+  for (const auto& e : entries) {
+    auto n = count_table_rows(guard.conn(), e.table);
+    if (n.ok()) {
+      c.*e.field = *n;
+    } else if (!e.absorb_failure) {
+      return std::move(n).take_error();
+    }
+  }
+  return c;
+}
+
+}  // namespace dw

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/data_test_fixture.h"
+#include "database/report_test_util.h"
+
+namespace dw {
+namespace {
+
+class Maintenance : public testing::DataCommandsTest {
+ protected:
+  // One row in every table that some scope clears, and in the ones none does.
+  void fill() {
+    exec(R"sql(
+      INSERT INTO apps (app_id, process_name, display_name) VALUES ('a', 'a', 'a');
+      INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES
+        ('e1', '2024-05-01T08:00:00+00:00', '2024-05-01T08:01:00+00:00', 'a', 0),
+        ('e2', '2024-05-01T09:00:00+00:00', '2024-05-01T09:01:00+00:00', 'a', 0),
+        ('e3', '2024-05-03T09:00:00+00:00', '2024-05-03T09:01:00+00:00', 'a', 1);
+      INSERT INTO daily_agg (date, updated_at) VALUES ('d', 'u');
+      INSERT INTO heatmap_hourly (date, hour) VALUES ('d', 1);
+      INSERT INTO user_achievements VALUES ('x', 'u', 1, 0);
+      INSERT INTO check_ins (date, created_at) VALUES ('d', 'c');
+      INSERT INTO streaks (streak_id, start_date) VALUES ('s', 'd');
+      INSERT INTO shield_usage VALUES ('d', 'u');
+      INSERT INTO user_level (id, updated_at) VALUES ('main', 'u');
+      INSERT INTO point_logs VALUES ('p', 'share', 1, NULL, 'c');
+      INSERT INTO daily_quests (date, quest_type, target_value, reward_points) VALUES ('d', 'q', 1, 1);
+      INSERT INTO goal_progress (id, goal_id, date, target_value) VALUES ('g_d', 'g', 'd', 1);
+      INSERT INTO user_app_categories VALUES ('a', 'cat_dev', NULL, 'c', 'u');
+      INSERT INTO goals VALUES ('g', 'daily_focus', 'n', 1, 'seconds', NULL, 0, 1, 'c', 'u');
+      INSERT INTO settings VALUES ('main', '{}'), ('user_profile', '{}');
+      INSERT INTO focus_sessions (id, started_at, target_sec) VALUES ('f', 's', 1);
+      INSERT INTO focus_interruptions VALUES ('i', 'f', 'a', NULL, 't');
+      INSERT INTO milestone_events VALUES ('m', 't', 't', 0, 'c');
+      INSERT INTO achievements (achievement_id, name, description, icon, category, condition_type, condition_metric,
+        condition_value, points) VALUES ('x', 'n', 'd', 'i', 'beginner', 'cumulative', 'm', 1, 1);
+    )sql");
+  }
+  // The tables whose row counts tell the scopes apart, in a fixed order.
+  std::string counts() {
+    std::string out;
+    for (const char* t : {"activity_events", "daily_agg", "heatmap_hourly", "user_achievements", "check_ins",
+                          "streaks", "protection_shields", "shield_usage", "user_level", "point_logs", "daily_quests",
+                          "goal_progress", "apps", "user_app_categories", "goals", "settings", "categories", "rules",
+                          "achievements", "focus_sessions", "focus_interruptions", "milestone_events"}) {
+      const std::string n = rows(std::string("SELECT COUNT(*) > 0 FROM ") + t);
+      out += n == "1" ? '1' : '0';
+    }
+    return out;
+  }
+};
+
+TEST_F(Maintenance, ClearDataScopes) {
+  struct Case {
+    const char* scope;
+    const char* left;  // which tables of counts() still hold rows
+  };
+  const Case cases[] = {
+      {"activity", "0001111111111111111111"},
+      {"gamification", "1110000000001111111111"},
+      {"all", "0000000000000000111111"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scope);
+    exec("DELETE FROM activity_events; DELETE FROM user_app_categories; DELETE FROM apps; DELETE FROM daily_agg;"
+         "DELETE FROM heatmap_hourly; DELETE FROM user_achievements; DELETE FROM check_ins; DELETE FROM streaks;"
+         "DELETE FROM shield_usage; DELETE FROM user_level; DELETE FROM point_logs; DELETE FROM daily_quests;"
+         "DELETE FROM goal_progress; DELETE FROM goals; DELETE FROM settings; DELETE FROM focus_interruptions;"
+         "DELETE FROM focus_sessions; DELETE FROM milestone_events; DELETE FROM achievements;"
+         "INSERT OR IGNORE INTO protection_shields (id, updated_at) VALUES ('main', 'u')");
+    fill();
+    EXPECT_EQ(ok("clear_data", std::string(R"({"scope":")") + c.scope + "\"}"), "null");
+    EXPECT_EQ(counts(), c.left);
+  }
+}
+
+TEST_F(Maintenance, ClearDataRefusesOtherScopesAndRollsBackAFailedDelete) {
+  fill();
+  const std::string before = counts();
+  ASSERT_EQ(before, "1111111111111111111111");
+  for (const char* scope : {"Activity", "ALL", " all", ""}) {
+    EXPECT_EQ(error("clear_data", std::string(R"({"scope":")") + scope + "\"}"),
+              std::string("无效的清理范围: ") + scope + "，允许的值: activity, gamification, all");
+  }
+  EXPECT_EQ(error("clear_data", R"({"scope":1})"),
+            "invalid args `scope` for command `clear_data`: invalid type: integer `1`, expected a string");
+  exec("DROP TABLE daily_quests");
+  EXPECT_EQ(error("clear_data", R"({"scope":"gamification"})"), "清理数据失败: no such table: daily_quests");
+  // Every table deleted before the failing one keeps its rows.
+  EXPECT_EQ(rows("SELECT (SELECT COUNT(*) FROM user_achievements) + (SELECT COUNT(*) FROM check_ins) + "
+                 "(SELECT COUNT(*) FROM streaks) + (SELECT COUNT(*) FROM protection_shields) + "
+                 "(SELECT COUNT(*) FROM shield_usage) + (SELECT COUNT(*) FROM user_level) + "
+                 "(SELECT COUNT(*) FROM point_logs)"),
+            "7");
+}
+
+TEST_F(Maintenance, DatabaseInfoAndTrackedDaysInTheLocalZone) {
+  fill();
+  {
+    testing::ZoneGuard zone("UTC");
+    auto r = call("get_database_info");
+    ASSERT_TRUE(r.ok());
+    EXPECT_GT((*r)["sizeBytes"].get<std::uint64_t>(), 0u);
+    Json copy = *r;
+    copy.erase("sizeBytes");
+    EXPECT_EQ(to_compact(copy), R"({"eventCount":3,"trackedDays":1,"appCount":1})");
+  }
+  {
+    // 08:00 and 09:00 UTC fall on two local dates eight and a half hours west.
+    testing::ZoneGuard zone("America/St_Johns");
+    exec("UPDATE activity_events SET ts_start = '2024-05-01T02:00:00+00:00' WHERE id = 'e1'");
+    auto r = call("get_database_info");
+    EXPECT_EQ((*r)["trackedDays"], 2);
+  }
+  EXPECT_EQ(ok("clear_data", R"({"scope":"activity"})"), "null");
+  auto r = call("get_database_info");
+  EXPECT_EQ((*r)["eventCount"], 0);
+  EXPECT_EQ((*r)["trackedDays"], 0);
+  EXPECT_EQ((*r)["appCount"], 1);
+}
+
+TEST_F(Maintenance, BackupWritesACopyThatOpensOnItsOwn) {
+  fill();
+  struct Case {
+    std::string name;
+    bool pre_existing_empty;
+  };
+  const Case cases[] = {{"copy.db", false}, {"it's \"quoted\"; DROP TABLE apps;--.db", false}, {"empty.db", true}};
+  for (const auto& c : cases) {
+    const auto dest = dir_ / c.name;
+    if (c.pre_existing_empty) std::ofstream(dest).flush();
+    EXPECT_EQ(ok("backup_database", Json{{"destPath", dest.string()}}.dump()), "null") << c.name;
+    auto copy = Database::open_connection(dest);
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    auto g = (*copy)->lock();
+    auto s = g->prepare("SELECT (SELECT COUNT(*) FROM activity_events) || '/' || (SELECT COUNT(*) FROM apps)");
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(*s->step());
+    EXPECT_EQ(s->col_text(0), "3/1") << c.name;
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM apps"), "1");
+
+  // An existing backup is never overwritten; neither is a file of other content.
+  EXPECT_EQ(error("backup_database", Json{{"destPath", (dir_ / "copy.db").string()}}.dump()),
+            "备份数据库失败: output file already exists");
+  const auto taken = dir_ / "taken.txt";
+  std::ofstream(taken) << "keep me";
+  EXPECT_EQ(error("backup_database", Json{{"destPath", taken.string()}}.dump()).rfind("备份数据库失败: ", 0), 0u);
+  std::ifstream in(taken);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep me");
+  EXPECT_EQ(error("backup_database", Json{{"destPath", (dir_ / "no/such/dir.db").string()}}.dump()).rfind(
+                "备份数据库失败: ", 0),
+            0u);
+}
+
+TEST_F(Maintenance, LocalDataCounts) {
+  fill();
+  EXPECT_EQ(ok("get_local_data_counts"),
+            R"({"apps":1,"categories":7,"events":3,"checkIns":1,"goals":1,"achievements":1,"dailyAggs":1,)"
+            R"("heatmapHourly":1,"rules":)" + rows("SELECT COUNT(*) FROM rules") +
+                R"(,"streaks":1,"pointLogs":1,"userLevels":1,"shields":1,"goalProgress":1,"userAppCategories":1,)"
+                R"("shieldUsage":1})");
+  exec("DROP TABLE user_level");
+  EXPECT_NE(ok("get_local_data_counts").find(R"("userLevels":0,"shields":1)"), std::string::npos);
+  exec("DROP TABLE goal_progress");
+  EXPECT_EQ(error("get_local_data_counts"), "获取数据行数失败: no such table: goal_progress");
+}
+
+}  // namespace
+}  // namespace dw

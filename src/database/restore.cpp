@@ -1,0 +1,323 @@
+#include "database/restore.h"
+
+namespace dw {
+namespace {
+
+enum class Count { statements, changes };
+
+// One table: one lock, one transaction, one statement per record.
+template <class T, class Bind>
+Result<std::uint64_t> merge_table(Database& db, const std::vector<T>& records, const char* sql, Count count,
+                                  Bind bind) {
+  auto guard = db.lock();
+  return with_transaction(guard.conn(), [&](Conn& conn) -> Result<std::uint64_t> {
+    std::uint64_t counter = 0;
+    if (records.empty()) return counter;
+    auto stmt = conn.prepare(sql);
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    for (const auto& r : records) {
+      bind(*stmt, r);
+      DW_TRY(stmt->run());
+      if (count == Count::statements || conn.changes() >= 1) ++counter;
+      DW_TRY(stmt->reset());
+    }
+    return counter;
+  });
+}
+
+}  // namespace
+
+Result<std::uint64_t> restore_apps(Database& db, const std::vector<RestoreApp>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO apps (app_id, process_name, display_name, icon_path, bundle_id, bundle_path, "
+                     "exe_path, desktop_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+                     "ON CONFLICT(app_id) DO UPDATE SET "
+                     "process_name = excluded.process_name, "
+                     "display_name = excluded.display_name, "
+                     "icon_path = COALESCE(apps.icon_path, excluded.icon_path), "
+                     "bundle_id = COALESCE(excluded.bundle_id, apps.bundle_id), "
+                     "bundle_path = COALESCE(excluded.bundle_path, apps.bundle_path), "
+                     "exe_path = COALESCE(excluded.exe_path, apps.exe_path), "
+                     "desktop_id = COALESCE(excluded.desktop_id, apps.desktop_id)",
+                     Count::statements, [](Stmt& s, const RestoreApp& r) {
+                       s.bind_all(r.app_id, r.process_name, r.display_name, r.icon_path, r.bundle_id,
+                                  r.bundle_path, r.exe_path, r.desktop_id);
+                     });
+}
+
+Result<std::uint64_t> restore_categories(Database& db, const std::vector<RestoreCategory>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO categories (category_id, name, color, score_default, icon, description, "
+                     "is_custom, sort_order) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+                     "ON CONFLICT(category_id) DO UPDATE SET "
+                     "name = excluded.name, color = excluded.color, "
+                     "score_default = excluded.score_default, icon = excluded.icon, "
+                     "description = excluded.description, is_custom = excluded.is_custom, "
+                     "sort_order = excluded.sort_order",
+                     Count::statements, [](Stmt& s, const RestoreCategory& r) {
+                       s.bind_all(r.category_id, r.name, r.color, r.score_default, r.icon, r.description,
+                                  r.is_custom, static_cast<std::int64_t>(r.sort_order));
+                     });
+}
+
+Result<std::uint64_t> restore_user_app_categories(Database& db, const std::vector<RestoreUserAppCategory>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO user_app_categories (app_id, category_id, custom_name, created_at, updated_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT(app_id) DO UPDATE SET "
+                     "category_id = user_app_categories.category_id, "
+                     "custom_name = COALESCE(user_app_categories.custom_name, excluded.custom_name), "
+                     "updated_at = user_app_categories.updated_at",
+                     Count::statements, [](Stmt& s, const RestoreUserAppCategory& r) {
+                       s.bind_all(r.app_id, r.category_id, r.custom_name, r.created_at, r.updated_at);
+                     });
+}
+
+Result<std::uint64_t> restore_rules(Database& db, const std::vector<RestoreRule>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO rules (rule_id, match_type, pattern, category_id, productivity_score, enabled) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                     "ON CONFLICT(rule_id) DO UPDATE SET "
+                     "match_type = excluded.match_type, pattern = excluded.pattern, "
+                     "category_id = excluded.category_id, "
+                     "productivity_score = excluded.productivity_score, "
+                     "enabled = excluded.enabled",
+                     Count::statements, [](Stmt& s, const RestoreRule& r) {
+                       // The rules feed writes a rule without category as "": store it as
+                       // NULL again (as adding a rule does), since no category has the
+                       // empty id and the reference would refuse the whole table.
+                       const bool no_category = !r.category_id || r.category_id->empty();
+                       s.bind_all(r.rule_id, r.match_type, r.pattern, r.category_id, r.productivity_score,
+                                  r.enabled);
+                       if (no_category) s.bind(4, nullptr);
+                     });
+}
+
+Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEvent>& records) {
+  return merge_table(db, records,
+                     "INSERT OR IGNORE INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, "
+                     "url_domain, input_active, idle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                     Count::changes, [](Stmt& s, const RestoreEvent& r) {
+                       s.bind_all(r.id, r.ts_start, r.ts_end, r.app_id, r.window_title_hash, r.url_domain,
+                                  r.input_active, r.idle);
+                     });
+}
+
+Result<std::uint64_t> restore_daily_aggs(Database& db, const std::vector<RestoreDailyAgg>& records) {
+  return merge_table(
+      db, records,
+      "INSERT INTO daily_agg (date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+      "ON CONFLICT(date) DO UPDATE SET "
+      "total_active_sec = CASE WHEN excluded.total_active_sec > daily_agg.total_active_sec "
+      "THEN excluded.total_active_sec ELSE daily_agg.total_active_sec END, "
+      "total_idle_sec = CASE WHEN excluded.total_active_sec > daily_agg.total_active_sec "
+      "THEN excluded.total_idle_sec ELSE daily_agg.total_idle_sec END, "
+      "focus_sec = CASE WHEN excluded.total_active_sec > daily_agg.total_active_sec "
+      "THEN excluded.focus_sec ELSE daily_agg.focus_sec END, "
+      "score_sum = CASE WHEN excluded.total_active_sec > daily_agg.total_active_sec "
+      "THEN excluded.score_sum ELSE daily_agg.score_sum END, "
+      "top_app_ids = CASE WHEN excluded.total_active_sec > daily_agg.total_active_sec "
+      "THEN excluded.top_app_ids ELSE daily_agg.top_app_ids END, "
+      "updated_at = CASE WHEN excluded.total_active_sec > daily_agg.total_active_sec "
+      "THEN excluded.updated_at ELSE daily_agg.updated_at END",
+      Count::statements, [](Stmt& s, const RestoreDailyAgg& r) {
+        s.bind_all(r.date, r.total_active_sec, r.total_idle_sec, r.focus_sec, r.score_sum, r.top_app_ids,
+                   r.updated_at);
+      });
+}
+
+Result<std::uint64_t> restore_heatmap_hourly(Database& db, const std::vector<RestoreHeatmapHourly>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO heatmap_hourly (date, hour, active_sec, idle_sec, score_avg) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT(date, hour) DO UPDATE SET "
+                     "active_sec = CASE WHEN excluded.active_sec > heatmap_hourly.active_sec "
+                     "THEN excluded.active_sec ELSE heatmap_hourly.active_sec END, "
+                     "idle_sec = CASE WHEN excluded.active_sec > heatmap_hourly.active_sec "
+                     "THEN excluded.idle_sec ELSE heatmap_hourly.idle_sec END, "
+                     "score_avg = CASE WHEN excluded.active_sec > heatmap_hourly.active_sec "
+                     "THEN excluded.score_avg ELSE heatmap_hourly.score_avg END",
+                     Count::statements, [](Stmt& s, const RestoreHeatmapHourly& r) {
+                       s.bind_all(r.date, static_cast<std::int64_t>(r.hour), r.active_sec, r.idle_sec,
+                                  r.score_avg);
+                     });
+}
+
+Result<std::uint64_t> restore_goals(Database& db, const std::vector<RestoreGoal>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO goals (goal_id, goal_type, name, target_value, target_unit, category_id, "
+                     "is_limit, enabled, created_at, updated_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+                     "ON CONFLICT(goal_id) DO UPDATE SET "
+                     "goal_type = excluded.goal_type, name = excluded.name, "
+                     "target_value = excluded.target_value, target_unit = excluded.target_unit, "
+                     "category_id = excluded.category_id, is_limit = excluded.is_limit, "
+                     "enabled = goals.enabled, "
+                     "updated_at = excluded.updated_at",
+                     Count::statements, [](Stmt& s, const RestoreGoal& r) {
+                       s.bind_all(r.goal_id, r.goal_type, r.name, r.target_value, r.target_unit, r.category_id,
+                                  r.is_limit, r.enabled, r.created_at, r.updated_at);
+                     });
+}
+
+Result<std::uint64_t> restore_goal_progress(Database& db, const std::vector<RestoreGoalProgress>& records) {
+  return merge_table(
+      db, records,
+      "INSERT INTO goal_progress (id, goal_id, date, current_value, target_value, completed, completed_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+      "ON CONFLICT(goal_id, date) DO UPDATE SET "
+      "current_value = CASE WHEN excluded.current_value > goal_progress.current_value "
+      "THEN excluded.current_value ELSE goal_progress.current_value END, "
+      "completed = CASE WHEN excluded.current_value > goal_progress.current_value "
+      "THEN excluded.completed ELSE goal_progress.completed END, "
+      "completed_at = CASE WHEN excluded.current_value > goal_progress.current_value "
+      "THEN excluded.completed_at ELSE goal_progress.completed_at END",
+      Count::statements, [](Stmt& s, const RestoreGoalProgress& r) {
+        s.bind_all(r.id, r.goal_id, r.date, r.current_value, r.target_value, r.completed, r.completed_at);
+      });
+}
+
+Result<std::uint64_t> restore_user_achievements(Database& db, const std::vector<RestoreUserAchievement>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO user_achievements (achievement_id, unlocked_at, progress, notified) "
+                     "VALUES (?1, ?2, ?3, ?4) "
+                     "ON CONFLICT(achievement_id) DO UPDATE SET "
+                     "unlocked_at = CASE WHEN excluded.unlocked_at < user_achievements.unlocked_at "
+                     "THEN excluded.unlocked_at ELSE user_achievements.unlocked_at END, "
+                     "progress = MAX(user_achievements.progress, excluded.progress)",
+                     Count::statements, [](Stmt& s, const RestoreUserAchievement& r) {
+                       s.bind_all(r.achievement_id, r.unlocked_at, static_cast<std::int64_t>(r.progress),
+                                  r.notified);
+                     });
+}
+
+Result<std::uint64_t> restore_check_ins(Database& db, const std::vector<RestoreCheckIn>& records) {
+  return merge_table(
+      db, records,
+      "INSERT INTO check_ins (date, active_sec, focus_sec, efficiency, is_valid, is_makeup, created_at, tier, "
+      "base_points, bonus_multiplier, total_points) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+      "ON CONFLICT(date) DO UPDATE SET "
+      "active_sec = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.active_sec ELSE check_ins.active_sec END, "
+      "focus_sec = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.focus_sec ELSE check_ins.focus_sec END, "
+      "efficiency = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.efficiency ELSE check_ins.efficiency END, "
+      "is_valid = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.is_valid ELSE check_ins.is_valid END, "
+      "tier = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.tier ELSE check_ins.tier END, "
+      "base_points = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.base_points ELSE check_ins.base_points END, "
+      "bonus_multiplier = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.bonus_multiplier ELSE check_ins.bonus_multiplier END, "
+      "total_points = CASE WHEN excluded.total_points > check_ins.total_points "
+      "THEN excluded.total_points ELSE check_ins.total_points END",
+      Count::statements, [](Stmt& s, const RestoreCheckIn& r) {
+        // createdAt is the record's last field but the seventh column.
+        s.bind_all(r.date, r.active_sec, r.focus_sec, r.efficiency, r.is_valid, r.is_makeup, r.created_at, r.tier,
+                   static_cast<std::int64_t>(r.base_points), r.bonus_multiplier,
+                   static_cast<std::int64_t>(r.total_points));
+      });
+}
+
+Result<std::uint64_t> restore_streaks(Database& db, const std::vector<RestoreStreak>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO streaks (streak_id, start_date, end_date, length, is_current, rewards_claimed) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                     "ON CONFLICT(streak_id) DO UPDATE SET "
+                     "length = CASE WHEN excluded.length > streaks.length "
+                     "THEN excluded.length ELSE streaks.length END, "
+                     "end_date = CASE WHEN excluded.length > streaks.length "
+                     "THEN excluded.end_date ELSE streaks.end_date END, "
+                     "is_current = CASE WHEN excluded.length > streaks.length "
+                     "THEN excluded.is_current ELSE streaks.is_current END, "
+                     "rewards_claimed = CASE WHEN excluded.length > streaks.length "
+                     "THEN excluded.rewards_claimed ELSE streaks.rewards_claimed END",
+                     Count::statements, [](Stmt& s, const RestoreStreak& r) {
+                       s.bind_all(r.streak_id, r.start_date, r.end_date, static_cast<std::int64_t>(r.length),
+                                  r.is_current, r.rewards_claimed);
+                     });
+}
+
+Result<std::uint64_t> restore_protection_shields(Database& db,
+                                                 const std::vector<RestoreProtectionShield>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO protection_shields (id, total, max_hold, updated_at) VALUES (?1, ?2, ?3, ?4) "
+                     "ON CONFLICT(id) DO UPDATE SET "
+                     "total = CASE WHEN excluded.total > protection_shields.total "
+                     "THEN excluded.total ELSE protection_shields.total END, "
+                     "updated_at = CASE WHEN excluded.total > protection_shields.total "
+                     "THEN excluded.updated_at ELSE protection_shields.updated_at END",
+                     Count::statements, [](Stmt& s, const RestoreProtectionShield& r) {
+                       s.bind_all(r.id, static_cast<std::int64_t>(r.total), static_cast<std::int64_t>(r.max_hold),
+                                  r.updated_at);
+                     });
+}
+
+Result<std::uint64_t> restore_user_levels(Database& db, const std::vector<RestoreUserLevel>& records) {
+  return merge_table(db, records,
+                     "INSERT INTO user_level (id, total_points, current_level, points_to_next, updated_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT(id) DO UPDATE SET "
+                     "total_points = CASE WHEN excluded.total_points > user_level.total_points "
+                     "THEN excluded.total_points ELSE user_level.total_points END, "
+                     "current_level = CASE WHEN excluded.total_points > user_level.total_points "
+                     "THEN excluded.current_level ELSE user_level.current_level END, "
+                     "points_to_next = CASE WHEN excluded.total_points > user_level.total_points "
+                     "THEN excluded.points_to_next ELSE user_level.points_to_next END, "
+                     "updated_at = CASE WHEN excluded.total_points > user_level.total_points "
+                     "THEN excluded.updated_at ELSE user_level.updated_at END",
+                     Count::statements, [](Stmt& s, const RestoreUserLevel& r) {
+                       s.bind_all(r.id, r.total_points, static_cast<std::int64_t>(r.current_level),
+                                  r.points_to_next, r.updated_at);
+                     });
+}
+
+Result<std::uint64_t> restore_point_logs(Database& db, const std::vector<RestorePointLog>& records) {
+  return merge_table(db, records,
+                     "INSERT OR IGNORE INTO point_logs (log_id, source, points, description, created_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5)",
+                     Count::changes, [](Stmt& s, const RestorePointLog& r) {
+                       s.bind_all(r.log_id, r.source, r.points, r.description, r.created_at);
+                     });
+}
+
+Result<std::uint64_t> restore_shield_usage(Database& db, const std::vector<RestoreShieldUsage>& records) {
+  return merge_table(db, records, "INSERT OR IGNORE INTO shield_usage (date, used_at) VALUES (?1, ?2)",
+                     Count::changes, [](Stmt& s, const RestoreShieldUsage& r) { s.bind_all(r.date, r.used_at); });
+}
+
+Result<ImportResult> import_restore_data(Database& db, const RestoreData& data) {
+  ImportResult out;
+  Status failed;
+  auto step = [&](const auto& list, auto op, std::uint64_t& counter) {
+    if (!failed.ok() || !list) return;
+    auto r = op(db, *list);
+    if (r.ok())
+      counter = *r;
+    else
+      failed = std::move(r).take_error();
+  };
+  step(data.apps, restore_apps, out.apps);
+  step(data.categories, restore_categories, out.categories);
+  step(data.user_app_categories, restore_user_app_categories, out.user_app_categories);
+  step(data.rules, restore_rules, out.rules);
+  step(data.events, restore_events, out.events);
+  step(data.daily_aggs, restore_daily_aggs, out.daily_aggs);
+  step(data.heatmap_hourly, restore_heatmap_hourly, out.heatmap);
+  step(data.goals, restore_goals, out.goals);
+  step(data.goal_progress, restore_goal_progress, out.goal_progress);
+  step(data.user_achievements, restore_user_achievements, out.achievements);
+  step(data.check_ins, restore_check_ins, out.check_ins);
+  step(data.streaks, restore_streaks, out.streaks);
+  step(data.protection_shields, restore_protection_shields, out.shields);
+  step(data.user_levels, restore_user_levels, out.user_levels);
+  step(data.point_logs, restore_point_logs, out.point_logs);
+  step(data.shield_usage, restore_shield_usage, out.shield_usage);
+  if (!failed.ok()) return std::move(failed).take_error();
+  return out;
+}
+
+}  // namespace dw

@@ -1,0 +1,227 @@
+#include "database/sync_feeds.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+
+#include "database/row_mapping.h"
+#include "database/row_reader.h"
+#include "records/values.h"
+
+namespace dw {
+namespace {
+
+// One statement under one lock: prepare, bind the cursor when there is one,
+// collect every readable row.
+template <class F>
+auto run_feed(Database& db, const char* all_sql, const char* since_sql, const std::optional<std::string>& since,
+              F&& map, std::string_view what) -> decltype(collect_rows(std::declval<Stmt&>(), map, what)) {
+  auto guard = db.lock();
+  auto stmt = guard->prepare(since ? since_sql : all_sql);
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  if (since) stmt->bind(1, *since);
+  return collect_rows(*stmt, map, what);
+}
+
+template <class F>
+auto run_feed(Database& db, const char* sql, F&& map, std::string_view what) {
+  return run_feed(db, sql, sql, std::nullopt, std::forward<F>(map), what);
+}
+
+constexpr const char* kHeatmapAll =
+    "SELECT date, hour, active_sec, idle_sec, score_avg FROM heatmap_hourly ORDER BY date, hour";
+constexpr const char* kHeatmapSince =
+    "SELECT date, hour, active_sec, idle_sec, score_avg FROM heatmap_hourly WHERE date >= date(?1) "
+    "ORDER BY date, hour";
+constexpr const char* kDailyAll =
+    "SELECT date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at "
+    "FROM daily_agg ORDER BY date";
+constexpr const char* kDailySince =
+    "SELECT date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at "
+    "FROM daily_agg WHERE updated_at > ?1 ORDER BY date";
+constexpr const char* kEventsAll =
+    "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle "
+    "FROM activity_events ORDER BY ts_start";
+constexpr const char* kEventsSince =
+    "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle "
+    "FROM activity_events WHERE ts_start > ?1 ORDER BY ts_start";
+constexpr const char* kPointLogsAll =
+    "SELECT log_id, source, points, description, created_at FROM point_logs ORDER BY created_at";
+constexpr const char* kPointLogsSince =
+    "SELECT log_id, source, points, description, created_at FROM point_logs WHERE created_at > ?1 "
+    "ORDER BY created_at";
+constexpr const char* kGoalProgressAll =
+    "SELECT id, goal_id, date, current_value, target_value, completed, completed_at FROM goal_progress "
+    "ORDER BY date";
+constexpr const char* kGoalProgressSince =
+    "SELECT id, goal_id, date, current_value, target_value, completed, completed_at FROM goal_progress "
+    "WHERE date > ?1 ORDER BY date";
+
+}  // namespace
+
+Json to_json(const ActivityEvent& e) {
+  Json j = Json::object();
+  j["id"] = e.id;
+  j["tsStart"] = json_timestamp(e.ts_start);
+  j["tsEnd"] = json_timestamp(e.ts_end);
+  j["appId"] = e.app_id;
+  j["windowTitleHash"] = json_opt_text(e.window_title_hash);
+  j["urlDomain"] = json_opt_text(e.url_domain);
+  j["pageTitle"] = json_opt_text(e.page_title);
+  j["inputActive"] = e.input_active;
+  j["idle"] = e.idle;
+  return j;
+}
+
+Json to_json(const UserAchievement& u) {
+  Json j = Json::object();
+  j["achievementId"] = u.achievement_id;
+  j["unlockedAt"] = json_timestamp(u.unlocked_at);
+  j["progress"] = u.progress;
+  j["notified"] = u.notified;
+  return j;
+}
+
+Result<HeatmapHourly> map_heatmap_hourly_row(const Stmt& row) {
+  HeatmapHourly h;
+  DW_READ(h.date, row_text(row, 0));
+  DW_READ(h.hour, row_small_int(row, 1));
+  DW_READ(h.active_sec, row_int(row, 2));
+  DW_READ(h.idle_sec, row_int(row, 3));
+  DW_READ(h.score_avg, row_real(row, 4));
+  return h;
+}
+
+Result<DailyAgg> map_daily_agg_row(const Stmt& row) {
+  DailyAgg d;
+  DW_READ(d.date, row_text(row, 0));
+  DW_READ(d.total_active_sec, row_int(row, 1));
+  DW_READ(d.total_idle_sec, row_int(row, 2));
+  DW_READ(d.focus_sec, row_int(row, 3));
+  DW_READ(d.score_sum, row_real(row, 4));
+  DW_READ(d.top_app_ids, row_opt_text(row, 5));
+  DW_READ(d.updated_at, row_text(row, 6));
+  return d;
+}
+
+Result<UserAchievement> map_user_achievement_row(const Stmt& row) {
+  UserAchievement u;
+  DW_READ(u.achievement_id, row_text(row, 0));
+  DW_READ(u.unlocked_at, row_timestamp(row, 1));
+  DW_READ(u.progress, row_small_int(row, 2));
+  DW_READ(u.notified, row_stored_flag(row, 3));
+  return u;
+}
+
+Result<PointLog> map_point_log_sync_row(const Stmt& row) {
+  PointLog p;
+  DW_READ(p.log_id, row_text(row, 0));
+  DW_READ(p.source, row_enum_from_json_name<PointSource>(row, 1));
+  DW_READ(p.points, row_int(row, 2));
+  std::string description;
+  DW_READ(description, row_text(row, 3));
+  p.description = std::move(description);
+  DW_READ(p.created_at, row_timestamp(row, 4));
+  return p;
+}
+
+Result<ShieldUsage> map_shield_usage_row(const Stmt& row) {
+  ShieldUsage s;
+  DW_READ(s.date, row_text(row, 0));
+  DW_READ(s.used_at, row_text(row, 1));
+  return s;
+}
+
+Result<std::vector<Rule>> get_all_rules(Database& db) {
+  return run_feed(db,
+                  "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled FROM rules "
+                  "ORDER BY rule_id",
+                  map_rule_row, "rule");
+}
+
+Result<std::vector<HeatmapHourly>> get_heatmap_hourly_since(Database& db, const std::optional<std::string>& since) {
+  return run_feed(db, kHeatmapAll, kHeatmapSince, since, map_heatmap_hourly_row, "heatmap");
+}
+
+Result<std::vector<HeatmapHourly>> get_all_heatmap_hourly(Database& db) {
+  return get_heatmap_hourly_since(db, std::nullopt);
+}
+
+Result<std::vector<DailyAgg>> get_daily_aggs_since(Database& db, const std::optional<std::string>& since) {
+  return run_feed(db, kDailyAll, kDailySince, since, map_daily_agg_row, "daily aggregate");
+}
+
+Result<std::vector<DailyAgg>> get_all_daily_aggs(Database& db) { return get_daily_aggs_since(db, std::nullopt); }
+
+Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::optional<std::string>& since) {
+  return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, "activity event");
+}
+
+Result<std::vector<Category>> get_all_categories(Database& db) {
+  return run_feed(db,
+                  "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order "
+                  "FROM categories ORDER BY sort_order, name",
+                  map_category_row, "category");
+}
+
+Result<std::vector<AppInfo>> get_all_apps(Database& db) {
+  return run_feed(db,
+                  "SELECT app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, "
+                  "desktop_id FROM apps",
+                  map_app_row, "app");
+}
+
+Result<std::vector<CheckIn>> get_all_check_ins(Database& db) {
+  return run_feed(db,
+                  "SELECT date, active_sec, focus_sec, efficiency, is_valid, is_makeup, created_at, tier, "
+                  "base_points, bonus_multiplier, total_points FROM check_ins ORDER BY date",
+                  map_check_in_row, "check-in");
+}
+
+Result<std::vector<UserAchievement>> get_all_user_achievements(Database& db) {
+  return run_feed(db, "SELECT achievement_id, unlocked_at, progress, notified FROM user_achievements",
+                  map_user_achievement_row, "user achievement");
+}
+
+Result<std::vector<PointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since) {
+  return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row, "point log");
+}
+
+Result<std::vector<Streak>> get_all_streaks(Database& db) {
+  return run_feed(db,
+                  "SELECT streak_id, start_date, end_date, length, is_current, rewards_claimed FROM streaks "
+                  "ORDER BY start_date",
+                  map_streak_row, "streak");
+}
+
+Result<std::vector<GoalProgress>> get_goal_progress_since(Database& db, const std::optional<std::string>& since) {
+  return run_feed(db, kGoalProgressAll, kGoalProgressSince, since, map_goal_progress_row, "goal progress");
+}
+
+Result<std::vector<ShieldUsage>> get_all_shield_usage(Database& db) {
+  return run_feed(db, "SELECT date, used_at FROM shield_usage ORDER BY date", map_shield_usage_row,
+                  "shield usage");
+}
+
+std::optional<std::string> icon_data_url(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char buf[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  const bool failed = std::ferror(f) != 0;  // a directory opens but fails on read
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  std::string out = "data:image/png;base64,";
+  if (bytes.empty()) return out;
+  const std::size_t len = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  std::string b64(len, '\0');
+  sodium_bin2base64(b64.data(), len, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  b64.resize(len - 1);  // the encoder's terminating NUL
+  return out + b64;
+}
+
+}  // namespace dw
