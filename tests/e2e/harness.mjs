@@ -157,18 +157,6 @@ export async function eventually(fn, message, timeout = 5000) {
   throw new Error(`${message}${last ? ` (${last.message})` : ''}`);
 }
 
-/** Thrown by a test whose precondition the host cannot meet yet; counted apart from passes and failures. */
-export class Pending extends Error {}
-
-/** Marks the test pending while the host answers `cmd` with its "not implemented" text. */
-export async function requireCommand(host, cmd, args = {}) {
-  try {
-    await call(host, cmd, args);
-  } catch (e) {
-    if (String(e.message).startsWith('命令尚未实现')) throw new Pending(`${cmd} is not implemented by the host yet`);
-  }
-}
-
 /** Runs the tests of one spec file; returns [passed, failed]. */
 export async function runSpec(name, tests) {
   const host = await startHost(name);
@@ -188,10 +176,6 @@ export async function runSpec(name, tests) {
         passed++;
         console.log(`  ok   ${name} > ${title}`);
       } catch (e) {
-        if (e instanceof Pending) {
-          console.log(`  pending ${name} > ${title}: ${e.message}`);
-          continue;
-        }
         failed++;
         console.log(`  FAIL ${name} > ${title}\n       ${e.stack ?? e}`);
         if (ctx.page) await ctx.page.screenshot({ path: path.join(ARTIFACTS, `fail-${name}-${passed + failed}.png`) }).catch(() => {});

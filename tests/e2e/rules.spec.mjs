@@ -1,10 +1,9 @@
-import { call, dbRows, eventually, expect, openPage, requireCommand, signIn } from './harness.mjs';
+import { call, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
 
 const find = async (host, pattern) => (await call(host, 'get_all_rules')).find((r) => r.pattern === pattern);
 
 export const tests = [
   ['a save the native side refuses is shown to the user', async (ctx) => {
-    await requireCommand(ctx.host, 'get_all_rules');
     await call(ctx.host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
     ctx.page = await openPage(ctx.browser, ctx.host);
     const page = ctx.page;
@@ -23,7 +22,6 @@ export const tests = [
   }],
 
   ['adds, edits, toggles and deletes a rule', async ({ page, host }) => {
-    await requireCommand(host, 'get_all_rules');
     await page.getByTestId('settings-menu-categories').click();
     await page.getByTestId('category-cat_dev').waitFor();
     await page.getByTestId('settings-menu-rules').click();

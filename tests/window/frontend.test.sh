@@ -1,6 +1,7 @@
 # The front end in the real window: a first start shows the onboarding; once
-# onboarding is done the sign-in page leads to the frame and its settings page.
-# Screenshots: artifacts/window/frontend-onboarding.png, frontend-settings.png.
+# onboarding is done, signing in with an account of the local web service leads
+# to the frame and its settings page. Screenshots under artifacts/window/:
+# frontend-onboarding.png, frontend-frame.png, frontend-settings.png.
 start_app
 check "start-up completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown" wait_visible 10
@@ -17,21 +18,45 @@ check "the first start did not mark the onboarding done" \
   test -z "$(sqlite3 "$db" "SELECT value FROM settings WHERE key = 'onboarding_completed'")"
 sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z')"
 
+# The local web service on the address the application was built with, and an
+# account registered with the code it prints.
+svc_url=$(grep -oE 'DAYWEAVER_WEB_SERVICE_URL:STRING=.*' "$DW_ROOT/${BUILD_DIR:-build}/CMakeCache.txt" | cut -d= -f2)
+svc_port=${svc_url##*:}
+mkdir -p "$HOME/service"
+"$DW_ROOT/${BUILD_DIR:-build}/service/dayweaver-service" --port "$svc_port" --data "$HOME/service" >"$HOME/service.out" 2>&1 &
+SVC_PID=$!
+trap 'kill $SVC_PID 2>/dev/null; cleanup' EXIT
+for _ in $(seq 100); do grep -q "listening on" "$HOME/service.out" && break; sleep 0.1; done
+post() { curl -s -o /dev/null -w '%{http_code}' -X POST "$svc_url$1" -H 'Content-Type: application/json' -d "$2"; }
+post /api/verification/send '{"email":"tester@example.com","type":"register"}' >/dev/null
+code=$(grep -oE 'verification code for tester@example.com \(register\): [0-9]{6}' "$HOME/service.out" | tail -n1 | grep -oE '[0-9]{6}$')
+check "the test account is registered" test "$(post /api/desktop/auth/register \
+  "{\"email\":\"tester@example.com\",\"password\":\"tester-password\",\"name\":\"Tester\",\"verificationCode\":\"$code\"}")" = 200
+
 start_app
 check "the second start completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown again" wait_visible 10
 sleep 4
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-# The sign-in page focuses its e-mail field.
+click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
+# The sign-in page (window coordinates of its e-mail, password, agreement and submit).
+click 640 329
+# The web view takes typed keys after xdotool returns: let them land before the next click.
 xdotool type --delay 20 "tester@example.com"
-xdotool key Return
-sleep 2
+sleep 1
+click 640 407
+xdotool type --delay 20 "tester-password"
+sleep 1
+click 448 486
+click 640 528
+sleep 3
+screenshot frontend-frame
 eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings entry sits at the bottom of the sidebar, the general tab second in the settings menu.
-xdotool mousemove --window "$w" 100 $((HEIGHT - 48)) click 1
+click 100 $((HEIGHT - 48))
 sleep 1
-xdotool mousemove --window "$w" 380 133 click 1
+click 380 133
 sleep 2
 screenshot frontend-settings
 tray_click "退出 Dayweaver"
