@@ -1,4 +1,4 @@
-// A small test runner over playwright-core: each spec file gets a fresh test
+// A small test runner over playwright-core: each test file gets a fresh test
 // host (fresh temporary database) and a fresh browser page; tests inside a
 // file run in order and share that host.
 //
@@ -11,7 +11,7 @@
 //     answers {"ok": true, "result"} or {"ok": false, "error"}; a request
 //     without the token is refused.
 // The page learns the endpoint and token from window.__DAYWEAVER_TEST_HOST__,
-// which only this runner defines. Beside the host, each spec file gets its own
+// which only this runner defines. Beside the host, each test file gets its own
 // local web service (build/service/dayweaver-service) on a free port with a
 // temporary data folder; the page is pointed at it through the same object,
 // and the e-mail codes it prints are read back by `service.code`.
@@ -157,7 +157,7 @@ export async function eventually(fn, message, timeout = 5000) {
   throw new Error(`${message}${last ? ` (${last.message})` : ''}`);
 }
 
-/** Runs the tests of one spec file; returns [passed, failed]. */
+/** Runs the tests of one file; returns [passed, failed]. */
 export async function runSpec(name, tests) {
   const host = await startHost(name);
   const service = await startService().catch((e) => {
@@ -193,7 +193,7 @@ export async function runSpec(name, tests) {
 
 export const TEST_ACCOUNT = { email: 'tester@example.com', password: 'tester-password', name: 'Tester' };
 
-/** Registers the shared test account on the spec's service, once. */
+/** Registers the shared test account on this file's service, once. */
 async function ensureAccount(service) {
   if (service.accountReady) return;
   const post = (p, body) =>

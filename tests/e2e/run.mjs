@@ -6,8 +6,8 @@ const dir = path.dirname(new URL(import.meta.url).pathname);
 const only = process.argv.slice(2);
 let passed = 0;
 let failed = 0;
-for (const file of readdirSync(dir).filter((f) => f.endsWith('.spec.mjs')).sort()) {
-  const name = file.replace('.spec.mjs', '');
+for (const file of readdirSync(dir).filter((f) => f.endsWith('.e2e.mjs')).sort()) {
+  const name = file.replace('.e2e.mjs', '');
   if (only.length && !only.includes(name)) continue;
   const { tests } = await import(path.join(dir, file));
   try {
