@@ -76,6 +76,13 @@ Result<std::vector<std::string>> arg_text_list(const CommandContext& ctx, const 
 template <class R, class Reader>
 Result<R> arg_record(const CommandContext& ctx, const Json& args, std::string_view key, Reader&& reader);
 
+// A body's error text: the operation's prefix ("获取日汇总失败: ") and the cause.
+inline Error prefixed(std::string_view prefix, std::string_view cause) {
+  std::string text(prefix);
+  text += cause;
+  return Error{std::move(text)};
+}
+
 // Wraps an inner message into the argument refusal text.
 Error arg_error(const CommandContext& ctx, std::string_view key, std::string_view inner);
 // The value under key, or the missing-key refusal for a required argument.

@@ -13,7 +13,6 @@
 namespace dw {
 namespace {
 
-Error prefixed(std::string_view prefix, const std::string& cause) { return err(fmt::format("{}{}", prefix, cause)); }
 
 // A feed over the whole table: the JSON is written after the database
 // operation has released the connection.

@@ -18,7 +18,6 @@ namespace dw {
 
 namespace {
 
-Error prefixed(std::string_view prefix, const std::string& cause) { return err(fmt::format("{}{}", prefix, cause)); }
 
 template <class T>
 Json list_json(const std::vector<T>& items) {
