@@ -9,6 +9,7 @@
 #include "core/time.h"
 #include "database/database.h"
 #include "database/reports.h"
+#include "database/tracking.h"
 #include "platform/platform.h"
 
 namespace dw {
@@ -85,13 +86,10 @@ std::optional<TrayTexts> compute_tray_texts(const TrayLabels& labels, const std:
 }
 
 std::optional<ActiveFocus> active_focus_session(Database& db) {
-  auto g = db.lock();
-  auto st = g->prepare(
-      "SELECT started_at, target_sec FROM focus_sessions WHERE status = 'active' ORDER BY started_at DESC LIMIT 1");
-  if (!st.ok()) return std::nullopt;
-  auto row = st->step();
-  if (!row.ok() || !*row) return std::nullopt;
-  return ActiveFocus{st->col_text(0), st->col_int(1)};
+  // An unreadable session leaves the texts to today's totals, like no session.
+  auto session = get_active_focus_session(db);
+  if (!session.ok() || !*session) return std::nullopt;
+  return ActiveFocus{(*session)->started_at, static_cast<std::int64_t>((*session)->target_sec)};
 }
 
 TraySources tray_sources(std::shared_ptr<Database> db, Clock clock) {
