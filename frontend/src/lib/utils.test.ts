@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatClock, formatDuration } from './utils';
+import { escapeHtml, formatClock, formatDuration } from './utils';
 
 describe('durations', () => {
   it.each([
@@ -18,5 +18,12 @@ describe('durations', () => {
   it('treats an absent figure as zero', () => {
     expect(formatDuration(undefined)).toBe('0m');
     expect(formatClock(null)).toBe('0:00');
+  });
+});
+
+describe('escapeHtml', () => {
+  it('neutralises markup in names shown by chart tooltips', () => {
+    expect(escapeHtml('<img src=x onerror="a()">&\'')).toBe('&lt;img src=x onerror=&quot;a()&quot;&gt;&amp;&#39;');
+    expect(escapeHtml(null)).toBe('');
   });
 });

@@ -31,3 +31,8 @@ export function errorText(e: unknown): string {
     return String(e);
   }
 }
+
+/** Escapes text for places that render HTML, such as chart tooltips. */
+export function escapeHtml(text: unknown): string {
+  return String(text ?? '').replace(/[&<>"']/g, (c) => `&${{ '&': 'amp', '<': 'lt', '>': 'gt', '"': 'quot', "'": '#39' }[c]};`);
+}

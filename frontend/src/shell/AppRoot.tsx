@@ -15,6 +15,7 @@ import { UpdateBanner } from './UpdateBanner';
 import { useNetworkStatus } from './useNetworkStatus';
 import { useTrayLabels } from './useTrayLabels';
 import { viewFor } from './views';
+import { THEME_APPLIED_EVENT } from '@/components/charts/chartTheme';
 
 /** Writes the theme attributes and, for a custom colour, the primary tokens onto the root element. */
 export function applyTheme(root: HTMLElement, theme: string, themeColor: string, customThemeColor: string): void {
@@ -29,6 +30,7 @@ export function applyTheme(root: HTMLElement, theme: string, themeColor: string,
     root.style.removeProperty('--ring');
     root.style.removeProperty('--primary-foreground');
   }
+  window.dispatchEvent(new Event(THEME_APPLIED_EVENT));
 }
 
 function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; retry: () => void }) {
