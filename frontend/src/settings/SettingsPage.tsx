@@ -11,6 +11,7 @@ import { LegalDocumentDialog } from '@/account/LegalDocumentDialog';
 import { legalDocument } from '@/account/legalDocuments';
 import { AboutTab } from './AboutTab';
 import { CategoriesTab } from './CategoriesTab';
+import { DataTab } from './DataTab';
 import { GeneralTab } from './GeneralTab';
 import { PermissionsTab } from './PermissionsTab';
 import { PrivacyTab } from './PrivacyTab';
@@ -220,8 +221,10 @@ export function SettingsPage() {
       );
       break;
     case 'focus':
-    case 'data':
       content = <LaterTab tab={tab} />;
+      break;
+    case 'data':
+      content = <DataTab />;
       break;
     case 'permissions':
       content = <PermissionsTab frame={frame} />;
