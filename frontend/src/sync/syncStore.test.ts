@@ -3,7 +3,7 @@ import { installFakeShell } from '@/test/fakeShell';
 import { useAuthStore } from '@/stores/auth';
 import * as api from '@/lib/api';
 import { buildSyncPayload, cursorAt, feedCursors } from './payload';
-import { checkThenEnableAutoSync, useSyncStore } from './syncStore';
+import { checkThenEnableAutoSync, installSyncWatchers, useSyncStore } from './syncStore';
 
 vi.mock('@/lib/api', async (original) => ({
   ...(await original<typeof import('@/lib/api')>()),
@@ -200,5 +200,36 @@ describe('restore check and auto sync', () => {
     await checkThenEnableAutoSync();
     expect(useSyncStore.getState().autoSyncEnabled).toBe(true);
     await vi.waitFor(() => expect(useSyncStore.getState().syncCount).toBe(1));
+  });
+});
+
+describe('watchers', () => {
+  it('uploads once on a close request while idle, and stops auto sync at sign-out', async () => {
+    useAuthStore.setState({ status: 'unknown' });
+    const handlers: Record<string, (e: { payload: unknown }) => void> = {};
+    (window as unknown as { __DAYWEAVER__: { listen: unknown } }).__DAYWEAVER__.listen = async (
+      event: string,
+      handler: (e: { payload: unknown }) => void,
+    ) => {
+      handlers[event] = handler;
+      return () => {};
+    };
+    installSyncWatchers();
+    await vi.waitFor(() => expect(handlers.window_close_requested).toBeDefined());
+    syncData.mockResolvedValue(OK);
+
+    useSyncStore.setState({ autoSyncEnabled: false });
+    handlers.window_close_requested({ payload: null });
+    useSyncStore.setState({ autoSyncEnabled: true, isSyncing: true });
+    handlers.window_close_requested({ payload: null });
+    expect(shell.calls).toEqual([]);
+
+    useAuthStore.setState({ status: 'authenticated' });
+    useSyncStore.setState({ isSyncing: false });
+    handlers.window_close_requested({ payload: null });
+    await vi.waitFor(() => expect(syncData).toHaveBeenCalledTimes(1));
+
+    useAuthStore.setState({ status: 'unauthenticated' });
+    expect(useSyncStore.getState().autoSyncEnabled).toBe(false);
   });
 });
