@@ -44,7 +44,7 @@ export function ReportsView() {
               onClick={() => setTab(key)}
               className={cn(
                 'inline-flex items-center justify-center gap-1.5 rounded-xl px-3 py-2 text-sm font-medium text-muted-foreground transition-colors hover:text-foreground',
-                tab === key && 'bg-card text-foreground shadow-sm',
+                tab === key && 'bg-primary/15 text-primary shadow-sm hover:text-primary',
               )}
             >
               {key === 'websites' && <Globe className="h-4 w-4" />}

@@ -85,7 +85,7 @@ export function StatCard({
     <div className="surface flex flex-col gap-2 p-4" data-testid={testId}>
       <div className="flex items-center gap-2 text-xs text-muted-foreground">
         <Icon className={cn('h-4 w-4', accent ? 'text-primary' : 'text-muted-foreground')} />
-        <span className="truncate">{label}</span>
+        <span className="leading-tight">{label}</span>
       </div>
       <div className={cn('text-2xl font-semibold tabular-nums', accent && 'text-primary')} data-testid={testId && `${testId}-value`}>
         {value}
