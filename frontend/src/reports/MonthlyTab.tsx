@@ -6,10 +6,9 @@ import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { formatDuration } from '@/lib/utils';
 import { monthSpan, shiftMonth } from './dates';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, ScoreCard, Section, Spinner, StatCard } from './parts';
+import { AppRanking, EmptyState, PeriodHeader, ScoreCard, Section, Spinner, StatCard } from './parts';
 import { DomainList, PageList } from './SiteLists';
 import type { DomainStat, MonthlyReport, PageStat } from './types';
-import { PeriodHeader } from './WeeklyTab';
 
 export const MONTH_KEYS = ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'] as const;
 

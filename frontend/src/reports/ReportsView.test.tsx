@@ -178,6 +178,18 @@ describe('monthly tab', () => {
     expect(callsOf('get_domain_stats_range').at(-1)).toEqual({ startDate: '2025-12-01', endDate: '2025-12-31' });
     expect(screen.getByTestId('monthly-streak-value').textContent).toBe('9 days');
   });
+
+  it('shows only the latest month when answers arrive out of order', async () => {
+    const first = deferred<MonthlyReport>();
+    install({ get_monthly_report: (a) => (a.month === 3 ? first.promise : { ...monthly(2026, 4), totalActiveSec: 600 }) });
+    render(<ReportsView />);
+    fireEvent.click(screen.getByTestId('reports-tab-monthly'));
+    fireEvent.click(screen.getByTestId('month-next'));
+    await screen.findByTestId('monthly-report');
+    await act(async () => first.resolve(monthly(2026, 3)));
+    expect(screen.getByTestId('month-label').textContent).toBe('April 2026');
+    expect(screen.getByTestId('monthly-active-value').textContent).toBe('10m');
+  });
 });
 
 describe('custom tab', () => {

@@ -104,7 +104,7 @@ export function WebsitesTab({ domains, pages }: { domains: readonly DomainStat[]
   const analysis = useMemo(() => analyzeSites(domains, pages, formatDuration), [domains, pages]);
   return (
     <div className="flex flex-col gap-4" data-testid="reports-websites">
-      <div className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-4">
+      <div className="grid grid-cols-1 gap-3 lg:grid-cols-4">
         <StatCard icon={Globe} label={t('reports.analysisTotalWebTime')} value={formatDuration(analysis.totalSeconds)} testId="web-total-time" />
         <StatCard icon={Globe} label={t('reports.analysisDomainCount')} value={analysis.domainCount} testId="web-domain-count" />
         <StatCard icon={Globe} label={t('reports.analysisPageCount')} value={analysis.pageCount} testId="web-page-count" />

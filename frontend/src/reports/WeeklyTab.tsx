@@ -1,7 +1,7 @@
 // The weekly report with its insight from the web service.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { addDays, format } from 'date-fns';
-import { Calendar, ChevronLeft, ChevronRight, Clock, Globe, Loader2, Lock, Sparkles, Target, TrendingUp, Trophy, Zap } from 'lucide-react';
+import { Calendar, Clock, Globe, Loader2, Lock, Sparkles, Target, TrendingUp, Trophy, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { dateLocale } from '@/i18n';
@@ -11,7 +11,7 @@ import { cn, formatDuration } from '@/lib/utils';
 import { localDateText, parseLocalDate, weekSpan, weekStartOf } from './dates';
 import { insightRequest, readInsightConsent, storeInsightConsent } from './insight';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, ScoreCard, Section, Spinner, StatCard } from './parts';
+import { AppRanking, EmptyState, PeriodHeader, ScoreCard, Section, Spinner, StatCard } from './parts';
 import { DomainList, PageList } from './SiteLists';
 import type { DomainStat, PageStat, WeeklyReport } from './types';
 
@@ -112,31 +112,6 @@ export function useWeeklyReport(active: boolean): WeeklyState {
   }, [report, runInsight, weekStart]);
 
   return { weekStart, report, domains, pages, loading, insight, insightLoading, consent, moveWeek, giveConsent };
-}
-
-export function PeriodHeader({
-  label, sub, onPrev, onNext, testId,
-}: {
-  label: string;
-  sub?: string;
-  onPrev: () => void;
-  onNext: () => void;
-  testId: string;
-}) {
-  return (
-    <div className="flex items-center justify-between gap-4">
-      <button type="button" aria-label="previous" data-testid={`${testId}-prev`} onClick={onPrev} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
-        <ChevronLeft className="h-4 w-4" />
-      </button>
-      <div className="text-center">
-        <div className="text-lg font-semibold" data-testid={`${testId}-label`}>{label}</div>
-        {sub && <div className="text-xs text-muted-foreground">{sub}</div>}
-      </div>
-      <button type="button" aria-label="next" data-testid={`${testId}-next`} onClick={onNext} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
-        <ChevronRight className="h-4 w-4" />
-      </button>
-    </div>
-  );
 }
 
 function InsightCard({ state }: { state: WeeklyState }) {

@@ -1,6 +1,6 @@
 // Small display pieces shared by the report tabs.
 import type { ReactNode } from 'react';
-import { Loader2, type LucideIcon } from 'lucide-react';
+import { ChevronLeft, ChevronRight, Loader2, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
 import { cn, formatDuration } from '@/lib/utils';
@@ -141,5 +141,30 @@ export function AppRanking({ apps, withIcons }: { apps: readonly TopApp[]; withI
         })}
       </ol>
     </Section>
+  );
+}
+
+export function PeriodHeader({
+  label, sub, onPrev, onNext, testId,
+}: {
+  label: string;
+  sub?: string;
+  onPrev: () => void;
+  onNext: () => void;
+  testId: string;
+}) {
+  return (
+    <div className="flex items-center justify-between gap-4">
+      <button type="button" aria-label="previous" data-testid={`${testId}-prev`} onClick={onPrev} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
+        <ChevronLeft className="h-4 w-4" />
+      </button>
+      <div className="text-center">
+        <div className="text-lg font-semibold" data-testid={`${testId}-label`}>{label}</div>
+        {sub && <div className="text-xs text-muted-foreground">{sub}</div>}
+      </div>
+      <button type="button" aria-label="next" data-testid={`${testId}-next`} onClick={onNext} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
+        <ChevronRight className="h-4 w-4" />
+      </button>
+    </div>
   );
 }
