@@ -4,6 +4,7 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { HeatmapView } from '@/heatmap/HeatmapView';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -41,7 +42,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: placeholder('nav.dashboard', 'dashboard'),
   focus: placeholder('nav.focus', 'focus'),
   timeline: placeholder('nav.timeline', 'timeline'),
-  heatmap: placeholder('nav.heatmap', 'heatmap'),
+  heatmap: HeatmapView,
   goals: placeholder('nav.goals', 'goals'),
   achievements: placeholder('nav.achievements', 'achievements'),
   reports: placeholder('nav.reports', 'reports'),
