@@ -5,6 +5,7 @@ import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { HeatmapView } from '@/heatmap/HeatmapView';
+import { AppsView } from '@/apps/AppsView';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -49,7 +50,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   profile: placeholder('nav.profile', 'profile'),
   settings: SettingsView,
   login: LoginView,
-  apps: placeholder('nav.apps', 'apps'),
+  apps: AppsView,
 };
 
 export function viewFor(key: string): ComponentType {
