@@ -35,7 +35,16 @@ export function categoryRingOption(
         radius: ['40%', '70%'],
         avoidLabelOverlap: false,
         itemStyle: { borderRadius: 8, borderColor: theme.pie.border, borderWidth: 3 },
-        label: { show: true, position: 'outside', formatter: '{b}: {d}%', color: theme.pie.label },
+        // Labels keep to the chart's edges and wrap there instead of being cut off in a narrow card.
+        label: {
+          show: true,
+          position: 'outside',
+          formatter: '{b}: {d}%',
+          color: theme.pie.label,
+          alignTo: 'edge',
+          edgeDistance: 4,
+          overflow: 'break',
+        },
         data: items.map((c, i) => ({
           name: nameOf(c),
           value: c.totalSeconds,

@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { cn } from '@/lib/utils';
 import { calendarGrid, cellLayout, colorLevel, type DayEntry } from './heatmapData';
 
 const WEEKDAY_KEYS = ['sun', 'mon', 'tue', 'wed', 'thu', 'fri', 'sat'] as const;
 const LABEL_WIDTH = 28;
 const MONTH_ROW = 18;
+const TIP_MARGIN = 120;
 
 interface Props {
   today: Date;
@@ -27,7 +28,8 @@ export function CalendarGrid({
   const [width, setWidth] = useState(0);
   const [hover, setHover] = useState<{ date: string; x: number; y: number } | null>(null);
 
-  useEffect(() => {
+  // Measured before the first paint, so that the grid never flashes empty.
+  useLayoutEffect(() => {
     const el = container.current;
     if (!el) return;
     setWidth(el.clientWidth);
@@ -37,7 +39,7 @@ export function CalendarGrid({
     return () => observer.disconnect();
   }, []);
 
-  const grid = calendarGrid(today);
+  const grid = useMemo(() => calendarGrid(today), [today]);
   const { size, gap, radius } = cellLayout(width, grid.columns.length);
   const labelled = (i: number) => size >= 14 || i === 1 || i === 3 || i === 5;
   const tip = hover ? tooltip(hover.date, entries.get(hover.date)) : null;
@@ -94,7 +96,11 @@ export function CalendarGrid({
         <div
           role="tooltip"
           data-testid="heatmap-tooltip"
-          className="pointer-events-none absolute z-20 -translate-x-1/2 -translate-y-full whitespace-nowrap rounded-lg border border-border/60 bg-popover px-2.5 py-1.5 text-xs text-popover-foreground shadow-lg"
+          className={cn(
+            'pointer-events-none absolute z-20 -translate-y-full whitespace-nowrap rounded-lg border border-border/60 bg-popover px-2.5 py-1.5 text-xs text-popover-foreground shadow-lg',
+            // Near an edge the box opens inwards so that it stays inside the card.
+            hover.x < TIP_MARGIN ? '' : hover.x > width - TIP_MARGIN ? '-translate-x-full' : '-translate-x-1/2',
+          )}
           style={{ left: hover.x, top: hover.y - 6 }}
         >
           <div className="font-medium">{tip.title}</div>

@@ -29,7 +29,9 @@ export function hourlyOption(
         return hourlyTooltip(rowLabels[row] ?? '', hour, valueText(value));
       },
     },
-    grid: { left: '8%', right: '8%', top: '10%', bottom: '15%' },
+    // The bottom margin holds the hour labels and, below them, the colour
+    // scale with the value labels over its handles.
+    grid: { left: '8%', right: '8%', top: '10%', bottom: 64 },
     xAxis: {
       type: 'category',
       data: [...HOUR_LABELS],
@@ -51,8 +53,8 @@ export function hourlyOption(
       orient: 'horizontal',
       left: 'center',
       bottom: 0,
-      itemWidth: 12,
-      itemHeight: 160,
+      itemWidth: 10,
+      itemHeight: 180,
       inRange: { color: theme.heatmap.range.slice(1) },
       textStyle: { color: theme.axis.text },
     },
