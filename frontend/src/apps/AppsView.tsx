@@ -191,7 +191,7 @@ export function AppsView() {
                       <span className="w-7 shrink-0 text-xs font-medium tabular-nums text-muted-foreground">#{i + 1}</span>
                       <AppIcon iconPath={app.iconPath} appName={name} size={32} />
                       <div className="min-w-0 flex-1">
-                        <div className="truncate text-sm font-medium">{app.displayName}</div>
+                        <div className="truncate text-sm font-medium">{name}</div>
                         <div className="truncate text-xs text-muted-foreground">{app.processName}</div>
                         <div className="mt-1.5 h-1.5 overflow-hidden rounded-full bg-muted/60">
                           <div className="h-full rounded-full bg-primary" style={{ width: `${shareOf(app.totalSeconds, total)}%` }} />
