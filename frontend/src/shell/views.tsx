@@ -4,6 +4,8 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { HeatmapView } from '@/heatmap/HeatmapView';
+import { AppsView } from '@/apps/AppsView';
 import { ReportsView } from '@/reports/ReportsView';
 
 function placeholder(titleKey: string, view: string): ComponentType {
@@ -42,14 +44,14 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: placeholder('nav.dashboard', 'dashboard'),
   focus: placeholder('nav.focus', 'focus'),
   timeline: placeholder('nav.timeline', 'timeline'),
-  heatmap: placeholder('nav.heatmap', 'heatmap'),
+  heatmap: HeatmapView,
   goals: placeholder('nav.goals', 'goals'),
   achievements: placeholder('nav.achievements', 'achievements'),
   reports: ReportsView,
   profile: placeholder('nav.profile', 'profile'),
   settings: SettingsView,
   login: LoginView,
-  apps: placeholder('nav.apps', 'apps'),
+  apps: AppsView,
 };
 
 export function viewFor(key: string): ComponentType {
