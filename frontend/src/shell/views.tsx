@@ -4,6 +4,7 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { AchievementsPage } from '@/achievements/AchievementsPage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -29,6 +30,14 @@ function LoginView() {
   );
 }
 
+function AchievementsView() {
+  return (
+    <div data-testid="view-achievements">
+      <AchievementsPage />
+    </div>
+  );
+}
+
 function SettingsView() {
   return (
     <div data-testid="view-settings">
@@ -43,7 +52,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   timeline: placeholder('nav.timeline', 'timeline'),
   heatmap: placeholder('nav.heatmap', 'heatmap'),
   goals: placeholder('nav.goals', 'goals'),
-  achievements: placeholder('nav.achievements', 'achievements'),
+  achievements: AchievementsView,
   reports: placeholder('nav.reports', 'reports'),
   profile: placeholder('nav.profile', 'profile'),
   settings: SettingsView,
