@@ -5,6 +5,7 @@ import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { AchievementsPage } from '@/achievements/AchievementsPage';
+import { ProfilePage } from '@/profile/ProfilePage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -38,6 +39,14 @@ function AchievementsView() {
   );
 }
 
+function ProfileView() {
+  return (
+    <div data-testid="view-profile">
+      <ProfilePage />
+    </div>
+  );
+}
+
 function SettingsView() {
   return (
     <div data-testid="view-settings">
@@ -54,7 +63,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   goals: placeholder('nav.goals', 'goals'),
   achievements: AchievementsView,
   reports: placeholder('nav.reports', 'reports'),
-  profile: placeholder('nav.profile', 'profile'),
+  profile: ProfileView,
   settings: SettingsView,
   login: LoginView,
   apps: placeholder('nav.apps', 'apps'),
