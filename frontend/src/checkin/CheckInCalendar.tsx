@@ -127,7 +127,7 @@ function DayCell({ cell, onClick }: { cell: CalendarDay; onClick?: Props['onChec
       data-testid={cell.isCurrentMonth ? `day-${cell.date}` : undefined}
       data-mark={mark ? (mark.kind === 'checkIn' ? mark.tier ?? 'valid' : 'protected') : undefined}
       className={cn(
-        'relative flex aspect-square min-h-9 items-center justify-center rounded-lg border border-transparent text-sm transition-colors',
+        'relative flex h-11 items-center justify-center rounded-lg border border-transparent text-sm transition-colors',
         cell.isCurrentMonth ? 'hover:border-border' : 'cursor-default opacity-30',
         cell.isToday && 'ring-2 ring-primary/50',
         tierStyle,

@@ -202,6 +202,7 @@ export function ProfilePage() {
                 </p>
               )}
             </div>
+            <LevelBadge level={level.currentLevel} size={88} className="hidden drop-shadow-[0_0_18px_rgba(245,158,11,0.35)] sm:block" />
           </div>
         </Card>
 
@@ -264,8 +265,8 @@ export function ProfilePage() {
         </StatCard>
         {rarest && (
           <StatCard icon={Gem} label={t('profile.rarestAchievement')} testId="stat-rarest" tone="text-pink-400 bg-pink-500/15">
-            <span className="text-sm">{achievementName(t, rarest)}</span>
-            <span className={cn('ml-1.5 text-xs font-medium', RARITY_TEXT[rarest.rarity])}>{RARITY_LABEL[rarest.rarity] ? t(RARITY_LABEL[rarest.rarity]) : rarest.rarity}</span>
+            <span className="block truncate text-sm" title={achievementName(t, rarest)}>{achievementName(t, rarest)}</span>
+            <span className={cn('block text-xs font-medium', RARITY_TEXT[rarest.rarity])}>{RARITY_LABEL[rarest.rarity] ? t(RARITY_LABEL[rarest.rarity]) : rarest.rarity}</span>
           </StatCard>
         )}
       </div>
@@ -346,7 +347,7 @@ export function ProfilePage() {
               >
                 <LevelBadge level={info.level} size={44} />
                 <div className="min-w-0">
-                  <div className="truncate text-sm font-semibold">{t(`profile.levelNames.${info.level}`, { defaultValue: info.name })}</div>
+                  <div className="text-sm font-semibold leading-tight">{t(`profile.levelNames.${info.level}`, { defaultValue: info.name })}</div>
                   <div className="text-xs text-muted-foreground">
                     {info.minPoints} {t('common.points')}
                   </div>
