@@ -4,6 +4,9 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { HeatmapView } from '@/heatmap/HeatmapView';
+import { AppsView } from '@/apps/AppsView';
+import { ReportsView } from '@/reports/ReportsView';
 import { AchievementsPage } from '@/achievements/AchievementsPage';
 import { ProfilePage } from '@/profile/ProfilePage';
 
@@ -59,14 +62,14 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: placeholder('nav.dashboard', 'dashboard'),
   focus: placeholder('nav.focus', 'focus'),
   timeline: placeholder('nav.timeline', 'timeline'),
-  heatmap: placeholder('nav.heatmap', 'heatmap'),
+  heatmap: HeatmapView,
   goals: placeholder('nav.goals', 'goals'),
   achievements: AchievementsView,
-  reports: placeholder('nav.reports', 'reports'),
+  reports: ReportsView,
   profile: ProfileView,
   settings: SettingsView,
   login: LoginView,
-  apps: placeholder('nav.apps', 'apps'),
+  apps: AppsView,
 };
 
 export function viewFor(key: string): ComponentType {
