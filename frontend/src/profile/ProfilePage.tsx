@@ -59,6 +59,9 @@ function useProfileData() {
   const [loading, setLoading] = useState(true);
   const notified = useRef(false);
   const latest = useRef(0);
+  // A language switch must not restart the loads and the timer.
+  const tr = useRef(t);
+  tr.current = t;
 
   const load = useCallback(async () => {
     const run = ++latest.current;
@@ -67,6 +70,7 @@ function useProfileData() {
       if (run !== latest.current) return;
       if (result && (result.status === 'success' || result.status === 'upgraded') && !notified.current) {
         notified.current = true;
+        const t = tr.current;
         const days = result.newStreak ?? 0;
         const body = days > 1 ? t('notifications.checkInSuccessStreakBody', { days }) : t('notifications.checkInSuccessBody');
         invoke('send_notification', { title: t('notifications.checkInSuccess'), body }).catch((e) => console.error('发送打卡通知失败:', e));
@@ -89,7 +93,7 @@ function useProfileData() {
     } finally {
       if (run === latest.current) setLoading(false);
     }
-  }, [t]);
+  }, []);
 
   useEffect(() => {
     if (!isInDesktopShell()) {
