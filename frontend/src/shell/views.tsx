@@ -7,6 +7,8 @@ import { LoginPage } from '@/account/LoginPage';
 import { HeatmapView } from '@/heatmap/HeatmapView';
 import { AppsView } from '@/apps/AppsView';
 import { ReportsView } from '@/reports/ReportsView';
+import { AchievementsPage } from '@/achievements/AchievementsPage';
+import { ProfilePage } from '@/profile/ProfilePage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -32,6 +34,22 @@ function LoginView() {
   );
 }
 
+function AchievementsView() {
+  return (
+    <div data-testid="view-achievements">
+      <AchievementsPage />
+    </div>
+  );
+}
+
+function ProfileView() {
+  return (
+    <div data-testid="view-profile">
+      <ProfilePage />
+    </div>
+  );
+}
+
 function SettingsView() {
   return (
     <div data-testid="view-settings">
@@ -46,9 +64,9 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   timeline: placeholder('nav.timeline', 'timeline'),
   heatmap: HeatmapView,
   goals: placeholder('nav.goals', 'goals'),
-  achievements: placeholder('nav.achievements', 'achievements'),
+  achievements: AchievementsView,
   reports: ReportsView,
-  profile: placeholder('nav.profile', 'profile'),
+  profile: ProfileView,
   settings: SettingsView,
   login: LoginView,
   apps: AppsView,
