@@ -10,7 +10,7 @@ import { cn } from '@/lib/utils';
 import { AchievementBadge } from './badges';
 import { CATEGORY_SECTIONS, RARITY_STYLES, achievementCounters, entriesOf, isNewUnlock, seasonStatus, type SeasonStatus } from './logic';
 import type { AchievementCategory, AchievementWithStatus } from './types';
-import { Modal, ProgressBar } from './ui';
+import { Modal, ProgressBar } from '@/components/ui/overlay';
 
 type Tab = 'all' | AchievementCategory;
 const TABS: readonly { key: Tab; labelKey: string }[] = [

@@ -5,7 +5,7 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { achievementName } from '@/achievements/AchievementsPage';
 import { ACHIEVEMENT_BADGES, AchievementBadge } from '@/achievements/badges';
 import type { AchievementWithStatus } from '@/achievements/types';
-import { Modal, ProgressBar } from '@/achievements/ui';
+import { Modal, ProgressBar } from '@/components/ui/overlay';
 import { CheckInCalendar } from '@/checkin/CheckInCalendar';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
