@@ -4,6 +4,11 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { HeatmapView } from '@/heatmap/HeatmapView';
+import { AppsView } from '@/apps/AppsView';
+import { ReportsView } from '@/reports/ReportsView';
+import { AchievementsPage } from '@/achievements/AchievementsPage';
+import { ProfilePage } from '@/profile/ProfilePage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -29,6 +34,22 @@ function LoginView() {
   );
 }
 
+function AchievementsView() {
+  return (
+    <div data-testid="view-achievements">
+      <AchievementsPage />
+    </div>
+  );
+}
+
+function ProfileView() {
+  return (
+    <div data-testid="view-profile">
+      <ProfilePage />
+    </div>
+  );
+}
+
 function SettingsView() {
   return (
     <div data-testid="view-settings">
@@ -41,14 +62,14 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: placeholder('nav.dashboard', 'dashboard'),
   focus: placeholder('nav.focus', 'focus'),
   timeline: placeholder('nav.timeline', 'timeline'),
-  heatmap: placeholder('nav.heatmap', 'heatmap'),
+  heatmap: HeatmapView,
   goals: placeholder('nav.goals', 'goals'),
-  achievements: placeholder('nav.achievements', 'achievements'),
-  reports: placeholder('nav.reports', 'reports'),
-  profile: placeholder('nav.profile', 'profile'),
+  achievements: AchievementsView,
+  reports: ReportsView,
+  profile: ProfileView,
   settings: SettingsView,
   login: LoginView,
-  apps: placeholder('nav.apps', 'apps'),
+  apps: AppsView,
 };
 
 export function viewFor(key: string): ComponentType {
