@@ -8,6 +8,7 @@ import { useTranslation } from 'react-i18next';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText } from '@/lib/utils';
 import { useAuthStore } from '@/stores/auth';
+import { Modal } from '@/components/ui/overlay';
 import { SettingsCard } from './parts';
 import {
   backupFileName,
@@ -123,19 +124,12 @@ export function DataTab() {
     }
   };
 
+  const closeConfirm = useCallback(() => setPendingScope(null), []);
+
   const clearScopeLabel = (scope: string | null) => {
     const key = { activity: 'clearActivity', gamification: 'clearGamification', all: 'clearAll' }[scope ?? ''];
     return key ? t(`${K}.${key}`).toLowerCase() : '';
   };
-
-  useEffect(() => {
-    if (!pendingScope) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setPendingScope(null);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [pendingScope]);
 
   // An emptied date field keeps the last date: an export needs both.
   const keepDate = (set: (v: string) => void) => (e: React.ChangeEvent<HTMLInputElement>) => {
@@ -287,22 +281,15 @@ export function DataTab() {
       )}
 
       {pendingScope && (
-        <div
-          className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm"
-          role="dialog"
-          aria-modal="true"
-          onClick={(e) => {
-            if (e.target === e.currentTarget) setPendingScope(null);
-          }}
-        >
-          <div className="surface flex w-full max-w-md flex-col gap-4 p-6" data-testid="clear-confirm">
+        <Modal onClose={closeConfirm} testId="clear-confirm">
+          <div className="flex flex-col gap-4">
             <h2 className="flex items-center gap-2 text-lg font-semibold">
               <AlertTriangle className="h-5 w-5 text-destructive" />
               {t(`${K}.clearConfirmTitle`)}
             </h2>
             <p className="text-sm text-muted-foreground">{t(`${K}.clearConfirmDesc`, { scope: clearScopeLabel(pendingScope) })}</p>
             <div className="flex justify-end gap-2">
-              <button type="button" data-testid="clear-cancel" onClick={() => setPendingScope(null)} className={buttonClass}>
+              <button type="button" data-testid="clear-cancel" onClick={closeConfirm} className={buttonClass}>
                 {t('common.cancel')}
               </button>
               <button
@@ -317,7 +304,7 @@ export function DataTab() {
               </button>
             </div>
           </div>
-        </div>
+        </Modal>
       )}
     </div>
   );
