@@ -4,6 +4,7 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { DashboardView } from '@/dashboard/DashboardView';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -38,7 +39,7 @@ function SettingsView() {
 }
 
 export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
-  dashboard: placeholder('nav.dashboard', 'dashboard'),
+  dashboard: DashboardView,
   focus: placeholder('nav.focus', 'focus'),
   timeline: placeholder('nav.timeline', 'timeline'),
   heatmap: placeholder('nav.heatmap', 'heatmap'),
