@@ -5,6 +5,7 @@ import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { DashboardView } from '@/dashboard/DashboardView';
+import { TimelineView } from '@/timeline/TimelineView';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -41,7 +42,7 @@ function SettingsView() {
 export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: DashboardView,
   focus: placeholder('nav.focus', 'focus'),
-  timeline: placeholder('nav.timeline', 'timeline'),
+  timeline: TimelineView,
   heatmap: placeholder('nav.heatmap', 'heatmap'),
   goals: placeholder('nav.goals', 'goals'),
   achievements: placeholder('nav.achievements', 'achievements'),
