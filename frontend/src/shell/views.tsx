@@ -6,6 +6,7 @@ import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { DashboardView } from '@/dashboard/DashboardView';
 import { TimelineView } from '@/timeline/TimelineView';
+import { ReportsView } from '@/reports/ReportsView';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -46,7 +47,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   heatmap: placeholder('nav.heatmap', 'heatmap'),
   goals: placeholder('nav.goals', 'goals'),
   achievements: placeholder('nav.achievements', 'achievements'),
-  reports: placeholder('nav.reports', 'reports'),
+  reports: ReportsView,
   profile: placeholder('nav.profile', 'profile'),
   settings: SettingsView,
   login: LoginView,
