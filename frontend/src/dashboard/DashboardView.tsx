@@ -11,11 +11,10 @@ import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { cn, formatDuration } from '@/lib/utils';
+import { isBlacklistedDomain, siteCategory } from '@/reports/siteAnalysis';
 import { useUiStore } from '@/stores/ui';
 import { categoryShades, chartTheme, rankColor } from './chartTheme';
-import {
-  activityChartOption, categoryChartOption, efficiency, formatPercent, isBlacklistedDomain, topCount, websiteCategory,
-} from './dashboardLogic';
+import { activityChartOption, categoryChartOption, efficiency, formatPercent, topCount } from './dashboardLogic';
 import type { PermissionStatus } from './types';
 import { useDashboardData } from './useDashboardData';
 import { EmptyState, Pill, SegmentedControl, Spinner } from './widgets';
@@ -274,7 +273,7 @@ export function DashboardView() {
             : domains.length === 0
               ? <EmptyState icon={Globe} title={t('dashboard.noWebsiteData')} description={t('dashboard.noWebsiteDataHint')} />
               : domains.map((d, i) => {
-                  const category = websiteCategory(d.urlDomain);
+                  const category = siteCategory(d.urlDomain);
                   return (
                     <RankRow key={d.urlDomain} rank={i + 1} color={rankColor(theme, i)} testId="website-entry">
                       <DomainFavicon domain={d.urlDomain} size={20} />

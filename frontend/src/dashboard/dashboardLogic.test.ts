@@ -1,8 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { chartTheme } from './chartTheme';
-import {
-  activityChartOption, categoryChartOption, efficiency, hourSeries, isBlacklistedDomain, topCount, websiteCategory,
-} from './dashboardLogic';
+import { activityChartOption, categoryChartOption, efficiency, hourSeries, topCount } from './dashboardLogic';
 
 type Formatter = (p: unknown) => string;
 const tooltipOf = (option: unknown) => (option as { tooltip: { formatter: Formatter } }).tooltip.formatter;
@@ -31,17 +29,7 @@ describe('dashboard figures', () => {
     expect(got.bar).toBeCloseTo(bar, 9);
   });
 
-  it('marks a blacklisted domain and the sites below it only', () => {
-    const list = ['example.org'];
-    expect(isBlacklistedDomain('example.org', list)).toBe(true);
-    expect(isBlacklistedDomain('docs.example.org', list)).toBe(true);
-    expect(isBlacklistedDomain('myexample.org', list)).toBe(false);
-    expect(isBlacklistedDomain('example.org', [''])).toBe(false);
-  });
-
-  it('chips a site with a built-in domain rule and nothing else', () => {
-    expect(websiteCategory('www.github.com')?.categoryId).toBe('development');
-    expect(websiteCategory('intranet.local')).toBeNull();
+  it('counts at most five entries in the ranking pill, five when there are none', () => {
     expect([topCount(0), topCount(3), topCount(12)]).toEqual([5, 3, 5]);
   });
 

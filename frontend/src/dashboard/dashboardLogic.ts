@@ -1,5 +1,3 @@
-import { DEFAULT_CATEGORIES } from '@/classification/categories';
-import { matchRuleCategory } from '@/classification/rules';
 import { escapeHtml } from '@/lib/utils';
 import type { ChartOption } from '@/components/charts/EChart';
 import type { ChartTheme } from './chartTheme';
@@ -24,19 +22,6 @@ export function efficiency(totalSec: number, focusSec: number): { text: string; 
   if (!(totalSec > 0)) return { text: '0%', bar: 0 };
   const share = (focusSec / totalSec) * 100;
   return { text: `${Math.round(share)}%`, bar: Math.max(0, Math.min(100, share)) };
-}
-
-/** True when the domain is a blacklisted one or lies below one. */
-export function isBlacklistedDomain(domain: string, blacklist: readonly string[]): boolean {
-  return blacklist.some((b) => b !== '' && (domain === b || domain.endsWith(`.${b}`)));
-}
-
-/** The built-in category of a web site by the front end's own domain rules, or null for "other". */
-export function websiteCategory(domain: string): { categoryId: string; name: string; color: string } | null {
-  const id = matchRuleCategory('', domain);
-  if (id === 'other') return null;
-  const c = DEFAULT_CATEGORIES.find((x) => x.categoryId === id);
-  return c ? { categoryId: c.categoryId, name: c.name, color: c.color } : null;
 }
 
 /** The count shown in a ranking card's "top N" pill. */
