@@ -77,11 +77,14 @@ export const tests = [
     // The donut's tooltip names a category the user made; it must stay text.
     const chart = page.getByTestId('category-chart');
     const box = await chart.boundingBox();
-    for (let a = 0; a < 360; a += 15) {
+    let shownAsText = false;
+    for (let a = 0; a < 360 && !shownAsText; a += 10) {
       const r = Math.min(box.width, box.height) * 0.34;
       await page.mouse.move(box.x + box.width / 2 + r * Math.cos((a * Math.PI) / 180), box.y + box.height / 2 + r * Math.sin((a * Math.PI) / 180));
-      await page.waitForTimeout(30);
+      await page.waitForTimeout(50);
+      shownAsText = await chart.evaluate((el, name) => el.innerText.includes(`${name}: `), XSS_NAME);
     }
+    expect(shownAsText, 'the tooltip showed the category name as text');
     expect(await page.evaluate(() => window.__xss === undefined), 'tooltip ran markup from a category name');
 
     await page.getByTestId('hour-mode-idle').click();
