@@ -43,9 +43,9 @@ function GranularityTabs({ value, onChange, testId }: { value: GranularityKey; o
  * date is still selected and it is the newest request, so stepping through
  * days quickly never leaves an older day's events on screen.
  */
-function useTimelineEvents(): { events: TimelineItem[]; loading: boolean } {
+function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; loading: boolean } {
   const selectedDate = useUiStore((s) => s.selectedDate);
-  const [events, setEvents] = useState<TimelineItem[]>([]);
+  const [loaded, setLoaded] = useState<{ events: TimelineItem[]; date: string }>(() => ({ events: [], date: dayKey(selectedDate) }));
   const [loading, setLoading] = useState(true);
   const last = useRef(0);
   const date = dayKey(selectedDate);
@@ -60,7 +60,7 @@ function useTimelineEvents(): { events: TimelineItem[]; loading: boolean } {
     const current = () => active && ticket === last.current && dayKey(useUiStore.getState().selectedDate) === date;
     invoke<TimelineItem[] | null>('get_timeline', { date })
       .then((items) => {
-        if (current()) setEvents(items ?? []);
+        if (current()) setLoaded({ events: items ?? [], date });
       })
       .catch((e) => console.error('获取时间线失败:', e))
       .finally(() => {
@@ -71,7 +71,7 @@ function useTimelineEvents(): { events: TimelineItem[]; loading: boolean } {
     };
   }, [date]);
 
-  return { events, loading };
+  return { events: loaded.events, eventsDate: loaded.date, loading };
 }
 
 export function TimelineView() {
@@ -80,12 +80,12 @@ export function TimelineView() {
   const selectedDate = useUiStore((s) => s.selectedDate);
   const themeTokens = useChartColors();
   const categoryName = useCategoryDisplayName();
-  const { events, loading } = useTimelineEvents();
+  // Minutes on the strip are counted from the midnight of the day the events were loaded for.
+  const { events, eventsDate, loading } = useTimelineEvents();
   const [granularity, setGranularity] = useState<GranularityKey>(DEFAULT_GRANULARITY);
   const [expanded, setExpanded] = useState<string | null>(null);
   const [mode, setMode] = useState<DetailMode>('segments');
   const [fullscreen, setFullscreen] = useState(false);
-  const day = dayKey(selectedDate);
 
   // Recomputed when the shell applies a new theme too, since colours follow its primary hue.
   const ct = useMemo(() => chartTheme(theme), [theme, themeTokens]);
@@ -98,8 +98,8 @@ export function TimelineView() {
     };
   }, [theme, themeTokens]);
   const slots = useMemo(
-    () => buildSlots(events, granularity, day, { idle: ct.series.idle, app: colorOf }),
-    [events, granularity, day, ct, colorOf],
+    () => buildSlots(events, granularity, eventsDate, { idle: ct.series.idle, app: colorOf }),
+    [events, granularity, eventsDate, ct, colorOf],
   );
   const hours = useMemo(() => hourlyAggregation(events), [events]);
   const latestFirst = useMemo(() => [...events].reverse(), [events]);
