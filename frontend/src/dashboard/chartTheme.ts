@@ -30,10 +30,7 @@ export interface ChartTheme {
 const DEFAULT_PRIMARY: PrimaryHsl = { hue: 198, saturation: 32, lightness: 76 };
 
 function readPrimaryProperty(): string {
-  const root = document.documentElement;
-  const inline = root.style.getPropertyValue('--primary');
-  if (inline.trim()) return inline;
-  return getComputedStyle(root).getPropertyValue('--primary');
+  return getComputedStyle(document.documentElement).getPropertyValue('--primary');
 }
 
 /** Hue, saturation and lightness of the `--primary` property ("198 32% 76%"). */

@@ -49,7 +49,7 @@ function useLatest() {
 }
 
 /**
- * Figures of the selected date for the dashboard and the reports. Answers are
+ * Figures of the date selected in the top bar, as the dashboard shows them. Answers are
  * applied only while they still belong to the selected date and are the newest
  * of their kind; the top bar's today totals in the store are written only with
  * figures of today.
