@@ -10,7 +10,7 @@ import { EChart } from '@/components/charts/EChart';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
-import { cn, formatDuration } from '@/lib/utils';
+import { formatDuration } from '@/lib/utils';
 import { isBlacklistedDomain, siteCategory } from '@/reports/siteAnalysis';
 import { useUiStore } from '@/stores/ui';
 import { categoryShades, chartTheme, rankColor } from './chartTheme';
@@ -304,7 +304,7 @@ export function DashboardView() {
                   <RankRow key={`${p.urlDomain}\u0000${p.pageTitle}`} rank={i + 1} color={rankColor(theme, i)} testId="page-entry">
                     <DomainFavicon domain={p.urlDomain} size={20} />
                     <div className="min-w-0 flex-1">
-                      <div className={cn('line-clamp-2 text-sm font-medium')}>{p.pageTitle}</div>
+                      <div className="line-clamp-2 text-sm font-medium">{p.pageTitle}</div>
                       <div className="truncate text-xs text-muted-foreground">{p.urlDomain}</div>
                     </div>
                     <span className="shrink-0 text-xs tabular-nums text-muted-foreground">{formatDuration(p.durationSeconds)}</span>

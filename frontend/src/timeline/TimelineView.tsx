@@ -11,7 +11,6 @@ import { dayKey } from '@/dashboard/useDashboardData';
 import { EmptyState, SegmentedControl, Spinner } from '@/dashboard/widgets';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import {
   appKey, buildSlots, DEFAULT_GRANULARITY, hourlyAggregation, TIMELINE_GRANULARITIES, type GranularityKey,
@@ -256,7 +255,7 @@ export function TimelineView() {
                   type="button"
                   onClick={closeFullscreen}
                   aria-label={t('common.close')}
-                  className={cn('rounded-lg p-1.5 text-muted-foreground hover:bg-muted/50 hover:text-foreground')}
+                  className="rounded-lg p-1.5 text-muted-foreground hover:bg-muted/50 hover:text-foreground"
                   data-testid="timeline-dialog-close"
                 >
                   <X className="h-5 w-5" />
