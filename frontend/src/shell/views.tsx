@@ -4,6 +4,7 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { GoalsPage } from '@/goals/GoalsPage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -42,7 +43,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   focus: placeholder('nav.focus', 'focus'),
   timeline: placeholder('nav.timeline', 'timeline'),
   heatmap: placeholder('nav.heatmap', 'heatmap'),
-  goals: placeholder('nav.goals', 'goals'),
+  goals: GoalsPage,
   achievements: placeholder('nav.achievements', 'achievements'),
   reports: placeholder('nav.reports', 'reports'),
   profile: placeholder('nav.profile', 'profile'),
