@@ -65,25 +65,29 @@ function useGoalList() {
   return { goals, loading, load };
 }
 
-/** The suggestion for the chosen type while the dialog is open; a newer request wins over an older answer. */
+/**
+ * The suggestion for the chosen type while the dialog is open. Each answer
+ * is kept with the type it was asked for, so a late answer for a type no
+ * longer chosen is never shown.
+ */
 function useSuggestion(open: boolean, type: GoalType): Suggestion | null {
-  const [suggestion, setSuggestion] = useState<Suggestion | null>(null);
+  const [answer, setAnswer] = useState<{ type: GoalType; suggestion: Suggestion | null } | null>(null);
   useEffect(() => {
-    setSuggestion(null);
     if (!open || type === 'efficiency' || !isInDesktopShell()) return;
     let current = true;
     computeSuggestion(type, new Date(), (date) => invoke<DaySummaryTotals>('get_daily_summary', { date }))
-      .then((s) => {
-        if (current) setSuggestion(s);
+      .then((suggestion) => {
+        if (current) setAnswer({ type, suggestion });
       })
       .catch(() => {
-        if (current) setSuggestion(null);
+        if (current) setAnswer({ type, suggestion: null });
       });
     return () => {
       current = false;
+      setAnswer(null);
     };
   }, [open, type]);
-  return suggestion;
+  return open && answer?.type === type ? answer.suggestion : null;
 }
 
 export function GoalsPage() {
@@ -206,7 +210,7 @@ function GoalCard({ goal, onDelete }: { goal: GoalWithProgress; onDelete: () => 
   const completed = goal.progress?.completed === true;
   return (
     <Card
-      className={cn('flex flex-col gap-4 p-5 transition-colors', completed && 'border-accent/60 bg-accent/10')}
+      className={cn('flex flex-col gap-4 p-5 transition-colors', completed && 'border-accent/80 bg-accent/15 dark:border-accent/60 dark:bg-accent/10')}
       data-testid={`goal-card-${goal.goalId}`}
       data-completed={completed ? 'true' : 'false'}
     >
@@ -214,7 +218,7 @@ function GoalCard({ goal, onDelete }: { goal: GoalWithProgress; onDelete: () => 
         <div
           className={cn(
             'flex h-11 w-11 shrink-0 items-center justify-center rounded-xl',
-            completed ? 'bg-accent/25 text-accent' : 'bg-primary/15 text-primary',
+            completed ? 'bg-accent/40 text-amber-700 dark:bg-accent/25 dark:text-accent' : 'bg-primary/15 text-primary',
           )}
         >
           <Icon className="h-5 w-5" />
@@ -226,7 +230,7 @@ function GoalCard({ goal, onDelete }: { goal: GoalWithProgress; onDelete: () => 
           <div className="text-xs text-muted-foreground">{t(info.labelKey)}</div>
         </div>
         {completed && (
-          <span className="flex items-center gap-1 rounded-full bg-accent/20 px-2 py-1 text-xs font-medium text-accent" data-testid="goal-completed">
+          <span className="flex items-center gap-1 rounded-full bg-accent/40 px-2 py-1 text-xs font-medium text-amber-800 dark:bg-accent/20 dark:text-accent" data-testid="goal-completed">
             <CheckCircle2 className="h-3.5 w-3.5" />
             {t('goals.completed')}
           </span>
@@ -257,7 +261,7 @@ function GoalCard({ goal, onDelete }: { goal: GoalWithProgress; onDelete: () => 
           data-testid="goal-bar"
         >
           <div
-            className={cn('h-full rounded-full transition-all', completed ? 'bg-accent' : 'bg-primary')}
+            className={cn('h-full rounded-full transition-all', completed ? 'bg-amber-500/80 dark:bg-accent' : 'bg-primary')}
             style={{ width: `${percent}%` }}
           />
         </div>
