@@ -152,4 +152,27 @@ describe('GoalsPage', () => {
     expect(screen.queryByTestId('goal-card-a')).toBeNull();
     expect(screen.getByTestId('goals-empty')).toBeTruthy();
   });
+
+  it('shows the suggestion of the chosen type even when an earlier type answers later', async () => {
+    const focusDays: ((v: unknown) => void)[] = [];
+    const h = 3600;
+    shell = installFakeShell({
+      get_goals_with_progress: () => [],
+      get_daily_summary: ({ date }) =>
+        focusDays.length < 7
+          ? new Promise((resolve) => focusDays.push(resolve))
+          : { date, totalActiveSec: 2 * h, focusSec: 0 },
+    });
+    render(<GoalsPage />);
+    await settle();
+    fireEvent.click(screen.getByTestId('new-goal'));
+    await settle();
+    expect(focusDays).toHaveLength(7);
+    fireEvent.click(screen.getByTestId('goal-type-daily_active'));
+    await settle();
+    expect(screen.getByTestId('goal-suggestion').textContent).toBe('💡 根据近 7 天数据，建议设为 2.2 小时（点击应用）');
+    focusDays.forEach((resolve) => resolve({ date: 'd', totalActiveSec: 0, focusSec: 5 * h }));
+    await settle();
+    expect(screen.getByTestId('goal-suggestion').textContent).toBe('💡 根据近 7 天数据，建议设为 2.2 小时（点击应用）');
+  });
 });
