@@ -4,6 +4,7 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { ReportsView } from '@/reports/ReportsView';
 import { GoalsPage } from '@/goals/GoalsPage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
@@ -45,7 +46,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   heatmap: placeholder('nav.heatmap', 'heatmap'),
   goals: GoalsPage,
   achievements: placeholder('nav.achievements', 'achievements'),
-  reports: placeholder('nav.reports', 'reports'),
+  reports: ReportsView,
   profile: placeholder('nav.profile', 'profile'),
   settings: SettingsView,
   login: LoginView,
