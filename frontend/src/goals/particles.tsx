@@ -10,7 +10,7 @@ export interface Particle {
   color: string;
 }
 
-export interface ParticleSpec {
+export interface BurstOptions {
   count: number;
   /** Distance from the centre in px: min + random × spread. */
   distance: [min: number, spread: number];
@@ -22,18 +22,18 @@ export interface ParticleSpec {
 }
 
 /** Particles spread evenly around the circle, each with its own random distance, size, timing and colour. */
-export function makeParticles(spec: ParticleSpec, random: () => number = Math.random): Particle[] {
+export function makeParticles(options: BurstOptions, random: () => number = Math.random): Particle[] {
   const pick = ([min, spread]: [number, number]) => min + random() * spread;
-  return Array.from({ length: spec.count }, (_, i) => {
-    const angle = (i / spec.count) * 2 * Math.PI;
-    const distance = pick(spec.distance);
+  return Array.from({ length: options.count }, (_, i) => {
+    const angle = (i / options.count) * 2 * Math.PI;
+    const distance = pick(options.distance);
     return {
       dx: Math.cos(angle) * distance,
       dy: Math.sin(angle) * distance,
-      size: pick(spec.size),
-      delay: pick(spec.delay),
-      duration: pick(spec.duration),
-      color: spec.colors[Math.floor(random() * spec.colors.length)] ?? spec.colors[0],
+      size: pick(options.size),
+      delay: pick(options.delay),
+      duration: pick(options.duration),
+      color: options.colors[Math.floor(random() * options.colors.length)] ?? options.colors[0],
     };
   });
 }
