@@ -137,11 +137,13 @@ export const tests = [
         startDate: null, endDate: null,
       };
       window.dispatchEvent(new CustomEvent('achievement-unlocked', { detail: a }));
-      window.dispatchEvent(new CustomEvent('achievement-celebration', { detail: a }));
+      // A catalogue id, so the celebration shows its drawn badge.
+      window.dispatchEvent(new CustomEvent('achievement-celebration', { detail: { ...a, achievementId: 'ach_focus_5h' } }));
     });
     await page.getByTestId('achievement-toast').waitFor();
     expect((await page.getByTestId('toast-name').textContent()) === 'E2E <b>Hero</b>', 'name shown as text');
     await page.getByTestId('achievement-celebration').waitFor();
+    expect((await page.getByTestId('celebration-badge').locator('svg').count()) === 1, 'drawn badge');
     await page.waitForTimeout(700);
     await page.screenshot({ path: path.join(ARTIFACTS, 'achievement-celebration.png') });
     await page.getByTestId('celebration-close').click();

@@ -17,6 +17,7 @@ import { useTrayLabels } from './useTrayLabels';
 import { viewFor } from './views';
 import { THEME_APPLIED_EVENT } from '@/components/charts/chartTheme';
 import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
+import { ACHIEVEMENT_BADGES } from '@/achievements/badges';
 import { AchievementCelebration } from '@/notifications/AchievementCelebration';
 import { AchievementToasts } from '@/notifications/AchievementToasts';
 import { DailySummaryStrip } from '@/notifications/DailySummaryStrip';
@@ -60,7 +61,7 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
         <UpdateBanner />
         <MilestoneCelebration />
         <AchievementToasts />
-        <AchievementCelebration />
+        <AchievementCelebration badges={ACHIEVEMENT_BADGES} />
       </div>
     </ErrorBoundary>
   );

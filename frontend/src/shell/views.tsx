@@ -8,6 +8,8 @@ import { HeatmapView } from '@/heatmap/HeatmapView';
 import { AppsView } from '@/apps/AppsView';
 import { ReportsView } from '@/reports/ReportsView';
 import { GoalsPage } from '@/goals/GoalsPage';
+import { AchievementsPage } from '@/achievements/AchievementsPage';
+import { ProfilePage } from '@/profile/ProfilePage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -33,6 +35,22 @@ function LoginView() {
   );
 }
 
+function AchievementsView() {
+  return (
+    <div data-testid="view-achievements">
+      <AchievementsPage />
+    </div>
+  );
+}
+
+function ProfileView() {
+  return (
+    <div data-testid="view-profile">
+      <ProfilePage />
+    </div>
+  );
+}
+
 function SettingsView() {
   return (
     <div data-testid="view-settings">
@@ -47,9 +65,9 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   timeline: placeholder('nav.timeline', 'timeline'),
   heatmap: HeatmapView,
   goals: GoalsPage,
-  achievements: placeholder('nav.achievements', 'achievements'),
+  achievements: AchievementsView,
   reports: ReportsView,
-  profile: placeholder('nav.profile', 'profile'),
+  profile: ProfileView,
   settings: SettingsView,
   login: LoginView,
   apps: AppsView,
