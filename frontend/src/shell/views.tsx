@@ -9,6 +9,7 @@ import { AppsView } from '@/apps/AppsView';
 import { DashboardView } from '@/dashboard/DashboardView';
 import { TimelineView } from '@/timeline/TimelineView';
 import { ReportsView } from '@/reports/ReportsView';
+import { GoalsPage } from '@/goals/GoalsPage';
 import { AchievementsPage } from '@/achievements/AchievementsPage';
 import { ProfilePage } from '@/profile/ProfilePage';
 
@@ -65,7 +66,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   focus: placeholder('nav.focus', 'focus'),
   timeline: TimelineView,
   heatmap: HeatmapView,
-  goals: placeholder('nav.goals', 'goals'),
+  goals: GoalsPage,
   achievements: AchievementsView,
   reports: ReportsView,
   profile: ProfileView,
