@@ -16,6 +16,12 @@ import { useNetworkStatus } from './useNetworkStatus';
 import { useTrayLabels } from './useTrayLabels';
 import { viewFor } from './views';
 import { THEME_APPLIED_EVENT } from '@/components/charts/chartTheme';
+import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
+import { ACHIEVEMENT_BADGES } from '@/achievements/badges';
+import { AchievementCelebration } from '@/notifications/AchievementCelebration';
+import { AchievementToasts } from '@/notifications/AchievementToasts';
+import { DailySummaryStrip } from '@/notifications/DailySummaryStrip';
+import { useNotificationChecks } from '@/notifications/useNotificationChecks';
 
 /** Writes the theme attributes and, for a custom colour, the primary tokens onto the root element. */
 export function applyTheme(root: HTMLElement, theme: string, themeColor: string, customThemeColor: string): void {
@@ -45,6 +51,7 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
           <Sidebar />
           <div className="flex min-w-0 flex-1 flex-col">
             <TopBar />
+            <DailySummaryStrip />
             {issue && <NetworkNotice issue={issue} checking={checking} onRetry={retry} variant="banner" />}
             <main className="flex-1 overflow-y-auto">
               <View key={currentView} />
@@ -52,6 +59,9 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
           </div>
         </div>
         <UpdateBanner />
+        <MilestoneCelebration />
+        <AchievementToasts />
+        <AchievementCelebration badges={ACHIEVEMENT_BADGES} />
       </div>
     </ErrorBoundary>
   );
@@ -65,6 +75,7 @@ export function AppRoot() {
   const themeColor = useUiStore((s) => s.themeColor);
   const customThemeColor = useUiStore((s) => s.customThemeColor);
   useTrayLabels();
+  useNotificationChecks();
 
   useEffect(() => {
     invoke<number>('refresh_missing_icons')

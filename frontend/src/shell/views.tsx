@@ -6,7 +6,10 @@ import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { HeatmapView } from '@/heatmap/HeatmapView';
 import { AppsView } from '@/apps/AppsView';
+import { DashboardView } from '@/dashboard/DashboardView';
+import { TimelineView } from '@/timeline/TimelineView';
 import { ReportsView } from '@/reports/ReportsView';
+import { GoalsPage } from '@/goals/GoalsPage';
 import { AchievementsPage } from '@/achievements/AchievementsPage';
 import { ProfilePage } from '@/profile/ProfilePage';
 
@@ -59,11 +62,11 @@ function SettingsView() {
 }
 
 export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
-  dashboard: placeholder('nav.dashboard', 'dashboard'),
+  dashboard: DashboardView,
   focus: placeholder('nav.focus', 'focus'),
-  timeline: placeholder('nav.timeline', 'timeline'),
+  timeline: TimelineView,
   heatmap: HeatmapView,
-  goals: placeholder('nav.goals', 'goals'),
+  goals: GoalsPage,
   achievements: AchievementsView,
   reports: ReportsView,
   profile: ProfileView,
