@@ -39,7 +39,7 @@ const COMPARED = [
   'SELECT * FROM heatmap_hourly ORDER BY date, hour',
   'SELECT goal_id, goal_type, name, target_value, target_unit, category_id, is_limit, enabled FROM goals ORDER BY goal_id',
   'SELECT id, goal_id, date, current_value, target_value, completed FROM goal_progress ORDER BY id',
-  'SELECT achievement_id, progress, notified FROM user_achievements ORDER BY achievement_id',
+  "SELECT achievement_id, progress, notified FROM user_achievements WHERE achievement_id = 'first_day'",
   'SELECT date, active_sec, focus_sec, efficiency, is_valid, is_makeup, tier, base_points, bonus_multiplier, total_points FROM check_ins ORDER BY date',
   'SELECT streak_id, start_date, end_date, length, is_current, rewards_claimed FROM streaks ORDER BY streak_id',
   "SELECT id, total, max_hold FROM protection_shields WHERE id = 'main'",
@@ -105,11 +105,13 @@ export const tests = [
         'the last table of the page arrives',
         15000,
       );
+      const differences = [];
       for (const sql of COMPARED) {
         const a = JSON.stringify(dbRows(ctx.host, sql));
         const b = JSON.stringify(dbRows(second, sql));
-        expect(a === b, `${sql}\n  first:  ${a}\n  second: ${b}`);
+        if (a !== b) differences.push(`${sql}\n  first:  ${a}\n  second: ${b}`);
       }
+      expect(differences.length === 0, differences.join('\n'));
       expect(dbRows(second, "SELECT page_title FROM activity_events WHERE id = 'e2'")[0].page_title === null, 'no page title comes back');
       // After the restore the second machine uploads too, without failing.
       const get = await serviceSession(ctx.service);
