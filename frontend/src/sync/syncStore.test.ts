@@ -52,11 +52,11 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   localStorage.clear();
   shell = installFakeShell(feeds());
-  useAuthStore.setState({ status: 'authenticated', syncState: null, user: { id: 'u1', email: 'ada@example.org' } });
+  useAuthStore.setState({ status: 'authenticated', syncState: null });
   useSyncStore.setState({
     isSyncing: false, lastSyncAt: null, lastSyncError: null, lastSyncErrorAt: null, syncCount: 0,
     autoSyncEnabled: false, autoSyncIntervalId: null, isRestoring: false, restoreProgress: 0,
-    _retryCount: 0, _cursor: null, _cursorAccount: undefined, _checking: false,
+    _retryCount: 0, _cursor: null, _checking: false,
   });
   syncData.mockReset();
   getSyncState.mockReset();
@@ -142,14 +142,6 @@ describe('startSync', () => {
     expect(since('get_events_since')).toBe(feedCursors(s._cursor!).events);
     expect(syncData.mock.calls[1][0]).toMatchObject({ lastSyncAt: OK.syncedAt });
     expect(useSyncStore.getState().syncCount).toBe(2);
-
-    // Another account signing in within the run uploads everything.
-    useAuthStore.setState({ user: { id: 'u2', email: 'bo@example.org' } });
-    shell.calls.length = 0;
-    await useSyncStore.getState().startSync();
-    expect(since('get_point_logs_since')).toBeNull();
-    expect(since('get_events_since')).toBeNull();
-    expect(syncData.mock.calls[2][0]).not.toHaveProperty('lastSyncAt');
   });
 
   it.each([

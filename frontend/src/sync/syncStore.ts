@@ -31,9 +31,6 @@ export interface SyncState {
   // Where the next upload's feeds start: the local moment the last successful
   // upload began reading, so rows written during an upload are not skipped.
   _cursor?: string | null;
-  // The account the cursor belongs to: another account signing in within the
-  // same run starts from no cursor, or its older rows would not be sent.
-  _cursorAccount?: string | null;
   // True while a restore check runs, so a second one is not started.
   _checking?: boolean;
   startSync: () => Promise<SyncResult | null>;
@@ -59,12 +56,6 @@ function readResult(answer: unknown): SyncResult {
     throw new Error('The service answered the upload without syncedAt or counts');
   }
   return a as SyncResult;
-}
-
-function accountKey(): string | null {
-  const user = useAuthStore.getState().user;
-  const key = user?.id ?? user?.email;
-  return typeof key === 'string' && key !== '' ? key : null;
 }
 
 function timeInThirtyMinutes(): string {
@@ -100,20 +91,16 @@ export const useSyncStore = create<SyncState>()((set, get) => {
         syncLog('info', 'Skipped: not authenticated');
         return null;
       }
-      const { isSyncing, isRestoring, syncCount, _cursorAccount } = get();
+      const { isSyncing, isRestoring, lastSyncAt, syncCount, _cursor } = get();
       if (isSyncing || isRestoring) {
         syncLog('info', 'Skipped: sync/restore already in progress');
         return null;
       }
-      const account = accountKey();
-      const sameAccount = _cursorAccount === undefined || _cursorAccount === account;
-      const lastSyncAt = sameAccount ? get().lastSyncAt : null;
-      const since = sameAccount ? (get()._cursor ?? lastSyncAt) : null;
       set({ isSyncing: true, lastSyncError: null });
       syncLog('info', 'Starting sync... (last sync: %s)', lastSyncAt ?? 'never');
       try {
         const cursor = cursorAt(new Date());
-        const payload = await buildSyncPayload(lastSyncAt, feedCursors(since));
+        const payload = await buildSyncPayload(lastSyncAt, feedCursors(_cursor ?? lastSyncAt));
         syncLog(
           'info',
           'Payload prepared: %d apps, %d events, %d categories, %d checkIns, %d goals, %d achievements, %d dailyAggs, %d heatmap, %d rules, %d userAppCats, %d shieldUsage',
@@ -135,7 +122,6 @@ export const useSyncStore = create<SyncState>()((set, get) => {
           isSyncing: false,
           lastSyncAt: result.syncedAt,
           _cursor: cursor,
-          _cursorAccount: account,
           lastSyncError: null,
           lastSyncErrorAt: null,
           syncCount: count,
