@@ -540,21 +540,6 @@ Reply sync_data(Service& s, const Request& req, const Caller& c) {
   return success(std::move(out));
 }
 
-Reply delete_sync_data(Service& s, const Request& req, const Caller& c) {
-  std::optional<std::string> device;
-  if (req.has_param("deviceId")) {
-    device = req.get_param_value("deviceId");
-    if (device->empty()) return failure(400, "Query `deviceId` must name a device");
-  }
-  auto removed = delete_synced_data(*s.db, c.account.id, device);
-  if (!removed.ok()) return failure(500, removed.error());
-  log_line(s, "info", fmt::format("deleted {} synchronised records of {}", *removed, c.account.email));
-  Json out = Json::object();
-  out["success"] = true;
-  out["deletedRecords"] = *removed;
-  return success(std::move(out));
-}
-
 // ---- wiring -------------------------------------------------------------------
 
 void write_reply(Response& res, const Reply& r) {
@@ -621,7 +606,6 @@ void install_routes(Service& s) {
   add_route(s, "GET", "/api/sync/download", download_page);
   add_route(s, "GET", "/api/sync/devices", sync_devices);
   add_route(s, "GET", "/api/sync/data", sync_data);
-  add_route(s, "DELETE", "/api/sync/data", delete_sync_data);
   s.http.Get(R"(/avatars/([0-9a-f]{32}))", [&s](const Request& req, Response& res) { serve_avatar(s, req, res); });
 
   s.http.set_pre_routing_handler([&s](const Request& req, Response& res) {

@@ -539,7 +539,7 @@ TEST_F(ServiceTest, UploadRefusalsKeepWhatWasStored) {
   EXPECT_EQ(call("GET", "/api/sync/data?type=events", "", token).status, 400);
 }
 
-TEST_F(ServiceTest, DevicesDeviceDataAndDeletion) {
+TEST_F(ServiceTest, DevicesAndDeviceData) {
   std::string token = register_user("dev@example.org");
   ASSERT_EQ(post("/api/sync", upload_of("dev-1", 2), token).status, 200);
   now_ += 10;
@@ -561,14 +561,6 @@ TEST_F(ServiceTest, DevicesDeviceDataAndDeletion) {
   EXPECT_EQ(events["records"].size(), 2u);
   EXPECT_EQ(call("GET", "/api/sync/data?type=checkIns&deviceId=dev-2", "", token).body["records"][0]["activeSec"], 120);
 
-  auto removed = call("DELETE", "/api/sync/data?deviceId=dev-2", "", token);
-  ASSERT_EQ(removed.status, 200) << removed.body;
-  EXPECT_EQ(removed.body["deletedRecords"], 2);
-  EXPECT_EQ(call("GET", "/api/sync", "", token).body["stats"]["totalEvents"], 2);
-  EXPECT_EQ(call("GET", "/api/sync/devices", "", token).body["devices"].size(), 1u);
-
-  EXPECT_EQ(call("DELETE", "/api/sync/data", "", token).body["deletedRecords"], 6);
-  EXPECT_EQ(dw::to_compact(call("GET", "/api/sync", "", token).body), R"({"syncState":null,"stats":{"totalEvents":0}})");
 }
 
 TEST_F(ServiceTest, CorsAnswersOnlyTheApplicationsOrigins) {

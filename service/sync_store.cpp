@@ -382,36 +382,4 @@ Result<std::vector<std::string>> device_records(AccountDb& db, const std::string
   return out;
 }
 
-Result<std::int64_t> delete_synced_data(AccountDb& db, const std::string& account_id,
-                                        const std::optional<std::string>& device_id) {
-  std::lock_guard lock(db.mu);
-  std::int64_t removed = 0;
-  auto st = in_transaction(db.conn, [&]() -> Status {
-    if (device_id) {
-      Stmt del(db.conn, "DELETE FROM sync_records WHERE account_id = ?1 AND device_id = ?2");
-      del.text(1, account_id).text(2, *device_id);
-      DW_TRY(del.run());
-      removed = sqlite3_changes(db.conn);
-      Stmt dev(db.conn, "DELETE FROM sync_devices WHERE account_id = ?1 AND device_id = ?2");
-      dev.text(1, account_id).text(2, *device_id);
-      DW_TRY(dev.run());
-      Stmt ses(db.conn, "DELETE FROM session_syncs WHERE account_id = ?1 AND device_id = ?2");
-      ses.text(1, account_id).text(2, *device_id);
-      return ses.run();
-    }
-    Stmt del(db.conn, "DELETE FROM sync_records WHERE account_id = ?1");
-    del.text(1, account_id);
-    DW_TRY(del.run());
-    removed = sqlite3_changes(db.conn);
-    Stmt dev(db.conn, "DELETE FROM sync_devices WHERE account_id = ?1");
-    dev.text(1, account_id);
-    DW_TRY(dev.run());
-    Stmt ses(db.conn, "DELETE FROM session_syncs WHERE account_id = ?1");
-    ses.text(1, account_id);
-    return ses.run();
-  });
-  if (!st.ok()) return std::move(st).take_error();
-  return removed;
-}
-
 }  // namespace dws

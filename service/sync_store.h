@@ -94,9 +94,5 @@ dw::Result<std::vector<SyncDevice>> list_devices(AccountDb& db, const std::strin
 dw::Result<std::vector<std::string>> device_records(AccountDb& db, const std::string& account_id, int list,
                                                     const std::string& device_id);
 
-// Deletes the account's records (of one device when given) and, for the whole
-// account, its devices and upload history; answers the number of records.
-dw::Result<std::int64_t> delete_synced_data(AccountDb& db, const std::string& account_id,
-                                            const std::optional<std::string>& device_id);
 
 }  // namespace dws
