@@ -16,6 +16,7 @@ import { useNetworkStatus } from './useNetworkStatus';
 import { useTrayLabels } from './useTrayLabels';
 import { viewFor } from './views';
 import { THEME_APPLIED_EVENT } from '@/components/charts/chartTheme';
+import { InterceptOverlay } from '@/focus/InterceptOverlay';
 
 /** Writes the theme attributes and, for a custom colour, the primary tokens onto the root element. */
 export function applyTheme(root: HTMLElement, theme: string, themeColor: string, customThemeColor: string): void {
@@ -52,6 +53,7 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
           </div>
         </div>
         <UpdateBanner />
+        <InterceptOverlay />
       </div>
     </ErrorBoundary>
   );
