@@ -4,6 +4,7 @@ import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/ca
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { FocusPage } from '@/focus/FocusPage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -39,7 +40,7 @@ function SettingsView() {
 
 export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: placeholder('nav.dashboard', 'dashboard'),
-  focus: placeholder('nav.focus', 'focus'),
+  focus: FocusPage,
   timeline: placeholder('nav.timeline', 'timeline'),
   heatmap: placeholder('nav.heatmap', 'heatmap'),
   goals: placeholder('nav.goals', 'goals'),
