@@ -9,6 +9,7 @@ import { useUiStore } from '@/stores/ui';
 import { AccountTab } from '@/account/AccountTab';
 import { LegalDocumentDialog } from '@/account/LegalDocumentDialog';
 import { legalDocument } from '@/account/legalDocuments';
+import { FocusSettingsTab } from '@/focus/FocusSettingsTab';
 import { AboutTab } from './AboutTab';
 import { CategoriesTab } from './CategoriesTab';
 import { GeneralTab } from './GeneralTab';
@@ -220,6 +221,8 @@ export function SettingsPage() {
       );
       break;
     case 'focus':
+      content = <FocusSettingsTab />;
+      break;
     case 'data':
       content = <LaterTab tab={tab} />;
       break;
