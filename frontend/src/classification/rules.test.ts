@@ -9,7 +9,10 @@ describe('matchRuleCategory', () => {
     ['Code.exe', undefined, 'development'],
     ['chrome', 'm.youtube.com', 'browsing'], // the process decides first
     ['', 'm.youtube.com', 'media'],
-    ['', 'notx.com', 'social'], // containing a pattern is enough
+    ['', 'x.com', 'social'],
+    ['', 'mobile.x.com', 'social'],
+    ['', 'netflix.com', 'media'], // a site pattern is not a substring: x.com does not claim it
+    ['', 'notx.com', 'other'],
     ['', 'GITHUB.COM', 'development'],
     ['', 'docs.google.com', 'other'], // "google docs" holds a blank and never matches
     ['', undefined, 'other'],

@@ -70,12 +70,22 @@ export function suggestProcessCategory(processName: string): string | undefined 
   return DEFAULT_APP_RULES.find((r) => r.matchType === 'process' && name.includes(r.pattern))?.categoryId;
 }
 
+/**
+ * A pattern that names a site ("x.com") covers that site and its subdomains
+ * only: as a bare substring it would file netflix.com and dropbox.com under
+ * x.com's category. A pattern without a dot still matches anywhere.
+ */
+export function domainMatches(domain: string, pattern: string): boolean {
+  if (!pattern.includes('.')) return domain.includes(pattern);
+  return domain === pattern || domain.endsWith(`.${pattern}`);
+}
+
 export function matchRuleCategory(processName: string, domain?: string | null): string {
   const byProcess = suggestProcessCategory(processName);
   if (byProcess) return byProcess;
   const d = (domain ?? '').toLowerCase();
   if (d) {
-    const hit = DEFAULT_APP_RULES.find((r) => r.matchType === 'domain' && d.includes(r.pattern));
+    const hit = DEFAULT_APP_RULES.find((r) => r.matchType === 'domain' && domainMatches(d, r.pattern));
     if (hit) return hit.categoryId;
   }
   return 'other';

@@ -5,6 +5,7 @@ import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { FocusPage } from '@/focus/FocusPage';
+import { ReportsView } from '@/reports/ReportsView';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -45,7 +46,7 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   heatmap: placeholder('nav.heatmap', 'heatmap'),
   goals: placeholder('nav.goals', 'goals'),
   achievements: placeholder('nav.achievements', 'achievements'),
-  reports: placeholder('nav.reports', 'reports'),
+  reports: ReportsView,
   profile: placeholder('nav.profile', 'profile'),
   settings: SettingsView,
   login: LoginView,

@@ -1097,6 +1097,7 @@ const enUS = {
     "customQuery": "Query",
     "customDateError": "End date cannot be before start date",
     "customDateRangeMax": "Maximum range is 90 days",
+    "customDateInvalid": "Choose a valid start and end date",
     "customNoData": "No data",
     "customNoDataDesc": "Select a date range and click Query",
     "totalActive": "Total Active",

@@ -1097,6 +1097,7 @@ const zhCN = {
     "customQuery": "查询",
     "customDateError": "结束日期不能早于开始日期",
     "customDateRangeMax": "最大查询范围为 90 天",
+    "customDateInvalid": "请选择有效的开始和结束日期",
     "customNoData": "暂无数据",
     "customNoDataDesc": "选择日期范围后点击「查询」",
     "totalActive": "总活跃时长",

@@ -1,0 +1,62 @@
+// The reports page: weekly, monthly and custom-range reports and the websites tab.
+import { useState } from 'react';
+import { Globe } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { cn } from '@/lib/utils';
+import { CustomTab, useCustomReport } from './CustomTab';
+import { MonthlyTab, useMonthlyReport } from './MonthlyTab';
+import { WebsitesTab } from './SiteLists';
+import { useDaySiteStats } from './useDaySiteStats';
+import { WeeklyTab, useWeeklyReport } from './WeeklyTab';
+
+export type ReportsTab = 'weekly' | 'monthly' | 'custom' | 'websites';
+
+const TABS: { key: ReportsTab; label: string }[] = [
+  { key: 'weekly', label: 'reports.weeklyTab' },
+  { key: 'monthly', label: 'reports.monthlyTab' },
+  { key: 'custom', label: 'reports.customTab' },
+  { key: 'websites', label: 'reports.websitesTab' },
+];
+
+export function ReportsView() {
+  const { t } = useTranslation();
+  const [tab, setTab] = useState<ReportsTab>('weekly');
+  const weekly = useWeeklyReport(tab === 'weekly');
+  const monthly = useMonthlyReport(tab === 'monthly');
+  const custom = useCustomReport();
+  const sites = useDaySiteStats();
+
+  return (
+    <div className="h-full overflow-y-auto p-6" data-testid="view-reports">
+      <div className="mx-auto flex max-w-3xl flex-col gap-5">
+        <header className="flex flex-col gap-1">
+          <h1 className="text-2xl font-semibold">{t('reports.reportsTitle')}</h1>
+          <p className="text-sm text-muted-foreground">{t('reports.reportsDesc')}</p>
+        </header>
+        <div role="tablist" className="grid grid-cols-4 gap-1 rounded-2xl border border-border/50 bg-muted/40 p-1">
+          {TABS.map(({ key, label }) => (
+            <button
+              key={key}
+              type="button"
+              role="tab"
+              aria-selected={tab === key}
+              data-testid={`reports-tab-${key}`}
+              onClick={() => setTab(key)}
+              className={cn(
+                'inline-flex items-center justify-center gap-1.5 rounded-xl px-3 py-2 text-sm font-medium text-muted-foreground transition-colors hover:text-foreground',
+                tab === key && 'bg-primary/15 text-primary shadow-sm hover:text-primary',
+              )}
+            >
+              {key === 'websites' && <Globe className="h-4 w-4" />}
+              <span className="truncate">{t(label)}</span>
+            </button>
+          ))}
+        </div>
+        {tab === 'weekly' && <WeeklyTab state={weekly} />}
+        {tab === 'monthly' && <MonthlyTab state={monthly} />}
+        {tab === 'custom' && <CustomTab state={custom} />}
+        {tab === 'websites' && <WebsitesTab domains={sites.domainStats} pages={sites.pageStats} />}
+      </div>
+    </div>
+  );
+}

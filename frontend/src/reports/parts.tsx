@@ -1,0 +1,170 @@
+// Small display pieces shared by the report tabs.
+import type { ReactNode } from 'react';
+import { ChevronLeft, ChevronRight, Loader2, type LucideIcon } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { AppIcon } from '@/components/AppIcon';
+import { cn, formatDuration } from '@/lib/utils';
+import type { TopApp } from './types';
+
+export function Section({
+  icon: Icon, title, children, className, testId, action,
+}: {
+  icon?: LucideIcon;
+  title: ReactNode;
+  children: ReactNode;
+  className?: string;
+  testId?: string;
+  action?: ReactNode;
+}) {
+  return (
+    <section className={cn('surface flex flex-col gap-4 p-5', className)} data-testid={testId}>
+      <header className="flex items-center gap-2">
+        {Icon && <Icon className="h-4 w-4 shrink-0 text-primary" />}
+        <h2 className="font-semibold">{title}</h2>
+        {action && <div className="ml-auto">{action}</div>}
+      </header>
+      {children}
+    </section>
+  );
+}
+
+export function EmptyState({
+  icon: Icon, title, description, testId, className,
+}: {
+  icon: LucideIcon;
+  title: ReactNode;
+  description?: ReactNode;
+  testId?: string;
+  className?: string;
+}) {
+  return (
+    <div className={cn('flex flex-col items-center justify-center gap-2 px-6 py-10 text-center', className)} data-testid={testId}>
+      <div className="mb-1 flex h-12 w-12 items-center justify-center rounded-2xl bg-muted/60">
+        <Icon className="h-6 w-6 text-muted-foreground" />
+      </div>
+      <div className="font-medium">{title}</div>
+      {description && <p className="max-w-sm text-sm text-muted-foreground">{description}</p>}
+    </div>
+  );
+}
+
+export function Spinner({ label, className }: { label?: ReactNode; className?: string }) {
+  return (
+    <div className={cn('flex items-center justify-center gap-2 py-10 text-sm text-muted-foreground', className)} data-testid="reports-spinner">
+      <Loader2 className="h-5 w-5 animate-spin" />
+      {label}
+    </div>
+  );
+}
+
+/** A bar filled to value percent (clamped to 0..100). */
+export function ProgressBar({ value, className, barClassName }: { value: number; className?: string; barClassName?: string }) {
+  const width = Number.isFinite(value) ? Math.min(100, Math.max(0, value)) : 0;
+  return (
+    <div className={cn('h-2 w-full overflow-hidden rounded-full bg-muted/70', className)}>
+      <div className={cn('h-full rounded-full bg-primary transition-[width]', barClassName)} style={{ width: `${width}%` }} />
+    </div>
+  );
+}
+
+/** A score as a whole percentage, "0%" for a missing one. */
+export function scorePercent(score: number | null | undefined): number {
+  return Number.isFinite(score) ? Math.round((score as number) * 100) : 0;
+}
+
+export function StatCard({
+  icon: Icon, label, value, testId, accent,
+}: {
+  icon: LucideIcon;
+  label: ReactNode;
+  value: ReactNode;
+  testId?: string;
+  accent?: boolean;
+}) {
+  return (
+    <div className="surface flex flex-col gap-2 p-4" data-testid={testId}>
+      <div className="flex items-center gap-2 text-xs text-muted-foreground">
+        <Icon className={cn('h-4 w-4', accent ? 'text-primary' : 'text-muted-foreground')} />
+        <span className="leading-tight">{label}</span>
+      </div>
+      <div className={cn('text-2xl font-semibold tabular-nums', accent && 'text-primary')} data-testid={testId && `${testId}-value`}>
+        {value}
+      </div>
+    </div>
+  );
+}
+
+export function ScoreCard({
+  icon, title, score, children, testId,
+}: {
+  icon: LucideIcon;
+  title: ReactNode;
+  score: number | null | undefined;
+  children?: ReactNode;
+  testId?: string;
+}) {
+  const percent = scorePercent(score);
+  return (
+    <Section icon={icon} title={title} testId={testId}>
+      <div className="flex items-end gap-3">
+        <span className="text-3xl font-semibold tabular-nums text-primary" data-testid={testId && `${testId}-value`}>
+          {percent}%
+        </span>
+      </div>
+      <ProgressBar value={percent} />
+      {children}
+    </Section>
+  );
+}
+
+/** The first five applications of a report with their share of the active time. */
+export function AppRanking({ apps, withIcons }: { apps: readonly TopApp[]; withIcons?: boolean }) {
+  const { t } = useTranslation();
+  return (
+    <Section title={t('reports.appRanking')} testId="app-ranking">
+      <ol className="flex flex-col gap-3">
+        {apps.slice(0, 5).map((app, i) => {
+          const name = app.displayName || app.processName;
+          return (
+            <li key={app.appId} className="flex items-center gap-3" data-testid="app-ranking-row">
+              <span className="w-5 text-right text-xs font-semibold text-muted-foreground tabular-nums">{i + 1}</span>
+              {withIcons && <AppIcon iconPath={app.iconPath} appName={name} size={24} />}
+              <div className="min-w-0 flex-1">
+                <div className="flex items-baseline justify-between gap-3">
+                  <span className="truncate text-sm font-medium">{name}</span>
+                  <span className="shrink-0 text-xs text-muted-foreground tabular-nums">{formatDuration(app.totalSeconds)}</span>
+                </div>
+                <ProgressBar value={app.percentage} className="mt-1.5 h-1" />
+              </div>
+            </li>
+          );
+        })}
+      </ol>
+    </Section>
+  );
+}
+
+export function PeriodHeader({
+  label, sub, onPrev, onNext, testId,
+}: {
+  label: string;
+  sub?: string;
+  onPrev: () => void;
+  onNext: () => void;
+  testId: string;
+}) {
+  return (
+    <div className="flex items-center justify-between gap-4">
+      <button type="button" aria-label="previous" data-testid={`${testId}-prev`} onClick={onPrev} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
+        <ChevronLeft className="h-4 w-4" />
+      </button>
+      <div className="text-center">
+        <div className="text-lg font-semibold" data-testid={`${testId}-label`}>{label}</div>
+        {sub && <div className="text-xs text-muted-foreground">{sub}</div>}
+      </div>
+      <button type="button" aria-label="next" data-testid={`${testId}-next`} onClick={onNext} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
+        <ChevronRight className="h-4 w-4" />
+      </button>
+    </div>
+  );
+}
