@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { Globe, Search } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
@@ -126,7 +127,9 @@ export function FocusRulePicker({ mode, rules, onAdd, onClose }: Props) {
     </button>
   );
 
-  return (
+  // Rendered on the body: the settings cards blur their backdrop, which would
+  // otherwise make them the frame of this full-window layer.
+  return createPortal(
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-modal="true" aria-labelledby="focus-picker-title">
       <div className="surface flex max-h-[90vh] w-full max-w-lg flex-col gap-4 p-6" data-testid="focus-rule-picker">
         <div>
@@ -252,6 +255,7 @@ export function FocusRulePicker({ mode, rules, onAdd, onClose }: Props) {
           )}
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
