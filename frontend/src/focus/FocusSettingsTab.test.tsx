@@ -133,6 +133,32 @@ describe('FocusSettingsTab rules and picker', () => {
     expect(texts('block')).toEqual(['video.example']);
   });
 
+  it('keeps the lists of the latest load when an earlier answer comes late', async () => {
+    const block = [rule('b1', 'game', 'process'), rule('b2', 'chat', 'process')];
+    const native = nativeRules(block, []);
+    let releaseFirst: (v: unknown) => void = () => {};
+    let loads = 0;
+    shell = installFocusShell({
+      ...native,
+      get_focus_rules: () => {
+        loads += 1;
+        const answer = native.get_focus_rules();
+        return loads === 1 ? new Promise((r) => (releaseFirst = () => r(answer))) : answer;
+      },
+    });
+    render(<FocusSettingsTab />);
+    await flush();
+    fireEvent.click(screen.getByTestId('focus-rules-add-block'));
+    await flush();
+    fireEvent.click(screen.getByTestId('picker-tab-manual'));
+    fireEvent.change(screen.getByTestId('picker-manual-input'), { target: { value: 'mail' } });
+    fireEvent.click(screen.getByTestId('picker-add'));
+    await flush();
+    await act(async () => releaseFirst(null));
+    const shown = within(screen.getByTestId('focus-rules-block')).getAllByTestId('focus-rule-text').map((e) => e.textContent);
+    expect(shown).toEqual(['Space Game (game)', 'chat', 'mail']);
+  });
+
   it('suggests recent apps and sites not yet in the list, and adds the chosen ones', async () => {
     shell = installFocusShell(nativeRules([rule('b1', 'slack', 'process')], [rule('w1', 'game', 'process', true)]));
     render(<FocusSettingsTab />);

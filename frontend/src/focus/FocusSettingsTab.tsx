@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { ArrowUpToLine, Bell, Minimize2, Plus, Shield, ShieldCheck, Timer, Trash2, X, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
@@ -203,9 +203,14 @@ function RulesCard() {
   const [meta, setMeta] = useState<Map<string, AppMeta>>(() => new Map());
   const [picker, setPicker] = useState<PickerMode | null>(null);
 
+  const loadSeq = useRef(0);
+
   const loadRules = useCallback(async () => {
+    // Only the latest load may set the lists: an earlier, slower answer predates the last change.
+    const seq = ++loadSeq.current;
     try {
       const answer = await invoke<FocusRuleLists>('get_focus_rules');
+      if (seq !== loadSeq.current) return;
       setLists([Array.isArray(answer?.[0]) ? answer[0] : [], Array.isArray(answer?.[1]) ? answer[1] : []]);
     } catch (e) {
       console.error('load focus rules failed', e);
