@@ -54,6 +54,11 @@ export const tests = [
     expect(JSON.stringify(titles) === JSON.stringify(['Space Game (e2e-game)', 'video.example']), `pill titles ${titles}`);
     await eventually(async () => (await page.getByTestId('focus-goal-value').textContent()) === '45m / 2h 0m', 'goal progress');
     await shot(page, 'page');
+    await page.getByTestId('toggle-theme').click();
+    await page.mouse.move(800, 900);
+    await new Promise((r) => setTimeout(r, 600));
+    await shot(page, 'page-light');
+    await page.getByTestId('toggle-theme').click();
     expect(page.errors.length === 0, page.errors.join('\n'));
   }],
 

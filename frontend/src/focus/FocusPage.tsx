@@ -66,7 +66,7 @@ function StatNumber({ value, testId }: { value: number; testId: string }) {
   return (
     <span
       data-testid={testId}
-      className={cn('text-3xl font-semibold tabular-nums transition-colors duration-300', flash && 'scale-110 text-destructive')}
+      className={cn('inline-block origin-left text-3xl font-semibold tabular-nums transition duration-300', flash && 'scale-110 text-destructive')}
     >
       {value}
     </span>
