@@ -9,7 +9,7 @@ import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText, formatDuration } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
-import { useNativeEvent } from './InterceptOverlay';
+import { useNativeEvent } from './useNativeEvent';
 import {
   appMetaIndex, formatHoursMinutes, formatTimer, localToday, parseInstant, remainingSeconds, ruleDisplay, summaryMinutes,
   utcDate, weekTrend, type AppMeta,

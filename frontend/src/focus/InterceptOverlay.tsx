@@ -1,30 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ShieldAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { invoke, listen, type Unlisten } from '@/lib/bridge';
+import { invoke } from '@/lib/bridge';
 import { remainingSeconds } from './logic';
 import type { FocusSession } from './types';
+import { useNativeEvent } from './useNativeEvent';
 
 export const BREAK_SECONDS = 300;
 export const BREAK_WAIT_SECONDS = 5;
-
-/** Follows a native event from mount to unmount. */
-export function useNativeEvent<T>(event: string, handler: (payload: T) => void): void {
-  const latest = useRef(handler);
-  latest.current = handler;
-  useEffect(() => {
-    let alive = true;
-    let unlisten: Unlisten | null = null;
-    void listen<T>(event, (payload) => latest.current(payload)).then((u) => {
-      if (alive) unlisten = u;
-      else void u();
-    });
-    return () => {
-      alive = false;
-      if (unlisten) void unlisten();
-    };
-  }, [event]);
-}
 
 /**
  * The answer to an intercepted distraction: a layer over the whole window that
