@@ -2,7 +2,7 @@ import path from 'node:path';
 import { ARTIFACTS, call, eventually, expect, openPage, signIn } from './harness.mjs';
 
 const NAV = [
-  ['dashboard', 'Dashboard'], ['focus', 'Focus'], ['timeline', 'Timeline'], ['heatmap', 'Heatmap'],
+  ['dashboard', 'Dashboard'], ['focus', 'Focus'], ['timeline', 'Timeline'], ['heatmap', 'Heatmap'], ['apps', 'Apps'],
   ['goals', 'Goals'], ['achievements', 'Achievements'], ['reports', 'Reports'], ['profile', 'Profile'],
 ];
 

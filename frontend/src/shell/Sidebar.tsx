@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import {
-  ChevronsLeft, Clock, FileText, Grid3x3, Languages, LayoutDashboard, Moon, Settings, Sun, Target, Timer, Trophy, User,
+  AppWindow, ChevronsLeft, Clock, FileText, Grid3x3, Languages, LayoutDashboard, Moon, Settings, Sun, Target, Timer, Trophy, User,
   type LucideIcon,
 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
@@ -12,6 +12,7 @@ export const NAV_ENTRIES: { key: ViewKey; label: string; icon: LucideIcon }[] = 
   { key: 'focus', label: 'nav.focus', icon: Timer },
   { key: 'timeline', label: 'nav.timeline', icon: Clock },
   { key: 'heatmap', label: 'nav.heatmap', icon: Grid3x3 },
+  { key: 'apps', label: 'nav.apps', icon: AppWindow },
   { key: 'goals', label: 'nav.goals', icon: Target },
   { key: 'achievements', label: 'nav.achievements', icon: Trophy },
   { key: 'reports', label: 'nav.reports', icon: FileText },

@@ -5,7 +5,11 @@ import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { FocusPage } from '@/focus/FocusPage';
+import { HeatmapView } from '@/heatmap/HeatmapView';
+import { AppsView } from '@/apps/AppsView';
 import { ReportsView } from '@/reports/ReportsView';
+import { AchievementsPage } from '@/achievements/AchievementsPage';
+import { ProfilePage } from '@/profile/ProfilePage';
 
 function placeholder(titleKey: string, view: string): ComponentType {
   return function PlaceholderView() {
@@ -31,6 +35,22 @@ function LoginView() {
   );
 }
 
+function AchievementsView() {
+  return (
+    <div data-testid="view-achievements">
+      <AchievementsPage />
+    </div>
+  );
+}
+
+function ProfileView() {
+  return (
+    <div data-testid="view-profile">
+      <ProfilePage />
+    </div>
+  );
+}
+
 function SettingsView() {
   return (
     <div data-testid="view-settings">
@@ -43,14 +63,14 @@ export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: placeholder('nav.dashboard', 'dashboard'),
   focus: FocusPage,
   timeline: placeholder('nav.timeline', 'timeline'),
-  heatmap: placeholder('nav.heatmap', 'heatmap'),
+  heatmap: HeatmapView,
   goals: placeholder('nav.goals', 'goals'),
-  achievements: placeholder('nav.achievements', 'achievements'),
+  achievements: AchievementsView,
   reports: ReportsView,
-  profile: placeholder('nav.profile', 'profile'),
+  profile: ProfileView,
   settings: SettingsView,
   login: LoginView,
-  apps: placeholder('nav.apps', 'apps'),
+  apps: AppsView,
 };
 
 export function viewFor(key: string): ComponentType {

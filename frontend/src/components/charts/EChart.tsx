@@ -55,7 +55,11 @@ export function EChart({ option, className, onEvents, ...rest }: EChartProps) {
     observer?.observe(el);
     return () => {
       observer?.disconnect();
-      chart.current?.dispose();
+      try {
+        chart.current?.dispose();
+      } catch {
+        // A canvas-less document (unit tests) cannot clear what it never drew.
+      }
       chart.current = null;
     };
   }, []);

@@ -1,0 +1,10 @@
+import type { AchievementWithStatus } from './types';
+
+/** An achievement entry for tests, locked and visible unless told otherwise. */
+export function entry(over: Partial<AchievementWithStatus> = {}): AchievementWithStatus {
+  return {
+    achievementId: 'ach_x', name: '名', description: '描述', icon: '🎯', category: 'beginner', conditionType: 'cumulative',
+    conditionMetric: 'focus_sec', conditionValue: 1, points: 10, rarity: 'common', hidden: false, startDate: null, endDate: null,
+    unlocked: false, unlockedAt: null, progress: 0, ...over,
+  };
+}

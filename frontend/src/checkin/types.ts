@@ -1,0 +1,26 @@
+// Records of the native check-in commands, with the JSON keys their writers use.
+
+export type CheckInTier = 'basic' | 'standard' | 'quality' | 'perfect';
+
+export interface CheckIn {
+  date: string;
+  activeSec: number;
+  focusSec: number;
+  efficiency: number | null;
+  isValid: boolean;
+  isMakeup: boolean;
+  createdAt: string;
+  tier: CheckInTier | null;
+  basePoints: number | null;
+  bonusMultiplier: number | null;
+  totalPoints: number | null;
+}
+
+export interface CheckInResult {
+  status: 'success' | 'upgraded' | 'already_checked_in' | 'not_qualified';
+  checkIn: CheckIn | null;
+  pointsEarned: number | null;
+  milestoneReward: number | null;
+  newStreak: number | null;
+  shieldEarned: boolean | null;
+}

@@ -1,0 +1,33 @@
+import { useEffect, type ReactNode } from 'react';
+import { X } from 'lucide-react';
+import { cn } from '@/lib/utils';
+
+/** A modal over a dimmed backdrop; Escape and a click on the backdrop close it. */
+export function Modal({ onClose, children, className, testId }: { onClose: () => void; children: ReactNode; className?: string; testId?: string }) {
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-modal="true" onClick={onClose}>
+      <div className={cn('surface relative max-h-[90vh] w-full max-w-md overflow-y-auto p-6', className)} data-testid={testId} onClick={(e) => e.stopPropagation()}>
+        <button type="button" onClick={onClose} className="absolute right-3 top-3 rounded-lg p-1.5 text-muted-foreground hover:bg-muted" aria-label="close" data-testid="modal-close">
+          <X className="h-4 w-4" />
+        </button>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export function ProgressBar({ value, className }: { value?: number | null; className?: string }) {
+  const width = value == null || Number.isNaN(value) ? 0 : Math.min(100, Math.max(0, value));
+  return (
+    <div className={cn('h-2 w-full overflow-hidden rounded-full bg-muted', className)} role="progressbar" aria-valuenow={width} aria-valuemin={0} aria-valuemax={100}>
+      <div className="h-full rounded-full bg-primary transition-[width] duration-500" style={{ width: `${width}%` }} />
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { format, subDays } from 'date-fns';
+import '@/i18n';
+import { useUiStore } from '@/stores/ui';
+import { installFakeShell } from '@/test/fakeShell';
+import { HeatmapView } from './HeatmapView';
+import { hourlyOption, hourlyTooltip } from './hourlyOption';
+import { viewChartTheme } from './viewTheme';
+
+// jsdom has no canvas: the chart element is replaced by a plain block.
+vi.mock('@/components/charts/EChart', () => ({
+  EChart: (props: { 'data-testid'?: string }) => <div data-testid={props['data-testid']} />,
+}));
+
+const key = (n: number) => format(subDays(new Date(), n), 'yyyy-MM-dd');
+
+let shell: ReturnType<typeof installFakeShell> | null = null;
+afterEach(() => {
+  shell?.remove();
+  shell = null;
+  vi.restoreAllMocks();
+});
+
+describe('HeatmapView', () => {
+  it('loads the last 365 days once and shows the figures', async () => {
+    useUiStore.getState().setLanguage('en-US');
+    shell = installFakeShell({
+      get_heatmap_data: () => [
+        { date: key(1), hours: [{ hour: 9, activeSec: 3600, idleSec: 0, productivityScore: 0.7 }] },
+        { date: key(0), hours: [{ hour: 10, activeSec: 7200, idleSec: 60, productivityScore: 0.35 }] },
+      ],
+    });
+    render(<HeatmapView />);
+    await screen.findByTestId('heatmap-calendar');
+    expect(shell.calls).toEqual([{ cmd: 'get_heatmap_data', args: { startDate: key(364), endDate: key(0) } }]);
+    expect(screen.getByTestId('heatmap-current-streak-value').textContent).toBe('2 days');
+    expect(screen.getByTestId('heatmap-total-active-value').textContent).toBe('3 hours');
+    expect(screen.getByTestId('heatmap-avg-efficiency-value').textContent).toBe('53%');
+    expect(screen.getByTestId('heatmap-active-days-value').textContent).toBe('2/365');
+    expect(screen.getByTestId('heatmap-best').textContent).toContain('2h 0m');
+
+    fireEvent.change(screen.getByTestId('heatmap-range'), { target: { value: '30d' } });
+    fireEvent.click(screen.getByTestId('heatmap-metric-productivity'));
+    expect(screen.getByTestId('heatmap-active-days-value').textContent).toBe('2/30');
+    expect(screen.getByTestId('heatmap-best').textContent).toContain('70%');
+    fireEvent.click(screen.getByTestId('heatmap-mode-hourly'));
+    expect(screen.getByTestId('heatmap-hourly')).toBeTruthy();
+    expect(shell.calls).toHaveLength(1);
+  });
+
+  it('shows the empty state and logs when the load fails', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    shell = installFakeShell({
+      get_heatmap_data: () => {
+        throw '获取热力图失败: disk I/O error';
+      },
+    });
+    render(<HeatmapView />);
+    await screen.findByTestId('heatmap-empty');
+    expect(error).toHaveBeenCalledWith('[Heatmap] 获取热力图数据失败:', '获取热力图失败: disk I/O error');
+    expect(screen.getByTestId('heatmap-week-over-week-value').textContent).toBe('+0%');
+    expect(screen.queryByTestId('heatmap-best')).toBeNull();
+  });
+
+  it('issues no command outside the desktop shell', async () => {
+    await act(async () => {
+      render(<HeatmapView />);
+    });
+    expect(screen.getByTestId('heatmap-empty')).toBeTruthy();
+  });
+});
+
+describe('hourly chart', () => {
+  it('escapes the texts of its tooltip and keeps the last hour as 23:00 - 24:00', () => {
+    expect(hourlyTooltip('<b>3/5</b>', 23, 'Active: 5 min')).toBe('&lt;b&gt;3/5&lt;/b&gt;<br/>23:00 - 24:00<br/>Active: 5 min');
+    const option = hourlyOption([[23, 0, 5]], ['3/5 Thu'], 5, viewChartTheme(true, 262), (v) => `<i>${v}</i>`) as {
+      tooltip: { formatter: (p: unknown) => string };
+      visualMap: { inRange: { color: string[] } };
+    };
+    expect(option.tooltip.formatter({ value: [23, 0, 5] })).toBe('3/5 Thu<br/>23:00 - 24:00<br/>&lt;i&gt;5&lt;/i&gt;');
+    expect(option.visualMap.inRange.color).toEqual(['hsl(262, 18%, 34%)', 'hsl(262, 26%, 44%)', 'hsl(262, 34%, 56%)', 'hsl(262, 38%, 62%)']);
+  });
+});

@@ -1,0 +1,273 @@
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { format } from 'date-fns';
+import { Award, Calendar, Clock, Flame, Loader2, Target, TrendingUp, type LucideIcon } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { EChart } from '@/components/charts/EChart';
+import { dateLocale } from '@/i18n';
+import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { cn, formatDuration } from '@/lib/utils';
+import { useUiStore } from '@/stores/ui';
+import { CalendarGrid } from './CalendarGrid';
+import {
+  dateKey, deriveDays, roundHalfUp, hourlyCells, hourlyRowDates, hourlyScaleMax, loadSpan, maxValue, parseDateKey, summarize,
+  RANGE_DAYS, TIME_RANGES, type DayEntry, type Metric, type TimeRange, type ViewMode,
+} from './heatmapData';
+import { hourlyOption } from './hourlyOption';
+import type { HeatmapDay } from './types';
+import { useViewChartTheme } from './viewTheme';
+
+function FigureCard({ icon: Icon, iconClass, label, children, testId }: {
+  icon: LucideIcon;
+  iconClass?: string;
+  label: string;
+  children: ReactNode;
+  testId: string;
+}) {
+  return (
+    <div className="surface flex items-center gap-3 p-4" data-testid={testId}>
+      <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-muted/60">
+        <Icon className={cn('h-5 w-5 text-primary', iconClass)} />
+      </span>
+      <div className="min-w-0">
+        <div className="truncate text-xs text-muted-foreground">{label}</div>
+        <div className="truncate text-lg font-semibold tabular-nums" data-testid={`${testId}-value`}>{children}</div>
+      </div>
+    </div>
+  );
+}
+
+function Segmented<T extends string>({ value, options, onChange, testId }: {
+  value: T;
+  options: { value: T; icon: LucideIcon; label: string }[];
+  onChange: (v: T) => void;
+  testId: string;
+}) {
+  return (
+    <div className="inline-flex rounded-xl border border-border/60 bg-card/60 p-1" role="tablist" data-testid={testId}>
+      {options.map(({ value: v, icon: Icon, label }) => (
+        <button
+          key={v}
+          type="button"
+          role="tab"
+          aria-selected={value === v}
+          data-testid={`${testId}-${v}`}
+          onClick={() => onChange(v)}
+          className={cn(
+            'inline-flex items-center gap-1.5 rounded-lg px-3 py-1.5 text-sm text-muted-foreground transition-colors hover:text-foreground',
+            value === v && 'bg-primary/15 text-primary hover:text-primary',
+          )}
+        >
+          <Icon className="h-4 w-4" />
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function HeatmapView() {
+  const { t } = useTranslation();
+  const language = useUiStore((s) => s.language);
+  const locale = useMemo(() => dateLocale(language), [language]);
+  const theme = useViewChartTheme();
+  // The day the view was opened: the span, the grid and the figures all end there.
+  const [today] = useState(() => new Date());
+  const todayKey = dateKey(today);
+  const [data, setData] = useState<HeatmapDay[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [mode, setMode] = useState<ViewMode>('calendar');
+  const [metric, setMetric] = useState<Metric>('active');
+  const [range, setRange] = useState<TimeRange>('365d');
+  const [selectedDate, setSelectedDate] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!isInDesktopShell()) {
+      setLoading(false);
+      return;
+    }
+    let alive = true;
+    invoke<HeatmapDay[]>('get_heatmap_data', loadSpan(today))
+      .then((list) => {
+        if (alive) setData(Array.isArray(list) ? list : []);
+      })
+      .catch((e) => console.error('[Heatmap] 获取热力图数据失败:', e))
+      .finally(() => {
+        if (alive) setLoading(false);
+      });
+    return () => {
+      alive = false;
+    };
+  }, [today]);
+
+  const days = useMemo(() => deriveDays(data, metric), [data, metric]);
+  const byDate = useMemo(() => new Map(days.map((d) => [d.date, d])), [days]);
+  const summary = useMemo(() => summarize(days, today), [days, today]);
+  const max = useMemo(() => maxValue(days), [days]);
+  const rowDates = useMemo(() => hourlyRowDates(today), [today]);
+  const cells = useMemo(() => hourlyCells(data, rowDates, metric), [data, rowDates, metric]);
+
+  const long = (d: Date) => format(d, t('common.dateFormatWithWeekday'), { locale });
+  const valueText = useCallback(
+    (v: number) => (metric === 'active' ? t('heatmap.tooltipActive', { value: v }) : t('heatmap.tooltipEfficiency', { value: v })),
+    [metric, t],
+  );
+  const rowLabels = useMemo(() => rowDates.map((d) => format(parseDateKey(d), 'M/d E', { locale })), [rowDates, locale]);
+  const option = useMemo(
+    () => hourlyOption(cells, rowLabels, hourlyScaleMax(cells), theme, valueText),
+    [cells, rowLabels, theme, valueText],
+  );
+
+  const selected = selectedDate ? byDate.get(selectedDate) : undefined;
+  const best = summary.bestDay;
+  const bestText = (d: DayEntry) =>
+    metric === 'active' ? formatDuration(d.activeSec) : `${roundHalfUp(d.productivity * 100)}%`;
+  const change = summary.weekOverWeek;
+  const hasData = days.length > 0;
+  const [legendLow, legendHigh] = metric === 'active'
+    ? [t('heatmap.legendLessActive'), t('heatmap.legendMoreActive')]
+    : [t('heatmap.legendLowEfficiency'), t('heatmap.legendHighEfficiency')];
+
+  return (
+    <div className="flex flex-col gap-5 p-6" data-testid="view-heatmap">
+      <div className="flex flex-wrap items-center gap-3">
+        <Segmented
+          testId="heatmap-mode"
+          value={mode}
+          onChange={setMode}
+          options={[
+            { value: 'calendar', icon: Calendar, label: t('heatmap.calendarView') },
+            { value: 'hourly', icon: Clock, label: t('heatmap.hourlyView') },
+          ]}
+        />
+        <select
+          data-testid="heatmap-range"
+          value={range}
+          onChange={(e) => setRange(e.target.value as TimeRange)}
+          className="h-9 w-[120px] rounded-xl border border-border/60 bg-card/60 px-2 text-sm text-foreground outline-none focus:border-primary"
+        >
+          {TIME_RANGES.map((r) => (
+            <option key={r} value={r}>{t(`heatmap.timeRange${r}`)}</option>
+          ))}
+        </select>
+        <div className="ml-auto flex gap-2">
+          {([['active', Clock, 'heatmap.metricActive'], ['productivity', Target, 'heatmap.metricProductivity']] as const).map(
+            ([m, Icon, key]) => (
+              <button
+                key={m}
+                type="button"
+                data-testid={`heatmap-metric-${m}`}
+                aria-pressed={metric === m}
+                onClick={() => setMetric(m)}
+                className={cn(
+                  'inline-flex items-center gap-1.5 rounded-xl border px-3 py-1.5 text-sm transition-colors',
+                  metric === m
+                    ? 'border-primary bg-primary text-primary-foreground'
+                    : 'border-border/60 bg-card/60 text-muted-foreground hover:text-foreground',
+                )}
+              >
+                <Icon className="h-4 w-4" />
+                {t(key)}
+              </button>
+            ),
+          )}
+        </div>
+      </div>
+
+      <div className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-6">
+        <FigureCard testId="heatmap-current-streak" icon={Flame} iconClass="text-orange-400" label={t('heatmap.currentStreak')}>
+          {summary.currentStreak} {t('common.days')}
+        </FigureCard>
+        <FigureCard testId="heatmap-longest-streak" icon={Award} iconClass="text-yellow-400" label={t('heatmap.longestStreak')}>
+          {summary.longestStreak} {t('common.days')}
+        </FigureCard>
+        <FigureCard testId="heatmap-total-active" icon={Clock} label={t('heatmap.totalActiveTime')}>
+          {roundHalfUp(summary.totalActiveSec / 3600)} {t('common.hours')}
+        </FigureCard>
+        <FigureCard testId="heatmap-avg-efficiency" icon={Target} iconClass="text-green-400" label={t('heatmap.avgEfficiency')}>
+          {roundHalfUp(summary.avgEfficiency * 100)}%
+        </FigureCard>
+        <FigureCard testId="heatmap-active-days" icon={Calendar} iconClass="text-blue-400" label={t('heatmap.activeDays')}>
+          {summary.activeDays}/{RANGE_DAYS[range]}
+        </FigureCard>
+        <FigureCard
+          testId="heatmap-week-over-week"
+          icon={TrendingUp}
+          iconClass={change >= 0 ? 'text-green-400' : 'text-red-400'}
+          label={t('heatmap.weekOverWeek')}
+        >
+          {change >= 0 ? '+' : ''}{roundHalfUp(change)}%
+        </FigureCard>
+      </div>
+
+      <section className="surface flex flex-col gap-4 p-5" data-testid="heatmap-card">
+        <header className="flex flex-wrap items-center gap-2">
+          {mode === 'calendar' ? <Calendar className="h-5 w-5 text-primary" /> : <Clock className="h-5 w-5 text-primary" />}
+          <h2 className="font-semibold">{t(mode === 'calendar' ? 'heatmap.activityCalendar' : 'heatmap.hourlyDistribution')}</h2>
+          {best && (
+            <span className="ml-auto rounded-full bg-muted/60 px-3 py-1 text-xs text-muted-foreground" data-testid="heatmap-best">
+              {t('heatmap.bestRecord')}: {format(parseDateKey(best.date), t('common.dateFormatShort'), { locale })} - {bestText(best)}
+            </span>
+          )}
+        </header>
+        {loading ? (
+          <div className="flex justify-center py-16">
+            <Loader2 className="h-6 w-6 animate-spin text-primary" />
+          </div>
+        ) : !hasData ? (
+          <div className="flex flex-col items-center gap-2 py-14 text-center" data-testid="heatmap-empty">
+            <span className="flex h-12 w-12 items-center justify-center rounded-2xl bg-muted/60">
+              <Flame className="h-6 w-6 text-muted-foreground" />
+            </span>
+            <div className="font-medium">{t('heatmap.noHeatmapData')}</div>
+            <div className="max-w-sm text-sm text-muted-foreground">{t('heatmap.noHeatmapDataHint')}</div>
+          </div>
+        ) : mode === 'calendar' ? (
+          <>
+            <CalendarGrid
+              today={today}
+              todayKey={todayKey}
+              entries={byDate}
+              maxValue={max}
+              selectedDate={selectedDate}
+              colors={theme.heatmap.denseRange}
+              monthLabel={(d) => format(d, 'MMM', { locale })}
+              weekdayLabel={(k) => t(`heatmap.weekdaysShort.${k}`)}
+              tooltip={(date, entry) => ({
+                title: long(parseDateKey(date)),
+                detail: entry ? valueText(entry.value) : t('heatmap.noData'),
+              })}
+              onSelect={(date) => setSelectedDate((cur) => (cur === date ? null : date))}
+            />
+            {selected && (
+              <div className="flex flex-wrap items-center gap-x-6 gap-y-1 rounded-xl bg-muted/40 px-4 py-3 text-sm" data-testid="heatmap-selected">
+                <span className="font-medium">{long(parseDateKey(selected.date))}</span>
+                <span>
+                  <span className="text-muted-foreground">{t('heatmap.detailActive')}: </span>
+                  {formatDuration(selected.activeSec)}
+                </span>
+                <span>
+                  <span className="text-muted-foreground">{t('heatmap.detailFocus')}: </span>
+                  {formatDuration(selected.focusSec)}
+                </span>
+                <span>
+                  <span className="text-muted-foreground">{t('heatmap.detailEfficiency')}: </span>
+                  {roundHalfUp(selected.productivity * 100)}%
+                </span>
+              </div>
+            )}
+          </>
+        ) : (
+          <EChart option={option} className="h-[320px]" data-testid="heatmap-hourly" />
+        )}
+      </section>
+
+      <div className="flex items-center justify-center gap-2 text-xs text-muted-foreground" data-testid="heatmap-legend">
+        <span className="rounded-full bg-muted/60 px-2.5 py-1">{legendLow}</span>
+        {theme.heatmap.denseRange.map((c, i) => (
+          <span key={i} className="h-5 w-5 rounded" style={{ background: c }} />
+        ))}
+        <span className="rounded-full bg-muted/60 px-2.5 py-1">{legendHigh}</span>
+      </div>
+    </div>
+  );
+}
