@@ -88,7 +88,7 @@ describe('FocusPage', () => {
     expect(text('focus-trend-total')).toBe('0h 35m');
     expect(screen.getAllByTestId('focus-trend-bar')).toHaveLength(7);
     expect(text('focus-goal-value')).toBe('1h 5m / 2h 0m');
-    expect((screen.getByTestId('focus-goal-bar') as HTMLElement).style.width).toBe(`${(3900 / 7200) * 100}%`);
+    expect(within(screen.getByTestId('focus-goal')).getByRole('progressbar').getAttribute('aria-valuenow')).toBe(String((3900 / 7200) * 100));
     const recent = screen.getAllByTestId('focus-recent-item').map((e) => e.textContent);
     expect(recent).toHaveLength(3);
     expect(recent[0]).toContain('25 min');

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
 import { DomainFavicon } from '@/components/DomainFavicon';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
+import { ProgressBar } from '@/components/ui/overlay';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText, formatDuration } from '@/lib/utils';
@@ -439,9 +440,7 @@ export function FocusPage() {
                         {formatDuration(goalCurrent)} / {formatDuration(goalTarget)}
                       </span>
                     </div>
-                    <div className="h-2 overflow-hidden rounded-full bg-muted">
-                      <div data-testid="focus-goal-bar" className="h-full rounded-full bg-primary transition-all" style={{ width: `${goalShare}%` }} />
-                    </div>
+                    <ProgressBar value={goalShare} />
                   </div>
                 ) : (
                   <div className="flex items-center justify-between gap-3 text-sm">

@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { Globe, Search } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
+import { Modal } from '@/components/ui/overlay';
 import { invoke } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
 import {
@@ -130,132 +131,130 @@ export function FocusRulePicker({ mode, rules, onAdd, onClose }: Props) {
   // Rendered on the body: the settings cards blur their backdrop, which would
   // otherwise make them the frame of this full-window layer.
   return createPortal(
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-modal="true" aria-labelledby="focus-picker-title">
-      <div className="surface flex max-h-[90vh] w-full max-w-lg flex-col gap-4 p-6" data-testid="focus-rule-picker">
-        <div>
-          <h2 id="focus-picker-title" className="text-lg font-semibold">
-            {t(mode === 'block' ? `${k}.addBlock` : `${k}.addAllow`)}
-          </h2>
-          <p className="text-sm text-muted-foreground">{t(`${k}.picker.description`)}</p>
-        </div>
-        <div role="tablist" className="flex gap-1 rounded-xl bg-muted/60 p-1">
-          {tabButton('recent', t(`${k}.picker.tabRecent`))}
-          {tabButton('manual', t(`${k}.picker.tabManual`))}
-        </div>
-
-        {tab === 'recent' ? (
-          <div className="flex min-h-0 flex-col gap-2">
-            <label className="flex items-center gap-2 rounded-xl border border-border bg-background/60 px-3 py-2">
-              <Search className="h-4 w-4 text-muted-foreground" />
-              <input
-                data-testid="picker-search"
-                value={search}
-                onChange={(e) => setSearch(e.target.value)}
-                placeholder={t(`${k}.picker.searchPlaceholder`)}
-                className="flex-1 bg-transparent text-sm outline-none"
-              />
-            </label>
-            <p className="text-xs text-muted-foreground">{t(`${k}.picker.rangeHint`, { days: PICKER_DAYS })}</p>
-            <div className="-mx-1 max-h-80 min-h-32 overflow-y-auto px-1" data-testid="picker-list">
-              {loading ? (
-                <p className="py-8 text-center text-sm text-muted-foreground">{t('common.loading')}</p>
-              ) : visible.length === 0 ? (
-                <p className="py-8 text-center text-sm text-muted-foreground">{t(`${k}.picker.empty`)}</p>
-              ) : (
-                <ul className="flex flex-col gap-1">
-                  {visible.map((s) => (
-                    <li key={s.key}>
-                      <label
-                        data-testid={`suggestion-${s.key}`}
-                        className={cn(
-                          'flex cursor-pointer items-center gap-3 rounded-xl px-3 py-2 hover:bg-muted/50',
-                          chosen.has(s.key) && 'bg-primary/10',
-                        )}
-                      >
-                        <input type="checkbox" checked={chosen.has(s.key)} onChange={() => toggle(s.key)} className="accent-[hsl(var(--primary))]" />
-                        {s.kind === 'process' ? (
-                          <AppIcon iconPath={s.iconPath} appName={s.label} size={24} />
-                        ) : (
-                          <span className="flex h-6 w-6 items-center justify-center rounded-lg bg-muted/60">
-                            <Globe className="h-3.5 w-3.5 text-muted-foreground" />
-                          </span>
-                        )}
-                        <span className="min-w-0 flex-1">
-                          <span className="block truncate text-sm">{s.label}</span>
-                          <span className="block truncate text-xs text-muted-foreground">{s.pattern}</span>
-                        </span>
-                        <span className="text-xs tabular-nums text-muted-foreground">{formatUsage(s.seconds)}</span>
-                      </label>
-                    </li>
-                  ))}
-                </ul>
-              )}
-            </div>
-          </div>
-        ) : (
-          <div className="flex flex-col gap-3">
-            <div className="flex gap-2">
-              {(['process', 'domain'] as const).map((type) => (
-                <button
-                  key={type}
-                  type="button"
-                  data-testid={`picker-type-${type}`}
-                  aria-pressed={manualType === type}
-                  onClick={() => setManualType(type)}
-                  className={cn(
-                    'rounded-lg border px-3 py-1.5 text-sm',
-                    manualType === type ? 'border-primary bg-primary/15 text-primary' : 'border-border text-muted-foreground',
-                  )}
-                >
-                  {t(type === 'process' ? `${k}.typeProcess` : `${k}.typeDomain`)}
-                </button>
-              ))}
-            </div>
-            <input
-              ref={manualInput}
-              data-testid="picker-manual-input"
-              value={manualText}
-              onChange={(e) => setManualText(e.target.value)}
-              onKeyDown={(e) => {
-                if (e.key === 'Enter') addManual();
-              }}
-              placeholder={t(manualType === 'process' ? `${k}.patternPlaceholderProcess` : `${k}.patternPlaceholderDomain`)}
-              className="rounded-xl border border-border bg-background/60 px-3 py-2 text-sm"
-            />
-            <p className="text-xs text-muted-foreground">
-              {t(manualType === 'process' ? `${k}.picker.hintProcess` : `${k}.picker.hintDomain`)}
-            </p>
-          </div>
-        )}
-
-        <div className="flex justify-end gap-2">
-          <button type="button" data-testid="picker-cancel" onClick={onClose} className="rounded-xl border border-border px-4 py-2 text-sm">
-            {t('common.cancel')}
-          </button>
-          {tab === 'recent' ? (
-            <button
-              type="button"
-              data-testid="picker-add"
-              disabled={chosen.size === 0 || adding}
-              onClick={addChosen}
-              className="rounded-xl bg-primary px-4 py-2 text-sm text-primary-foreground disabled:opacity-50"
-            >
-              {t(`${k}.picker.addN`, { count: chosen.size })}
-            </button>
-          ) : (
-            <button
-              type="button"
-              data-testid="picker-add"
-              disabled={manualBlank || adding}
-              onClick={addManual}
-              className="rounded-xl bg-primary px-4 py-2 text-sm text-primary-foreground disabled:opacity-50"
-            >
-              {t(`${k}.picker.addOne`)}
-            </button>
-          )}
-        </div>
+    <Modal onClose={onClose} testId="focus-rule-picker" className="flex max-w-lg flex-col gap-4">
+      <div>
+        <h2 className="text-lg font-semibold">
+          {t(mode === 'block' ? `${k}.addBlock` : `${k}.addAllow`)}
+        </h2>
+        <p className="text-sm text-muted-foreground">{t(`${k}.picker.description`)}</p>
       </div>
-    </div>,
+      <div role="tablist" className="flex gap-1 rounded-xl bg-muted/60 p-1">
+        {tabButton('recent', t(`${k}.picker.tabRecent`))}
+        {tabButton('manual', t(`${k}.picker.tabManual`))}
+      </div>
+
+      {tab === 'recent' ? (
+        <div className="flex min-h-0 flex-col gap-2">
+          <label className="flex items-center gap-2 rounded-xl border border-border bg-background/60 px-3 py-2">
+            <Search className="h-4 w-4 text-muted-foreground" />
+            <input
+              data-testid="picker-search"
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+              placeholder={t(`${k}.picker.searchPlaceholder`)}
+              className="flex-1 bg-transparent text-sm outline-none"
+            />
+          </label>
+          <p className="text-xs text-muted-foreground">{t(`${k}.picker.rangeHint`, { days: PICKER_DAYS })}</p>
+          <div className="-mx-1 max-h-80 min-h-32 overflow-y-auto px-1" data-testid="picker-list">
+            {loading ? (
+              <p className="py-8 text-center text-sm text-muted-foreground">{t('common.loading')}</p>
+            ) : visible.length === 0 ? (
+              <p className="py-8 text-center text-sm text-muted-foreground">{t(`${k}.picker.empty`)}</p>
+            ) : (
+              <ul className="flex flex-col gap-1">
+                {visible.map((s) => (
+                  <li key={s.key}>
+                    <label
+                      data-testid={`suggestion-${s.key}`}
+                      className={cn(
+                        'flex cursor-pointer items-center gap-3 rounded-xl px-3 py-2 hover:bg-muted/50',
+                        chosen.has(s.key) && 'bg-primary/10',
+                      )}
+                    >
+                      <input type="checkbox" checked={chosen.has(s.key)} onChange={() => toggle(s.key)} className="accent-[hsl(var(--primary))]" />
+                      {s.kind === 'process' ? (
+                        <AppIcon iconPath={s.iconPath} appName={s.label} size={24} />
+                      ) : (
+                        <span className="flex h-6 w-6 items-center justify-center rounded-lg bg-muted/60">
+                          <Globe className="h-3.5 w-3.5 text-muted-foreground" />
+                        </span>
+                      )}
+                      <span className="min-w-0 flex-1">
+                        <span className="block truncate text-sm">{s.label}</span>
+                        <span className="block truncate text-xs text-muted-foreground">{s.pattern}</span>
+                      </span>
+                      <span className="text-xs tabular-nums text-muted-foreground">{formatUsage(s.seconds)}</span>
+                    </label>
+                  </li>
+                ))}
+              </ul>
+            )}
+          </div>
+        </div>
+      ) : (
+        <div className="flex flex-col gap-3">
+          <div className="flex gap-2">
+            {(['process', 'domain'] as const).map((type) => (
+              <button
+                key={type}
+                type="button"
+                data-testid={`picker-type-${type}`}
+                aria-pressed={manualType === type}
+                onClick={() => setManualType(type)}
+                className={cn(
+                  'rounded-lg border px-3 py-1.5 text-sm',
+                  manualType === type ? 'border-primary bg-primary/15 text-primary' : 'border-border text-muted-foreground',
+                )}
+              >
+                {t(type === 'process' ? `${k}.typeProcess` : `${k}.typeDomain`)}
+              </button>
+            ))}
+          </div>
+          <input
+            ref={manualInput}
+            data-testid="picker-manual-input"
+            value={manualText}
+            onChange={(e) => setManualText(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') addManual();
+            }}
+            placeholder={t(manualType === 'process' ? `${k}.patternPlaceholderProcess` : `${k}.patternPlaceholderDomain`)}
+            className="rounded-xl border border-border bg-background/60 px-3 py-2 text-sm"
+          />
+          <p className="text-xs text-muted-foreground">
+            {t(manualType === 'process' ? `${k}.picker.hintProcess` : `${k}.picker.hintDomain`)}
+          </p>
+        </div>
+      )}
+
+      <div className="flex justify-end gap-2">
+        <button type="button" data-testid="picker-cancel" onClick={onClose} className="rounded-xl border border-border px-4 py-2 text-sm">
+          {t('common.cancel')}
+        </button>
+        {tab === 'recent' ? (
+          <button
+            type="button"
+            data-testid="picker-add"
+            disabled={chosen.size === 0 || adding}
+            onClick={addChosen}
+            className="rounded-xl bg-primary px-4 py-2 text-sm text-primary-foreground disabled:opacity-50"
+          >
+            {t(`${k}.picker.addN`, { count: chosen.size })}
+          </button>
+        ) : (
+          <button
+            type="button"
+            data-testid="picker-add"
+            disabled={manualBlank || adding}
+            onClick={addManual}
+            className="rounded-xl bg-primary px-4 py-2 text-sm text-primary-foreground disabled:opacity-50"
+          >
+            {t(`${k}.picker.addOne`)}
+          </button>
+        )}
+      </div>
+    </Modal>,
     document.body,
   );
 }
