@@ -117,6 +117,18 @@ describe('FocusPage', () => {
     expect(shell.count('get_goals_with_progress')).toBe(2);
   });
 
+  it('resumes the countdown of a running session it finds at mount', async () => {
+    const side = nativeSide();
+    side.setActive({ id: 'run', startedAt: iso(Date.now() - 10 * 60_000), targetSec: 1500, status: 'active', endedAt: null, goalId: null });
+    shell = installFocusShell(side.handlers);
+    render(<FocusPage />);
+    await flush();
+    expect(text('focus-clock')).toBe('15:00');
+    expect(text('focus-progress')).toBe('10 of 25 min');
+    expect(screen.queryByTestId('focus-presets')).toBeNull();
+    expect(shell.count('end_focus_session')).toBe(0);
+  });
+
   it('runs a session: counts distractions, shows the toast and sums them when the report is missing', async () => {
     const side = nativeSide({
       get_focus_session_report: () => {

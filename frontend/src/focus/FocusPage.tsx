@@ -162,7 +162,9 @@ export function FocusPage() {
     invoke<FocusSession | null>('get_active_focus_session').then(
       (found) => {
         // A session the user started meanwhile is newer than this answer.
-        if (found && !userStarted.current) setSession((current) => current ?? found);
+        if (!found || userStarted.current || latest.current.session) return;
+        setSession(found);
+        setRemaining(remainingSeconds(found, Date.now()));
       },
       () => {},
     );
