@@ -17,6 +17,12 @@ import { useTrayLabels } from './useTrayLabels';
 import { viewFor } from './views';
 import { THEME_APPLIED_EVENT } from '@/components/charts/chartTheme';
 import { InterceptOverlay } from '@/focus/InterceptOverlay';
+import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
+import { ACHIEVEMENT_BADGES } from '@/achievements/badges';
+import { AchievementCelebration } from '@/notifications/AchievementCelebration';
+import { AchievementToasts } from '@/notifications/AchievementToasts';
+import { DailySummaryStrip } from '@/notifications/DailySummaryStrip';
+import { useNotificationChecks } from '@/notifications/useNotificationChecks';
 
 /** Writes the theme attributes and, for a custom colour, the primary tokens onto the root element. */
 export function applyTheme(root: HTMLElement, theme: string, themeColor: string, customThemeColor: string): void {
@@ -46,6 +52,7 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
           <Sidebar />
           <div className="flex min-w-0 flex-1 flex-col">
             <TopBar />
+            <DailySummaryStrip />
             {issue && <NetworkNotice issue={issue} checking={checking} onRetry={retry} variant="banner" />}
             <main className="flex-1 overflow-y-auto">
               <View key={currentView} />
@@ -54,6 +61,9 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
         </div>
         <UpdateBanner />
         <InterceptOverlay />
+        <MilestoneCelebration />
+        <AchievementToasts />
+        <AchievementCelebration badges={ACHIEVEMENT_BADGES} />
       </div>
     </ErrorBoundary>
   );
@@ -67,6 +77,7 @@ export function AppRoot() {
   const themeColor = useUiStore((s) => s.themeColor);
   const customThemeColor = useUiStore((s) => s.customThemeColor);
   useTrayLabels();
+  useNotificationChecks();
 
   useEffect(() => {
     invoke<number>('refresh_missing_icons')

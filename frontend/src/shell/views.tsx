@@ -1,31 +1,16 @@
 import type { ComponentType } from 'react';
-import { useTranslation } from 'react-i18next';
-import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
 import { FocusPage } from '@/focus/FocusPage';
 import { HeatmapView } from '@/heatmap/HeatmapView';
 import { AppsView } from '@/apps/AppsView';
+import { DashboardView } from '@/dashboard/DashboardView';
+import { TimelineView } from '@/timeline/TimelineView';
 import { ReportsView } from '@/reports/ReportsView';
+import { GoalsPage } from '@/goals/GoalsPage';
 import { AchievementsPage } from '@/achievements/AchievementsPage';
 import { ProfilePage } from '@/profile/ProfilePage';
-
-function placeholder(titleKey: string, view: string): ComponentType {
-  return function PlaceholderView() {
-    const { t } = useTranslation();
-    return (
-      <div className="p-6" data-testid={`view-${view}`}>
-        <Card>
-          <CardHeader>
-            <CardTitle>{t(titleKey)}</CardTitle>
-            <CardDescription>{t('common.noData')}</CardDescription>
-          </CardHeader>
-        </Card>
-      </div>
-    );
-  };
-}
 
 function LoginView() {
   return (
@@ -60,11 +45,11 @@ function SettingsView() {
 }
 
 export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
-  dashboard: placeholder('nav.dashboard', 'dashboard'),
+  dashboard: DashboardView,
   focus: FocusPage,
-  timeline: placeholder('nav.timeline', 'timeline'),
+  timeline: TimelineView,
   heatmap: HeatmapView,
-  goals: placeholder('nav.goals', 'goals'),
+  goals: GoalsPage,
   achievements: AchievementsView,
   reports: ReportsView,
   profile: ProfileView,

@@ -28,6 +28,7 @@
 #include "lib/startup.h"
 #include "lib/tray.h"
 #include "platform/fake/fake_platform.h"
+#include "tracker/tracker_state.h"
 
 namespace fs = std::filesystem;
 using dw::Json;
@@ -181,6 +182,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   dw::mark_tray_menu_ready(*(*state)->tray);
+  // A tracker that is not started: status and control commands answer as in
+  // the application, and the fake platform has no windows to record.
+  (*state)->tracker = dw::make_tracker(fake.platform, data_dir, (*state)->db, (*state)->clock);
   auto dispatcher = dw::make_dispatcher(*state, 4);
   const std::string token = random_token();
 

@@ -606,7 +606,7 @@ const enUS = {
     "goalValue": "Target Value ({{unit}})",
     "goalValuePlaceholder": "e.g., {{example}}",
     "createGoal": "Create Goal",
-    "noGoalMessage": "No goals set yet (line break) Click \"New Goal\" to get started",
+    "noGoalMessage": "No goals set yet\nClick \"New Goal\" to get started",
     "noGoalDesc": "Set a goal and give your daily effort direction.",
     "progress": "Progress",
     "completed": "Completed",

@@ -606,7 +606,7 @@ const zhCN = {
     "goalValue": "目标值 ({{unit}})",
     "goalValuePlaceholder": "例如：{{example}}",
     "createGoal": "创建目标",
-    "noGoalMessage": "还没有设定目标 (line break) 点击「新建目标」开始吧",
+    "noGoalMessage": "还没有设定目标\n点击「新建目标」开始吧",
     "noGoalDesc": "设定目标，让每天的努力都有方向。",
     "progress": "进度",
     "completed": "已完成",

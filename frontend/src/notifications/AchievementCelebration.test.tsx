@@ -1,0 +1,50 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import i18n from '@/i18n';
+import { AchievementCelebration } from './AchievementCelebration';
+import type { Achievement } from './types';
+
+const achievement = (id: string, rarity: string, name = `Name ${id}`): Achievement => ({
+  achievementId: id, name, description: `Desc ${id}`, icon: '🎖️', category: 'beginner', conditionType: 'cumulative',
+  conditionMetric: 'm', conditionValue: 1, points: 50, rarity, hidden: false, startDate: null, endDate: null,
+});
+
+const raise = (event: string, a: Achievement) => act(() => {
+  window.dispatchEvent(new CustomEvent(event, { detail: a }));
+});
+const tick = (ms: number) => act(async () => {
+  await vi.advanceTimersByTimeAsync(ms);
+});
+
+beforeEach(async () => {
+  await i18n.changeLanguage('en-US');
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('unlock celebration', () => {
+  it('celebrates epic and legendary unlocks, the newer replacing the older, and closes from the backdrop', async () => {
+    const Drawn = () => <svg data-testid="badge-art" />;
+    render(<AchievementCelebration badges={{ drawn: Drawn }} />);
+    raise('achievement-celebration', achievement('plain', 'rare'));
+    expect(screen.queryByTestId('achievement-celebration')).toBeNull();
+    raise('achievement-celebration', achievement('first', 'epic'));
+    raise('achievement-celebration', achievement('drawn', 'legendary'));
+    await tick(20);
+    expect(screen.getByTestId('achievement-celebration').dataset.achievement).toBe('drawn');
+    expect(screen.getByTestId('achievement-celebration').className).toContain('opacity-100');
+    expect(screen.getByTestId('badge-art')).toBeTruthy();
+    expect(screen.getByText('+50 pts')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('celebration-content'));
+    expect(screen.getByTestId('achievement-celebration').className).toContain('opacity-100');
+    fireEvent.click(screen.getByTestId('achievement-celebration'));
+    await tick(300);
+    expect(screen.queryByTestId('achievement-celebration')).toBeNull();
+    // Without a drawing the record's own emoji stands in.
+    raise('achievement-celebration', achievement('first', 'epic'));
+    await tick(20);
+    expect(screen.getByTestId('celebration-badge').textContent).toBe('🎖️');
+  });
+});

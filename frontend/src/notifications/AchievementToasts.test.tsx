@@ -1,0 +1,54 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import i18n from '@/i18n';
+import { useUiStore } from '@/stores/ui';
+import { AchievementToasts } from './AchievementToasts';
+import type { Achievement } from './types';
+
+const achievement = (id: string, rarity: string, name = `Name ${id}`): Achievement => ({
+  achievementId: id, name, description: `Desc ${id}`, icon: '🎖️', category: 'beginner', conditionType: 'cumulative',
+  conditionMetric: 'm', conditionValue: 1, points: 50, rarity, hidden: false, startDate: null, endDate: null,
+});
+
+const raise = (event: string, a: Achievement) => act(() => {
+  window.dispatchEvent(new CustomEvent(event, { detail: a }));
+});
+const tick = (ms: number) => act(async () => {
+  await vi.advanceTimersByTimeAsync(ms);
+});
+const toastName = () => screen.queryByTestId('toast-name')?.textContent ?? null;
+
+beforeEach(async () => {
+  await i18n.changeLanguage('en-US');
+  vi.useFakeTimers();
+  useUiStore.setState({ currentView: 'dashboard' });
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('unlock toasts', () => {
+  it('shows one toast at a time for 5 s, keeping the slot when one is closed early', async () => {
+    render(<AchievementToasts />);
+    raise('achievement-unlocked', achievement('a', 'epic', '<b>A</b>'));
+    raise('achievement-unlocked', achievement('b', 'legendary'));
+    raise('achievement-unlocked', achievement('c', 'rare'));
+    expect(toastName()).toBe('<b>A</b>');
+    expect(screen.getByTestId('achievement-toast').textContent).toContain('Epic');
+    expect(screen.getByTestId('achievement-toast').textContent).toContain('+50');
+    await tick(4999);
+    expect(toastName()).toBe('<b>A</b>');
+    await tick(1);
+    expect(toastName()).toBe('Name b');
+    fireEvent.click(screen.getByTestId('toast-close'));
+    expect(toastName()).toBeNull();
+    expect(useUiStore.getState().currentView).toBe('dashboard');
+    await tick(4999);
+    expect(toastName()).toBeNull();
+    await tick(1);
+    expect(toastName()).toBe('Name c');
+    fireEvent.click(screen.getByTestId('achievement-toast'));
+    expect(toastName()).toBeNull();
+    expect(useUiStore.getState().currentView).toBe('achievements');
+  });
+});

@@ -1,0 +1,162 @@
+import path from 'node:path';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
+
+const pad = (n) => String(n).padStart(2, '0');
+const localDate = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+const utcText = (d) => d.toISOString().replace(/\.\d{3}Z$/, '+00:00');
+
+function goal(goalId, goalType, name, targetValue, extra = {}) {
+  const now = new Date().toISOString();
+  return {
+    goalId, goalType, name, targetValue, targetUnit: goalType === 'efficiency' ? 'percent' : 'seconds', categoryId: null,
+    isLimit: goalType === 'category_limit', enabled: true, createdAt: now, updatedAt: now, ...extra,
+  };
+}
+
+/** Every send_notification the page asks of the host, as "title | body". */
+function recordNotifications(page) {
+  const sent = [];
+  page.on('request', (req) => {
+    if (req.method() !== 'POST' || !req.url().endsWith('/invoke')) return;
+    try {
+      const { cmd, args } = JSON.parse(req.postData() ?? '{}');
+      if (cmd === 'send_notification') sent.push(`${args.title} | ${args.body}`);
+    } catch {
+      // not a command
+    }
+  });
+  return sent;
+}
+
+async function openGoals(ctx) {
+  await ctx.page.getByTestId('nav-goals').click();
+  await ctx.page.getByTestId('view-goals').waitFor();
+}
+
+function noPageErrors(page) {
+  expect(page.errors.length === 0, `page errors: ${page.errors.join('\n')}`);
+}
+
+export const tests = [
+  ["shows today's goals with their measured progress", async (ctx) => {
+    const { host } = ctx;
+    await call(host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
+    // 90 minutes of editor time today, mapped to the development category, so it is focus time too.
+    dbExec(host, "INSERT INTO apps (app_id, process_name, display_name) VALUES ('e2e-editor', 'e2e-editor', 'E2E Editor')");
+    dbExec(host, "INSERT INTO user_app_categories (app_id, category_id, created_at, updated_at) VALUES ('e2e-editor', 'cat_dev', '2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00')");
+    const midnight = new Date();
+    midnight.setHours(0, 1, 0, 0);
+    const end = new Date(midnight.getTime() + 5400 * 1000);
+    dbExec(host, `INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES ('e2e-ev-1', '${utcText(midnight)}', '${utcText(end)}', 'e2e-editor', 0)`);
+    await call(host, 'create_goal', { goal: goal('e2e-focus', 'daily_focus', 'Deep work', 7200) });
+    await call(host, 'create_goal', { goal: goal('e2e-eff', 'efficiency', 'Sharp day', 70) });
+
+    ctx.page = await openPage(ctx.browser, host);
+    ctx.sent = recordNotifications(ctx.page);
+    await signIn(ctx.page);
+    await ctx.page.setViewportSize({ width: 1600, height: 1000 });
+    await openGoals(ctx);
+    const card = ctx.page.getByTestId('goal-card-e2e-focus');
+    await card.waitFor();
+    expect((await card.getByTestId('goal-amount').textContent()) === '1h 30m / 2h', 'focus amount');
+    expect((await card.getByTestId('goal-percent').textContent()) === '75%', 'focus percent');
+    const eff = ctx.page.getByTestId('goal-card-e2e-eff');
+    expect((await eff.getByTestId('goal-amount').textContent()) === '100% / 70%', 'efficiency amount');
+    expect((await eff.getAttribute('data-completed')) === 'true', 'efficiency goal met');
+    const rows = dbRows(host, `SELECT current_value, completed FROM goal_progress WHERE goal_id = 'e2e-focus' AND date = '${localDate(new Date())}'`);
+    expect(rows[0]?.current_value === 5400 && rows[0]?.completed === 0, `progress row ${JSON.stringify(rows)}`);
+    await ctx.page.screenshot({ path: path.join(ARTIFACTS, 'goals-dark-wide.png') });
+    noPageErrors(ctx.page);
+  }],
+
+  ['creates a goal from the dialog, then deletes it', async ({ page, host }) => {
+    await page.getByTestId('new-goal').click();
+    await page.getByTestId('goal-type-daily_active').click();
+    // Only today has activity: the type's default is suggested.
+    const suggestion = page.getByTestId('goal-suggestion');
+    await eventually(async () => (await suggestion.textContent()) === '💡 建议从 6 小时开始（点击应用）', 'active-time default suggested');
+    await page.getByTestId('goal-name').fill('Active hour');
+    await page.getByTestId('goal-target').fill('1');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'goals-dialog-dark.png') });
+    await page.getByTestId('goal-create').click();
+    await eventually(async () => (await page.getByTestId('goal-dialog').count()) === 0, 'dialog closed');
+    const stored = dbRows(host, "SELECT goal_id, target_value, target_unit, is_limit FROM goals WHERE name = 'Active hour'");
+    expect(stored.length === 1 && stored[0].target_value === 3600 && stored[0].target_unit === 'seconds' && stored[0].is_limit === 0,
+      `stored ${JSON.stringify(stored)}`);
+    const card = page.getByTestId(`goal-card-${stored[0].goal_id}`);
+    await card.waitFor();
+    expect((await card.getAttribute('data-completed')) === 'true', '90 active minutes meet one hour');
+    await card.getByTestId('goal-delete').click();
+    await eventually(async () => (await card.count()) === 0, 'card gone');
+    expect(dbRows(host, `SELECT count(*) AS n FROM goals WHERE goal_id = '${stored[0].goal_id}'`)[0].n === 0, 'goal row deleted');
+    expect(dbRows(host, `SELECT count(*) AS n FROM goal_progress WHERE goal_id = '${stored[0].goal_id}'`)[0].n === 0, 'progress rows deleted');
+    noPageErrors(page);
+  }],
+
+  ['celebrates a focus milestone once and marks it seen', async (ctx) => {
+    const { host } = ctx;
+    const now = new Date();
+    dbExec(host, `INSERT INTO milestone_events (id, milestone_type, triggered_at, seen, cooldown_until) VALUES
+      ('e2e-ms-1', 'focus_60min', '${utcText(now)}', 0, '${utcText(new Date(now.getTime() + 3600_000))}')`);
+    // A new start of the front end polls at once.
+    await ctx.page.reload();
+    ctx.sent = recordNotifications(ctx.page);
+    await ctx.page.getByTestId('app-frame').waitFor();
+    const overlay = ctx.page.getByTestId('milestone-celebration');
+    await overlay.waitFor({ timeout: 10_000 });
+    expect((await ctx.page.getByTestId('milestone-title').textContent()) === 'One Full Hour of Focus!', 'title');
+    await eventually(() => dbRows(host, "SELECT seen FROM milestone_events WHERE id = 'e2e-ms-1'")[0].seen === 1, 'marked seen');
+    await ctx.page.waitForTimeout(500);
+    await ctx.page.screenshot({ path: path.join(ARTIFACTS, 'milestone-celebration.png') });
+    await ctx.page.getByTestId('milestone-close').click();
+    await overlay.waitFor({ state: 'detached' });
+    noPageErrors(ctx.page);
+  }],
+
+  ['announces a goal met after start once, and shows unlock toasts and the celebration', async (ctx) => {
+    const { page, host } = ctx;
+    // Let the first pass after the reload prime, then meet a new goal.
+    await page.waitForTimeout(3000);
+    await call(host, 'create_goal', { goal: goal('e2e-quick', 'daily_active', 'Quick win', 60) });
+    // A change of language runs a pass at once.
+    await page.getByTestId('nav-settings').click();
+    await page.getByTestId('settings-menu-general').click();
+    await page.getByTestId('language-zh-CN').click();
+    await eventually(() => ctx.sent.some((s) => s.includes('Quick win')), `goal announced: ${JSON.stringify(ctx.sent)}`, 15_000);
+    await page.getByTestId('language-en-US').click();
+    await page.waitForTimeout(2000);
+    const announced = ctx.sent.filter((s) => s.includes('Quick win'));
+    expect(announced.length === 1, `announced once: ${JSON.stringify(ctx.sent)}`);
+    expect(announced[0] === '🎯 目标完成！ | 恭喜！你已完成目标: Quick win' || announced[0].startsWith('🎯 Goal Completed!'), announced[0]);
+    expect(!ctx.sent.some((s) => s.includes('Deep work') || s.includes('Sharp day')), 'goals met before start stay quiet');
+
+    await page.evaluate(() => {
+      const a = {
+        achievementId: 'ach_e2e', name: 'E2E <b>Hero</b>', description: 'Reached the end', icon: '🏅', category: 'expert',
+        conditionType: 'cumulative', conditionMetric: 'x', conditionValue: 1, points: 120, rarity: 'legendary', hidden: false,
+        startDate: null, endDate: null,
+      };
+      window.dispatchEvent(new CustomEvent('achievement-unlocked', { detail: a }));
+      // A catalogue id, so the celebration shows its drawn badge.
+      window.dispatchEvent(new CustomEvent('achievement-celebration', { detail: { ...a, achievementId: 'ach_focus_5h' } }));
+    });
+    await page.getByTestId('achievement-toast').waitFor();
+    expect((await page.getByTestId('toast-name').textContent()) === 'E2E <b>Hero</b>', 'name shown as text');
+    await page.getByTestId('achievement-celebration').waitFor();
+    expect((await page.getByTestId('celebration-badge').locator('svg').count()) === 1, 'drawn badge');
+    await page.waitForTimeout(700);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'achievement-celebration.png') });
+    await page.getByTestId('celebration-close').click();
+    await page.getByTestId('achievement-celebration').waitFor({ state: 'detached' });
+    await page.getByTestId('achievement-toast').click();
+    await eventually(async () => (await page.getByTestId('view-title').textContent()) === 'Achievements', 'toast opens achievements');
+
+    await page.getByTestId('nav-settings').click();
+    await page.getByTestId('settings-menu-general').click();
+    await page.getByTestId('theme-light').click();
+    await openGoals(ctx);
+    await page.getByTestId('goal-card-e2e-focus').waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, 'goals-light-wide.png') });
+    noPageErrors(page);
+  }],
+];
