@@ -53,6 +53,8 @@ function nativeSide(overrides: Record<string, (args: Record<string, unknown>) =>
       return null;
     },
     get_focus_session_report: () => null,
+    get_pending_milestones: () => [],
+    mark_milestones_seen: () => null,
     ...overrides,
   };
   return {
@@ -112,7 +114,8 @@ describe('FocusPage', () => {
     expect(shell.calls.find((c) => c.cmd === 'end_focus_session')?.args).toEqual({ status: 'completed' });
     expect(shell.calls.find((c) => c.cmd === 'get_focus_session_report')?.args).toEqual({ sessionId: 'old' });
     expect(text('focus-summary-line')).toBe('25 min · 4 distractions');
-    expect(screen.getByTestId('focus-celebrating')).toBeTruthy();
+    // A completed session mounts a milestone celebration host, which polls at once.
+    expect(shell.count('get_pending_milestones')).toBe(1);
     expect(shell.count('get_focus_history')).toBe(2);
     expect(shell.count('get_goals_with_progress')).toBe(2);
   });
@@ -162,7 +165,7 @@ describe('FocusPage', () => {
     await flush();
     expect(shell.calls.find((c) => c.cmd === 'end_focus_session')?.args).toEqual({ status: 'cancelled' });
     expect(text('focus-summary-line')).toBe('0 min · 3 distractions');
-    expect(screen.queryByTestId('focus-celebrating')).toBeNull();
+    expect(shell.count('get_pending_milestones')).toBe(0);
     expect(screen.queryByTestId('focus-distraction-toast')).toBeNull();
     expect(screen.getAllByTestId('focus-recent-item')[0].textContent).toContain('(gave up)');
   });

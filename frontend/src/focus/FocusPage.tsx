@@ -6,6 +6,7 @@ import { AppIcon } from '@/components/AppIcon';
 import { DomainFavicon } from '@/components/DomainFavicon';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { ProgressBar } from '@/components/ui/overlay';
+import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText, formatDuration } from '@/lib/utils';
@@ -643,7 +644,8 @@ export function FocusPage() {
           </div>
         </div>
       )}
-      {celebrating && <span data-testid="focus-celebrating" hidden />}
+      {/* While it is mounted, this host receives the milestones instead of the root's one. */}
+      {celebrating && <MilestoneCelebration isFocusMode={false} />}
     </div>
   );
 }
