@@ -2,6 +2,7 @@
 # Real-window tests: each tests/window/*.test.sh runs against the built
 # application under Xvfb + openbox inside its own D-Bus session, with a fresh
 # home. Screenshots go to artifacts/window/. Ends with "window: N passed, M failed".
+# Names given as arguments (e.g. "views") run only those files.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$(pwd)
@@ -18,9 +19,19 @@ if [ ! -x "$DW_APP" ]; then
   exit 1
 fi
 
-for test in tests/window/*.test.sh; do
-  [ -e "$test" ] || continue
+tests=()
+if [ $# -gt 0 ]; then
+  for name in "$@"; do tests+=("tests/window/$name.test.sh"); done
+else
+  tests=(tests/window/*.test.sh)
+fi
+for test in "${tests[@]}"; do
   name=$(basename "$test" .test.sh)
+  if [ ! -e "$test" ]; then
+    echo "[$name] no such test file"
+    failed=$((failed + 1))
+    continue
+  fi
   echo "== $name"
   result=$(mktemp)
   DW_RESULT=$result timeout 300 dbus-run-session -- bash tests/window/session.sh "$test" 2>&1 | sed "s/^/[$name] /"

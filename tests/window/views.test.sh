@@ -1,0 +1,184 @@
+# Every view of the front end in the application's own web view: after a
+# sign-in through the window, each sidebar entry and then each settings tab is
+# opened with a click and photographed once the screen has settled
+# (artifacts/window/views-<view>.png, views-settings-<tab>.png). A view fails
+# when the frame is gone (the error boundary replaced it), when the click
+# changed nothing, or when the page reported an error or warning meanwhile:
+# through the native log (log_frontend: render failures, uncaught errors and
+# rejections) or on the web view's console.
+start_app --minimized
+check "start-up completes" wait_for_log "Dayweaver 启动成功" 30
+tray_click "退出 Dayweaver"
+check "the first run ends" wait_for_exit 10
+db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
+check "the database is in the data directory" test -n "$db"
+
+# A little activity for today and the six days before, a finished focus
+# session and a goal, so that charts and lists have something to draw.
+python3 - "$db" <<'PY'
+import sqlite3, sys
+from datetime import datetime, timedelta, timezone
+con = sqlite3.connect(sys.argv[1])
+def utc(d):
+    return d.astimezone(timezone.utc).strftime('%Y-%m-%dT%H:%M:%S+00:00')
+now = datetime.now().astimezone()
+midnight = now.replace(hour=0, minute=0, second=0, microsecond=0)
+con.executescript("""
+INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z');
+INSERT INTO apps (app_id, process_name, display_name) VALUES
+  ('nvim', 'nvim', 'Neovim'), ('firefox', 'firefox', 'Firefox'), ('slack', 'slack', 'Slack'), ('mpv', 'mpv', 'mpv');
+""")
+apps = [('nvim', None), ('firefox', 'github.com'), ('slack', None), ('nvim', None), ('mpv', None),
+        ('firefox', 'docs.python.org')]
+events = []
+# Today: the last four hours (or what there is of today), in six pieces.
+start = max(midnight + timedelta(minutes=1), now - timedelta(hours=4))
+step = (now - timedelta(minutes=1) - start) / len(apps)
+for i, (app, domain) in enumerate(apps):
+    events.append((start + step * i, start + step * (i + 1), app, domain))
+for day in range(1, 7):
+    base = midnight - timedelta(days=day)
+    for i, (app, domain) in enumerate(apps[: 2 + day % 4]):
+        a = base + timedelta(hours=9 + 2 * i)
+        events.append((a, a + timedelta(minutes=40 + 10 * i), app, domain))
+con.executemany(
+    "INSERT INTO activity_events (id, ts_start, ts_end, app_id, url_domain, idle) VALUES (?, ?, ?, ?, ?, 0)",
+    [(f'ev{i}', utc(a), utc(b), app, domain) for i, (a, b, app, domain) in enumerate(events)])
+done = midnight - timedelta(days=1) + timedelta(hours=15)
+con.execute("INSERT INTO focus_sessions (id, started_at, target_sec, status, ended_at) "
+            "VALUES ('fs1', ?, 1500, 'completed', ?)", (utc(done), utc(done + timedelta(minutes=25))))
+con.execute("INSERT INTO goals (goal_id, goal_type, name, target_value, target_unit, created_at, updated_at) "
+            "VALUES ('g1', 'daily_focus', 'Deep work', 7200, 'seconds', ?, ?)", (utc(now), utc(now)))
+con.commit()
+PY
+check "the activity is seeded" test "$(sqlite3 "$db" 'SELECT COUNT(*) FROM activity_events')" -gt 6
+
+svc_url=$(grep -oE 'DAYWEAVER_WEB_SERVICE_URL:STRING=.*' "$DW_ROOT/${BUILD_DIR:-build}/CMakeCache.txt" | cut -d= -f2)
+svc_port=${svc_url##*:}
+mkdir -p "$HOME/service"
+"$DW_ROOT/${BUILD_DIR:-build}/service/dayweaver-service" --port "$svc_port" --data "$HOME/service" >"$HOME/service.out" 2>&1 &
+SVC_PID=$!
+trap 'kill $SVC_PID 2>/dev/null; cleanup' EXIT
+for _ in $(seq 100); do grep -q "listening on" "$HOME/service.out" && break; sleep 0.1; done
+post() { curl -s -o /dev/null -w '%{http_code}' -X POST "$svc_url$1" -H 'Content-Type: application/json' -d "$2"; }
+post /api/verification/send '{"email":"tester@example.com","type":"register"}' >/dev/null
+code=$(grep -oE 'verification code for tester@example.com \(register\): [0-9]{6}' "$HOME/service.out" | tail -n1 | grep -oE '[0-9]{6}$')
+check "the test account is registered" test "$(post /api/desktop/auth/register \
+  "{\"email\":\"tester@example.com\",\"password\":\"tester-password\",\"name\":\"Tester\",\"verificationCode\":\"$code\"}")" = 200
+
+# The web view copies its console to the application's standard output.
+export DAYWEAVER_WEB_CONSOLE=1
+start_app
+check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
+check "the window is shown" wait_visible 10
+check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
+w=$(main_window)
+xdotool windowactivate --sync "$w" >/dev/null 2>&1
+eval "$(xdotool getwindowgeometry --shell "$w")"   # WIDTH, HEIGHT of the page
+
+# Frames of the page alone, uncompressed while waiting; artifacts are PNG.
+shot_a=$HOME/shot-a.miff
+shot_b=$HOME/shot-b.miff
+grab() { import -window "$w" "$1" 2>/dev/null; }
+keep() { convert "$shot_b" "$DW_ARTIFACTS/$1.png"; }
+changed_pixels() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
+# Distinct colours in a part of the page (X Y W H): a flat or blank area has a
+# handful, text, icons and charts thousands.
+colours() { convert "$1" -crop "$4x$5+$2+$3" +repage -format %k info:; }
+# settle — waits until the page holds still (charts animate, data arrives)
+# over two checks in a row, at most about 10 s; leaves the last frame in $shot_b.
+settle() {
+  local still=0 i n
+  sleep 0.3
+  grab "$shot_a"
+  for i in $(seq 30); do
+    sleep 0.25
+    grab "$shot_b"
+    n=$(changed_pixels "$shot_a" "$shot_b")
+    if [ "${n:-0}" -lt 1500 ] 2>/dev/null; then still=$((still + 1)); else still=0; fi
+    [ "$still" -ge 2 ] && return 0
+    mv "$shot_b" "$shot_a"
+  done
+  return 0
+}
+click() { xdotool mousemove --window "$w" "$1" "$2" click 1; }
+
+# The sign-in page, once painted (a fresh home builds its font cache first).
+for _ in $(seq 60); do
+  grab "$shot_b"
+  [ "$(colours "$shot_b" 0 0 "$WIDTH" "$HEIGHT")" -gt 500 ] && break
+  sleep 0.5
+done
+settle
+keep views-sign-in
+cp "$shot_b" "$HOME/previous.miff"
+# Window coordinates of the e-mail, password, agreement and submit; the web
+# view takes typed keys after xdotool returns, so they land before the next click.
+click 640 329; sleep 0.5
+xdotool type --delay 20 "tester@example.com"; sleep 1
+click 640 407; sleep 0.5
+xdotool type --delay 20 "tester-password"; sleep 1
+click 448 486; sleep 0.5
+click 640 528
+wait_for_service() {
+  local i
+  for i in $(seq 200); do grep -q "$1" "$HOME/service/dayweaver-service.log" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+check "the sign-in reaches the service" wait_for_service 'POST /api/desktop/auth/login 200'
+
+log_mark=0
+out_mark=0
+mark() { log_mark=$(wc -l <"$DW_LOG"); out_mark=$(wc -l <"$HOME/app.out"); }
+# Page reports since the last mark. The test session has no notification
+# server, so a notification the page sends is refused: that line is no fault.
+new_reports() {
+  tail -n +$((log_mark + 1)) "$DW_LOG" | grep -E '^(ERROR|WARN) \[dayweaver_lib::commands\] \['
+  tail -n +$((out_mark + 1)) "$HOME/app.out" | grep -E 'CONSOLE (JS )?(ERROR|WARN)' \
+    | grep -v 'the notification could not be shown'
+}
+# view_renders NAME — judges the settled frame in $shot_b and keeps it.
+view_renders() {
+  local ok=0 n reports
+  keep "views-$1"
+  # The sidebar (logo, entries, today's figures) is gone when the error boundary shows.
+  n=$(colours "$shot_b" 0 0 280 "$HEIGHT")
+  [ "$n" -gt 500 ] || { echo "  $1: the frame is not on screen ($n colours in the sidebar)"; ok=1; }
+  n=$(colours "$shot_b" 400 60 $((WIDTH - 400)) $((HEIGHT - 60)))
+  [ "$n" -gt 800 ] || { echo "  $1: the content area looks blank ($n colours)"; ok=1; }
+  n=$(changed_pixels "$HOME/previous.miff" "$shot_b")
+  [ "${n:-0}" -gt 20000 ] 2>/dev/null || { echo "  $1: the click changed almost nothing ($n pixels)"; ok=1; }
+  reports=$(new_reports)
+  [ -z "$reports" ] || { echo "$reports" | cut -c1-400 | sed "s/^/  $1: /"; ok=1; }
+  cp "$shot_b" "$HOME/previous.miff"
+  return "$ok"
+}
+
+# The sidebar's entries: a fixed column of 40-pixel rows below today's figures.
+views=(dashboard focus timeline heatmap apps goals achievements reports profile)
+for i in "${!views[@]}"; do
+  mark
+  click 100 $((230 + 40 * i))
+  settle
+  check "the ${views[$i]} view renders" view_renders "${views[$i]}"
+done
+
+# The settings entry at the bottom of the sidebar opens the account tab; the
+# tabs are a column of 40-pixel rows beside it.
+tabs=(account general permissions privacy tracking categories rules focus data about)
+mark
+click 100 $((HEIGHT - 48))
+settle
+check "the settings open on the account tab" view_renders settings-account
+for i in $(seq 1 $((${#tabs[@]} - 1))); do
+  mark
+  click 380 $((93 + 40 * i))
+  settle
+  check "the ${tabs[$i]} settings tab renders" view_renders "settings-${tabs[$i]}"
+done
+
+tray_click "退出 Dayweaver"
+check "the run ends" wait_for_exit 10
+log_mark=0 out_mark=0
+check "no render failure was logged over the whole run" bash -c "! grep -q FRONTEND_RENDER_ERROR '$DW_LOG'"
+check "the page reported no error or warning over the whole run" test -z "$(new_reports)"
