@@ -62,7 +62,7 @@ tray_bus_name() {
   local name
   for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
       --method org.freedesktop.DBus.ListNames | grep -oE "':1\.[0-9]+'" | tr -d "'"); do
-    # Some peers (the accessibility registry) answer introspection on any path:
+    # Some peers (the accessibility services) answer introspection on any path:
     # only the one exporting the status-notifier interface is the tray.
     if gdbus introspect --session --dest "$name" --object-path /org/ayatana/NotificationItem/dayweaver_main \
         2>/dev/null | grep -q 'interface org.kde.StatusNotifierItem'; then echo "$name"; return 0; fi
