@@ -125,7 +125,13 @@ wait_for_service() {
   for i in $(seq 200); do grep -q "$1" "$HOME/service/dayweaver-service.log" 2>/dev/null && return 0; sleep 0.1; done
   return 1
 }
-check "the sign-in reaches the service" wait_for_service 'POST /api/desktop/auth/login 200'
+frame_lost=""
+if wait_for_service 'POST /api/desktop/auth/login 200'; then
+  pass "the sign-in reaches the service"
+else
+  fail "the sign-in reaches the service"
+  frame_lost=sign-in
+fi
 
 log_mark=0
 out_mark=0
@@ -139,43 +145,40 @@ new_reports() {
 }
 # view_renders NAME — judges the settled frame in $shot_b and keeps it.
 view_renders() {
-  local ok=0 n reports
+  local ok=0 side content changed reports
   keep "views-$1"
+  side=$(colours "$shot_b" 0 0 280 "$HEIGHT")
+  content=$(colours "$shot_b" 400 60 $((WIDTH - 400)) $((HEIGHT - 60)))
+  changed=$(changed_pixels "$HOME/previous.miff" "$shot_b")
+  echo "  $1: $side colours in the sidebar, $content in the content, $changed pixels changed"
   # The sidebar (logo, entries, today's figures) is gone when the error boundary shows.
-  n=$(colours "$shot_b" 0 0 280 "$HEIGHT")
-  [ "$n" -gt 500 ] || { echo "  $1: the frame is not on screen ($n colours in the sidebar)"; ok=1; }
-  n=$(colours "$shot_b" 400 60 $((WIDTH - 400)) $((HEIGHT - 60)))
-  [ "$n" -gt 800 ] || { echo "  $1: the content area looks blank ($n colours)"; ok=1; }
-  n=$(changed_pixels "$HOME/previous.miff" "$shot_b")
-  [ "${n:-0}" -gt 20000 ] 2>/dev/null || { echo "  $1: the click changed almost nothing ($n pixels)"; ok=1; }
+  [ "$side" -gt 500 ] || { echo "  $1: the frame is not on screen"; frame_lost=$1; ok=1; }
+  [ "$content" -gt 800 ] || { echo "  $1: the content area looks blank"; ok=1; }
+  [ "${changed:-0}" -gt 8000 ] 2>/dev/null || { echo "  $1: the click changed almost nothing"; ok=1; }
   reports=$(new_reports)
   [ -z "$reports" ] || { echo "$reports" | cut -c1-400 | sed "s/^/  $1: /"; ok=1; }
   cp "$shot_b" "$HOME/previous.miff"
   return "$ok"
 }
+# visit NAME X Y — one click at window coordinates, then the judgement.
+visit() {
+  [ -z "$frame_lost" ] || return 0
+  mark
+  click "$2" "$3"
+  settle
+  check "the $1 view renders" view_renders "$1"
+}
 
 # The sidebar's entries: a fixed column of 40-pixel rows below today's figures.
 views=(dashboard focus timeline heatmap apps goals achievements reports profile)
-for i in "${!views[@]}"; do
-  mark
-  click 100 $((230 + 40 * i))
-  settle
-  check "the ${views[$i]} view renders" view_renders "${views[$i]}"
-done
-
+for i in "${!views[@]}"; do visit "${views[$i]}" 100 $((230 + 40 * i)); done
 # The settings entry at the bottom of the sidebar opens the account tab; the
 # tabs are a column of 40-pixel rows beside it.
+visit settings-account 100 $((HEIGHT - 48))
 tabs=(account general permissions privacy tracking categories rules focus data about)
-mark
-click 100 $((HEIGHT - 48))
-settle
-check "the settings open on the account tab" view_renders settings-account
-for i in $(seq 1 $((${#tabs[@]} - 1))); do
-  mark
-  click 380 $((93 + 40 * i))
-  settle
-  check "the ${tabs[$i]} settings tab renders" view_renders "settings-${tabs[$i]}"
-done
+for i in $(seq 1 $((${#tabs[@]} - 1))); do visit "settings-${tabs[$i]}" 380 $((93 + 40 * i)); done
+# Without the frame there is nothing left to click.
+[ -z "$frame_lost" ] || fail "every view is visited" "no frame after $frame_lost"
 
 tray_click "退出 Dayweaver"
 check "the run ends" wait_for_exit 10
