@@ -9,7 +9,8 @@ import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
 import { categoryRingOption, trendOption } from './appsCharts';
 import { APP_LIMIT, PERIODS, appName, periodSpan, shareOf, shareText, totalSeconds, type Period } from './appsData';
-import type { AppDayTrend, CategoryBreakdownItem, CategoryReport, TopApp } from './types';
+import type { CategoryBreakdownItem, TopApp } from '@/reports/types';
+import type { AppDayTrend, CategoryReport } from './types';
 
 const PERIOD_KEYS: Record<Period, string> = { today: 'apps.today', week: 'apps.thisWeek', month: 'apps.thisMonth' };
 

@@ -1,7 +1,8 @@
 import type { ChartOption } from '@/components/charts/EChart';
 import type { ViewChartTheme } from '@/heatmap/viewTheme';
 import { escapeHtml, formatDuration } from '@/lib/utils';
-import type { AppDayTrend, CategoryBreakdownItem } from './types';
+import type { CategoryBreakdownItem } from '@/reports/types';
+import type { AppDayTrend } from './types';
 
 const tooltipColors = (theme: ViewChartTheme) => ({
   backgroundColor: theme.tooltip.background,

@@ -3,7 +3,7 @@ import { viewChartTheme } from '@/heatmap/viewTheme';
 import { formatDuration } from '@/lib/utils';
 import { categoryColor, categoryRingOption, trendMinutes, trendOption } from './appsCharts';
 import { periodSpan, shareText, totalSeconds } from './appsData';
-import type { TopApp } from './types';
+import type { TopApp } from '@/reports/types';
 
 const app = (appId: string, totalSeconds: number): TopApp => ({
   appId, processName: `${appId}.exe`, displayName: appId, iconPath: null, totalSeconds, percentage: 1,

@@ -15,7 +15,7 @@ import { isBlacklistedDomain, siteCategory } from '@/reports/siteAnalysis';
 import { useUiStore } from '@/stores/ui';
 import { categoryShades, chartTheme, rankColor } from './chartTheme';
 import { activityChartOption, categoryChartOption, efficiency, formatPercent, topCount } from './dashboardLogic';
-import type { PermissionStatus } from './types';
+import type { PermissionStatus } from '@/settings/types';
 import { useDashboardData } from './useDashboardData';
 import { EmptyState, Pill, SegmentedControl, Spinner } from './widgets';
 

@@ -2,10 +2,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { format } from 'date-fns';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { useUiStore } from '@/stores/ui';
-import type {
-  CategoryBreakdownItem, DailySummary, DomainStat, HourlyBreakdownItem, PageStat, PermissionStatus, TopApp,
-  TrackingStatusRecord,
-} from './types';
+import type { CategoryBreakdownItem, DomainStat, PageStat, TopApp } from '@/reports/types';
+import type { PermissionStatus } from '@/settings/types';
+import type { DailySummary, HourlyBreakdownItem, TrackingStatusRecord } from './types';
 
 export const DASHBOARD_REFRESH_MS = 5000;
 

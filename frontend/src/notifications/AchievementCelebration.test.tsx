@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { AchievementCelebration } from './AchievementCelebration';
-import type { Achievement } from './types';
+import type { Achievement } from '@/achievements/types';
 
 const achievement = (id: string, rarity: string, name = `Name ${id}`): Achievement => ({
   achievementId: id, name, description: `Desc ${id}`, icon: '🎖️', category: 'beginner', conditionType: 'cumulative',

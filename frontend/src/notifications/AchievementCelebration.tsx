@@ -5,7 +5,7 @@ import { ParticleBurst, makeParticles } from '@/goals/particles';
 import { cn } from '@/lib/utils';
 import { ACHIEVEMENT_CELEBRATION_EVENT, isCelebratedRarity } from './notificationChecks';
 import { achievementTexts } from './rarity';
-import type { Achievement } from './types';
+import type { Achievement } from '@/achievements/types';
 
 export const CELEBRATION_FADE_MS = 300;
 

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { useUiStore } from '@/stores/ui';
 import { AchievementToasts } from './AchievementToasts';
-import type { Achievement } from './types';
+import type { Achievement } from '@/achievements/types';
 
 const achievement = (id: string, rarity: string, name = `Name ${id}`): Achievement => ({
   achievementId: id, name, description: `Desc ${id}`, icon: '🎖️', category: 'beginner', conditionType: 'cumulative',

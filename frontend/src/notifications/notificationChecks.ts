@@ -1,7 +1,9 @@
 import { getISOWeek, getISOWeekYear, subDays } from 'date-fns';
 import { localDateText } from '@/goals/goalLogic';
 import type { GoalWithProgress } from '@/goals/types';
-import type { Achievement, AchievementWithStatus, CheckInStats, WeeklyReportTotals } from './types';
+import type { Achievement, AchievementWithStatus } from '@/achievements/types';
+import type { CheckInStats } from '@/checkin/types';
+import type { WeeklyReportTotals } from './types';
 
 export const NOTIFICATION_PASS_MS = 30_000;
 export const CELEBRATION_DELAY_MS = 600;

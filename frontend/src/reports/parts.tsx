@@ -58,8 +58,8 @@ export function Spinner({ label, className }: { label?: ReactNode; className?: s
 }
 
 /** A bar filled to value percent (clamped to 0..100). */
-export function ProgressBar({ value, className, barClassName }: { value: number; className?: string; barClassName?: string }) {
-  const width = Number.isFinite(value) ? Math.min(100, Math.max(0, value)) : 0;
+export function ProgressBar({ value, className, barClassName }: { value: number | null; className?: string; barClassName?: string }) {
+  const width = value !== null && Number.isFinite(value) ? Math.min(100, Math.max(0, value)) : 0;
   return (
     <div className={cn('h-2 w-full overflow-hidden rounded-full bg-muted/70', className)}>
       <div className={cn('h-full rounded-full bg-primary transition-[width]', barClassName)} style={{ width: `${width}%` }} />
