@@ -3,8 +3,8 @@ import { AppWindow, Loader2, Minus, PencilLine, PieChart, TrendingUp, type Lucid
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
 import { EChart } from '@/components/charts/EChart';
+import { useChartTheme } from '@/components/charts/chartPalette';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
-import { useViewChartTheme } from '@/heatmap/viewTheme';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
 import { categoryRingOption, trendOption } from './appsCharts';
@@ -61,7 +61,7 @@ function periodQueries(period: Period, now: Date): { apps: () => Promise<TopApp[
 
 export function AppsView() {
   const { t } = useTranslation();
-  const theme = useViewChartTheme();
+  const theme = useChartTheme();
   const categoryName = useCategoryDisplayName();
   const [period, setPeriod] = useState<Period>('today');
   const [apps, setApps] = useState<TopApp[]>([]);

@@ -1,10 +1,10 @@
 import type { ChartOption } from '@/components/charts/EChart';
-import type { ViewChartTheme } from '@/heatmap/viewTheme';
+import type { ChartTheme } from '@/components/charts/chartPalette';
 import { escapeHtml, formatDuration } from '@/lib/utils';
 import type { CategoryBreakdownItem } from '@/reports/types';
 import type { AppDayTrend } from './types';
 
-const tooltipColors = (theme: ViewChartTheme) => ({
+const tooltipColors = (theme: ChartTheme) => ({
   backgroundColor: theme.tooltip.background,
   borderColor: theme.tooltip.border,
   textStyle: { color: theme.tooltip.text },
@@ -19,7 +19,7 @@ export function categoryColor(item: Pick<CategoryBreakdownItem, 'color'>, index:
 export function categoryRingOption(
   items: readonly CategoryBreakdownItem[],
   nameOf: (item: CategoryBreakdownItem) => string,
-  theme: ViewChartTheme,
+  theme: ChartTheme,
 ): ChartOption {
   return {
     tooltip: {
@@ -61,7 +61,7 @@ export function trendMinutes(entry: AppDayTrend): number {
   return Math.round(entry.durationSec / 60);
 }
 
-export function trendOption(trend: readonly AppDayTrend[], theme: ViewChartTheme, minutesWord: string): ChartOption {
+export function trendOption(trend: readonly AppDayTrend[], theme: ChartTheme, minutesWord: string): ChartOption {
   const color = theme.series.active;
   return {
     grid: { top: 8, right: 8, bottom: 24, left: 40 },

@@ -7,13 +7,13 @@ import {
 import { AppIcon } from '@/components/AppIcon';
 import { DomainFavicon } from '@/components/DomainFavicon';
 import { EChart } from '@/components/charts/EChart';
+import { categoryShades, chartTheme, rankColor } from '@/components/charts/chartPalette';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { formatDuration } from '@/lib/utils';
 import { isBlacklistedDomain, siteCategory } from '@/reports/siteAnalysis';
 import { useUiStore } from '@/stores/ui';
-import { categoryShades, chartTheme, rankColor } from './chartTheme';
 import { activityChartOption, categoryChartOption, efficiency, formatPercent, topCount } from './dashboardLogic';
 import type { PermissionStatus } from '@/settings/types';
 import { useDashboardData } from './useDashboardData';

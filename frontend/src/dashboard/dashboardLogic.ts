@@ -1,6 +1,6 @@
 import { escapeHtml } from '@/lib/utils';
 import type { ChartOption } from '@/components/charts/EChart';
-import type { ChartTheme } from './chartTheme';
+import type { ChartTheme } from '@/components/charts/chartPalette';
 import type { HourlyBreakdownItem } from './types';
 
 export const HOUR_LABELS: readonly string[] = Array.from({ length: 24 }, (_, h) => `${h}:00`);

@@ -3,6 +3,7 @@ import { format } from 'date-fns';
 import { Award, Calendar, Clock, Flame, Loader2, Target, TrendingUp, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { EChart } from '@/components/charts/EChart';
+import { useChartTheme } from '@/components/charts/chartPalette';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
@@ -14,7 +15,6 @@ import {
 } from './heatmapData';
 import { hourlyOption } from './hourlyOption';
 import type { HeatmapDay } from './types';
-import { useViewChartTheme } from './viewTheme';
 
 function FigureCard({ icon: Icon, iconClass, label, children, testId }: {
   icon: LucideIcon;
@@ -69,7 +69,7 @@ export function HeatmapView() {
   const { t } = useTranslation();
   const language = useUiStore((s) => s.language);
   const locale = useMemo(() => dateLocale(language), [language]);
-  const theme = useViewChartTheme();
+  const theme = useChartTheme();
   // The day the view was opened: the span, the grid and the figures all end there.
   const [today] = useState(() => new Date());
   const todayKey = dateKey(today);

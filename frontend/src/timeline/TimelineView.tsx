@@ -6,7 +6,7 @@ import { AppIcon } from '@/components/AppIcon';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
-import { appColor, chartTheme } from '@/dashboard/chartTheme';
+import { appColor, chartTheme } from '@/components/charts/chartPalette';
 import { dayKey } from '@/dashboard/useDashboardData';
 import { EmptyState, SegmentedControl, Spinner } from '@/dashboard/widgets';
 import { dateLocale } from '@/i18n';
