@@ -1,9 +1,10 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { format } from 'date-fns';
-import { Hourglass, Lock, Loader2, Sparkles, Star, Timer, Trophy } from 'lucide-react';
+import { Hourglass, Lock, Sparkles, Star, Timer, Trophy } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
 import { Card } from '@/components/ui/card';
+import { Spinner } from '@/components/ui/feedback';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
@@ -228,9 +229,7 @@ export function AchievementsPage() {
 
   if (loading) {
     return (
-      <div className="flex h-64 items-center justify-center" data-testid="ach-loading">
-        <Loader2 className="h-8 w-8 animate-spin text-primary" />
-      </div>
+      <Spinner className="h-64 py-0" iconClassName="h-8 w-8 text-primary" testId="ach-loading" />
     );
   }
 

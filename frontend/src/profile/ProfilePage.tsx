@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Award, Calendar, Check, Clock, Flame, Gem, Loader2, Plus, Shield, TrendingUp, Trophy, User, X } from 'lucide-react';
+import { Award, Calendar, Check, Clock, Flame, Gem, Plus, Shield, TrendingUp, Trophy, User, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { achievementName } from '@/achievements/AchievementsPage';
 import { ACHIEVEMENT_BADGES, AchievementBadge } from '@/achievements/badges';
 import type { AchievementWithStatus } from '@/achievements/types';
+import { Spinner } from '@/components/ui/feedback';
 import { Modal, ProgressBar } from '@/components/ui/overlay';
 import { CheckInCalendar } from '@/checkin/CheckInCalendar';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
@@ -149,9 +150,7 @@ export function ProfilePage() {
 
   if (loading || !data) {
     return (
-      <div className="flex h-64 items-center justify-center" data-testid="profile-loading">
-        <Loader2 className="h-8 w-8 animate-spin text-primary" />
-      </div>
+      <Spinner className="h-64 py-0" iconClassName="h-8 w-8 text-primary" testId="profile-loading" />
     );
   }
 

@@ -7,7 +7,8 @@ import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { errorText, formatDuration } from '@/lib/utils';
 import { checkCustomRange, localDateText } from './dates';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, scorePercent, StatCard } from './parts';
+import { EmptyState } from '@/components/ui/feedback';
+import { AppRanking, scorePercent, StatCard } from './parts';
 import type { CustomRangeReport } from './types';
 
 export interface CustomState {

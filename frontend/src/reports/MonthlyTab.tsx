@@ -6,7 +6,8 @@ import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { formatDuration } from '@/lib/utils';
 import { monthSpan, shiftMonth } from './dates';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, PeriodHeader, ScoreCard, Section, Spinner, StatCard } from './parts';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { AppRanking, PeriodHeader, ScoreCard, Section, StatCard } from './parts';
 import { DomainList, PageList } from './SiteLists';
 import type { DomainStat, MonthlyReport, PageStat } from './types';
 
@@ -77,7 +78,7 @@ export function MonthlyTab({ state }: { state: MonthlyState }) {
 
   let content;
   if (state.loading) {
-    content = <Spinner />;
+    content = <Spinner className="py-10" iconClassName="h-5 w-5" testId="reports-spinner" />;
   } else if (!r) {
     content = (
       <section className="surface">

@@ -6,7 +6,8 @@ import { DomainFavicon } from '@/components/DomainFavicon';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { formatDuration } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
-import { EmptyState, Section, StatCard } from './parts';
+import { EmptyState } from '@/components/ui/feedback';
+import { Section, StatCard } from './parts';
 import { analyzeSites, isBlacklistedDomain, siteCategory } from './siteAnalysis';
 import type { DomainStat, PageStat } from './types';
 

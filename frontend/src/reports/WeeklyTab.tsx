@@ -11,7 +11,8 @@ import { cn, formatDuration } from '@/lib/utils';
 import { localDateText, parseLocalDate, weekSpan, weekStartOf } from './dates';
 import { insightRequest, readInsightConsent, storeInsightConsent } from './insight';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, PeriodHeader, ScoreCard, Section, Spinner, StatCard } from './parts';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { AppRanking, PeriodHeader, ScoreCard, Section, StatCard } from './parts';
 import { DomainList, PageList } from './SiteLists';
 import type { DomainStat, PageStat, WeeklyReport } from './types';
 
@@ -198,7 +199,7 @@ export function WeeklyTab({ state }: { state: WeeklyState }) {
 
   let content;
   if (state.loading) {
-    content = <Spinner />;
+    content = <Spinner className="py-10" iconClassName="h-5 w-5" testId="reports-spinner" />;
   } else if (!r) {
     content = (
       <section className="surface">

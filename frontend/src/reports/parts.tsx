@@ -1,6 +1,6 @@
 // Small display pieces shared by the report tabs.
 import type { ReactNode } from 'react';
-import { ChevronLeft, ChevronRight, Loader2, type LucideIcon } from 'lucide-react';
+import { ChevronLeft, ChevronRight, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
 import { cn, formatDuration } from '@/lib/utils';
@@ -25,35 +25,6 @@ export function Section({
       </header>
       {children}
     </section>
-  );
-}
-
-export function EmptyState({
-  icon: Icon, title, description, testId, className,
-}: {
-  icon: LucideIcon;
-  title: ReactNode;
-  description?: ReactNode;
-  testId?: string;
-  className?: string;
-}) {
-  return (
-    <div className={cn('flex flex-col items-center justify-center gap-2 px-6 py-10 text-center', className)} data-testid={testId}>
-      <div className="mb-1 flex h-12 w-12 items-center justify-center rounded-2xl bg-muted/60">
-        <Icon className="h-6 w-6 text-muted-foreground" />
-      </div>
-      <div className="font-medium">{title}</div>
-      {description && <p className="max-w-sm text-sm text-muted-foreground">{description}</p>}
-    </div>
-  );
-}
-
-export function Spinner({ label, className }: { label?: ReactNode; className?: string }) {
-  return (
-    <div className={cn('flex items-center justify-center gap-2 py-10 text-sm text-muted-foreground', className)} data-testid="reports-spinner">
-      <Loader2 className="h-5 w-5 animate-spin" />
-      {label}
-    </div>
   );
 }
 

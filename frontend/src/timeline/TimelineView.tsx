@@ -5,10 +5,11 @@ import { ChevronDown, ChevronUp, Clock, Maximize2, X } from 'lucide-react';
 import { AppIcon } from '@/components/AppIcon';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { appColor, chartTheme } from '@/components/charts/chartPalette';
 import { dayKey } from '@/dashboard/useDashboardData';
-import { EmptyState, SegmentedControl, Spinner } from '@/dashboard/widgets';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { useUiStore } from '@/stores/ui';
@@ -152,7 +153,7 @@ export function TimelineView() {
           {loading ? (
             <Spinner />
           ) : events.length === 0 ? (
-            <EmptyState icon={Clock} title={t('timeline.noActivityRecord')} description={t('timeline.noActivityHint')} />
+            <EmptyState size="sm" icon={Clock} title={t('timeline.noActivityRecord')} description={t('timeline.noActivityHint')} />
           ) : (
             <div className="h-[430px] overflow-y-auto pr-1">
               {mode === 'segments' ? (
