@@ -3,6 +3,7 @@ import type { ReactNode } from 'react';
 import { ChevronLeft, ChevronRight, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
+import { ProgressBar } from '@/components/ui/overlay';
 import { cn, formatDuration } from '@/lib/utils';
 import type { TopApp } from './types';
 
@@ -25,16 +26,6 @@ export function Section({
       </header>
       {children}
     </section>
-  );
-}
-
-/** A bar filled to value percent (clamped to 0..100). */
-export function ProgressBar({ value, className, barClassName }: { value: number | null; className?: string; barClassName?: string }) {
-  const width = value !== null && Number.isFinite(value) ? Math.min(100, Math.max(0, value)) : 0;
-  return (
-    <div className={cn('h-2 w-full overflow-hidden rounded-full bg-muted/70', className)}>
-      <div className={cn('h-full rounded-full bg-primary transition-[width]', barClassName)} style={{ width: `${width}%` }} />
-    </div>
   );
 }
 
@@ -82,7 +73,7 @@ export function ScoreCard({
           {percent}%
         </span>
       </div>
-      <ProgressBar value={percent} />
+      <ProgressBar value={percent} className="bg-muted/70" />
       {children}
     </Section>
   );
@@ -105,7 +96,7 @@ export function AppRanking({ apps, withIcons }: { apps: readonly TopApp[]; withI
                   <span className="truncate text-sm font-medium">{name}</span>
                   <span className="shrink-0 text-xs text-muted-foreground tabular-nums">{formatDuration(app.totalSeconds)}</span>
                 </div>
-                <ProgressBar value={app.percentage} className="mt-1.5 h-1" />
+                <ProgressBar value={app.percentage} className="mt-1.5 h-1 bg-muted/70" />
               </div>
             </li>
           );
