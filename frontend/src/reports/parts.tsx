@@ -1,8 +1,9 @@
 // Small display pieces shared by the report tabs.
 import type { ReactNode } from 'react';
-import { ChevronLeft, ChevronRight, type LucideIcon } from 'lucide-react';
+import { Calendar, ChevronLeft, ChevronRight, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
 import { ProgressBar } from '@/components/ui/overlay';
 import { cn, formatDuration } from '@/lib/utils';
 import type { TopApp } from './types';
@@ -129,4 +130,24 @@ export function PeriodHeader({
       </button>
     </div>
   );
+}
+
+/** A period tab's body: a spinner while loading, an empty panel while there is no report, else the report. */
+export function ReportBody<R>({
+  loading, report, empty, children,
+}: {
+  loading: boolean;
+  report: R | null;
+  empty: { title: ReactNode; description: ReactNode; testId: string };
+  children: (report: R) => ReactNode;
+}) {
+  if (loading) return <Spinner className="py-10" iconClassName="h-5 w-5" testId="reports-spinner" />;
+  if (!report) {
+    return (
+      <section className="surface">
+        <EmptyState icon={Calendar} title={empty.title} description={empty.description} testId={empty.testId} />
+      </section>
+    );
+  }
+  return <>{children(report)}</>;
 }
