@@ -3,22 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import i18n from '@/i18n';
 import { fetchAiInsight } from '@/lib/api';
 import { installFakeShell } from '@/test/fakeShell';
+import { deferred } from '@/test/helpers';
 import { DEFAULT_PREFERENCES, useUiStore } from '@/stores/ui';
 import { ReportsView } from './ReportsView';
 import type { CustomRangeReport, DomainStat, MonthlyReport, WeeklyReport } from './types';
 
 vi.mock('@/lib/api', async (original) => ({ ...(await original<typeof import('@/lib/api')>()), fetchAiInsight: vi.fn() }));
 const insightMock = vi.mocked(fetchAiInsight);
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const weekly = (weekStart: string, totalActiveSec: number, extra: Partial<WeeklyReport> = {}): WeeklyReport => ({
   weekStart, weekEnd: weekStart, totalActiveSec, totalFocusSec: 3600, avgDailyActiveSec: 0, avgDailyFocusSec: 0,
