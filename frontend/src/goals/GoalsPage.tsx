@@ -4,7 +4,7 @@ import { CheckCircle2, Loader2, Plus, Target, Trash2, TrendingUp } from 'lucide-
 import { Card } from '@/components/ui/card';
 import { Modal } from '@/components/ui/overlay';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn } from '@/lib/utils';
+import { cn, localDateText } from '@/lib/utils';
 import { uuidv4 } from '@/lib/uuid';
 import {
   GOAL_TYPES,
@@ -13,7 +13,6 @@ import {
   currentText,
   goalPercent,
   goalTypeInfo,
-  localDateText,
   suggestionText,
   targetText,
   type Suggestion,

@@ -8,11 +8,11 @@ import { EmptyState, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn, formatDuration } from '@/lib/utils';
+import { cn, formatDuration, localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import { CalendarGrid } from './CalendarGrid';
 import {
-  dateKey, deriveDays, roundHalfUp, hourlyCells, hourlyRowDates, hourlyScaleMax, loadSpan, maxValue, parseDateKey, summarize,
+  deriveDays, roundHalfUp, hourlyCells, hourlyRowDates, hourlyScaleMax, loadSpan, maxValue, parseDateKey, summarize,
   RANGE_DAYS, TIME_RANGES, type DayEntry, type Metric, type TimeRange, type ViewMode,
 } from './heatmapData';
 import { hourlyOption } from './hourlyOption';
@@ -45,7 +45,7 @@ export function HeatmapView() {
   const theme = useChartTheme();
   // The day the view was opened: the span, the grid and the figures all end there.
   const [today] = useState(() => new Date());
-  const todayKey = dateKey(today);
+  const todayKey = localDateText(today);
   const [data, setData] = useState<HeatmapDay[]>([]);
   const [loading, setLoading] = useState(true);
   const [mode, setMode] = useState<ViewMode>('calendar');

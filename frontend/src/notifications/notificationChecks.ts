@@ -1,5 +1,5 @@
 import { getISOWeek, getISOWeekYear, subDays } from 'date-fns';
-import { localDateText } from '@/goals/goalLogic';
+import { localDateText } from '@/lib/utils';
 import type { GoalWithProgress } from '@/goals/types';
 import type { Achievement, AchievementWithStatus } from '@/achievements/types';
 import type { CheckInStats } from '@/checkin/types';

@@ -7,8 +7,8 @@ import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName'
 import { dateLocale } from '@/i18n';
 import { fetchAiInsight } from '@/lib/api';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn, formatDuration } from '@/lib/utils';
-import { localDateText, parseLocalDate, weekSpan, weekStartOf } from './dates';
+import { cn, formatDuration, localDateText } from '@/lib/utils';
+import { parseLocalDate, weekSpan, weekStartOf } from './dates';
 import { insightRequest, readInsightConsent, storeInsightConsent } from './insight';
 import { createLatestGate } from './latest';
 import { withSiteStats } from './periodReport';

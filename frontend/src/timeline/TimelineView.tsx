@@ -9,9 +9,9 @@ import { EmptyState, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { appColor, chartTheme } from '@/components/charts/chartPalette';
-import { dayKey } from '@/dashboard/useDashboardData';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import {
   appKey, buildSlots, DEFAULT_GRANULARITY, hourlyAggregation, TIMELINE_GRANULARITIES, type GranularityKey,
@@ -45,10 +45,10 @@ function GranularityTabs({ value, onChange, testId }: { value: GranularityKey; o
  */
 function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; loading: boolean } {
   const selectedDate = useUiStore((s) => s.selectedDate);
-  const [loaded, setLoaded] = useState<{ events: TimelineItem[]; date: string }>(() => ({ events: [], date: dayKey(selectedDate) }));
+  const [loaded, setLoaded] = useState<{ events: TimelineItem[]; date: string }>(() => ({ events: [], date: localDateText(selectedDate) }));
   const [loading, setLoading] = useState(true);
   const last = useRef(0);
-  const date = dayKey(selectedDate);
+  const date = localDateText(selectedDate);
 
   useEffect(() => {
     if (!isInDesktopShell()) {
@@ -57,7 +57,7 @@ function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; load
     }
     const ticket = ++last.current;
     let active = true;
-    const current = () => active && ticket === last.current && dayKey(useUiStore.getState().selectedDate) === date;
+    const current = () => active && ticket === last.current && localDateText(useUiStore.getState().selectedDate) === date;
     invoke<TimelineItem[] | null>('get_timeline', { date })
       .then((items) => {
         if (current()) setLoaded({ events: items ?? [], date });
