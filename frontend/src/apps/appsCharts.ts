@@ -1,14 +1,8 @@
 import type { ChartOption } from '@/components/charts/EChart';
-import type { ChartTheme } from '@/components/charts/chartPalette';
+import { tooltipColors, type ChartTheme } from '@/components/charts/chartPalette';
 import { escapeHtml, formatDuration } from '@/lib/utils';
 import type { CategoryBreakdownItem } from '@/reports/types';
 import type { AppDayTrend } from './types';
-
-const tooltipColors = (theme: ChartTheme) => ({
-  backgroundColor: theme.tooltip.background,
-  borderColor: theme.tooltip.border,
-  textStyle: { color: theme.tooltip.text },
-});
 
 /** A category without a colour of its own takes the palette colour of its position. */
 export function categoryColor(item: Pick<CategoryBreakdownItem, 'color'>, index: number, palette: readonly string[]): string {

@@ -1,6 +1,6 @@
 import type { ChartOption } from '@/components/charts/EChart';
 import { escapeHtml } from '@/lib/utils';
-import type { ChartTheme } from '@/components/charts/chartPalette';
+import { tooltipColors, type ChartTheme } from '@/components/charts/chartPalette';
 
 export const HOUR_LABELS: readonly string[] = Array.from({ length: 24 }, (_, h) => `${h}:00`);
 
@@ -21,9 +21,7 @@ export function hourlyOption(
   return {
     tooltip: {
       position: 'top',
-      backgroundColor: theme.tooltip.background,
-      borderColor: theme.tooltip.border,
-      textStyle: { color: theme.tooltip.text },
+      ...tooltipColors(theme),
       formatter: (p: unknown) => {
         const [hour, row, value] = ((p as { value?: unknown }).value ?? []) as number[];
         return hourlyTooltip(rowLabels[row] ?? '', hour, valueText(value));

@@ -212,6 +212,15 @@ export function useChartTheme(): ChartTheme {
   return useMemo(() => chartThemeFor(dark, hueOf(primary)), [dark, primary]);
 }
 
+/** The colours of a chart tooltip, to spread into its ECharts options. */
+export function tooltipColors(theme: ChartTheme) {
+  return {
+    backgroundColor: theme.tooltip.background,
+    borderColor: theme.tooltip.border,
+    textStyle: { color: theme.tooltip.text },
+  };
+}
+
 /** The colour of one application: its own entry, else a palette colour fixed by its name. */
 export function appColor(theme: string, appName: string): string {
   const ct = chartTheme(theme);
