@@ -188,7 +188,7 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
     if (deps.storage.getItem(key) !== null || memory.weeklySentFor === label) return;
     const report = await deps.invoke<WeeklyReportTotals>('get_weekly_report', { weekStart: localDateText(subDays(now, 7)) });
     const hours = (report.totalActiveSec / 3600).toFixed(1);
-    const score = Math.round(report.productivityScore * 100);
+    const score = Math.round((report.productivityScore ?? 0) * 100);
     memory.weeklySentFor = label;
     deps.storage.setItem(key, '1');
     await notify(t('notifications.weeklySummary'), t('notifications.weeklySummaryBody', { hours, score }));
