@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "insight.h"
+#include "sync_store.h"
 
 namespace dws {
 namespace {
@@ -312,11 +313,25 @@ std::variant<Caller, Reply> authenticate(Service& s, const Request& req) {
   return Caller{std::move(**account), std::move(digest)};
 }
 
+// The synchronisation summary of the calling session: null until this session
+// has uploaded, which is how a device that signs in fresh learns that it may
+// restore the account's data first.
+dw::Result<Json> sync_state_json(Service& s, const Caller& c) {
+  auto state = session_sync_state(*s.db, c.token_digest);
+  if (!state.ok()) return std::move(state).take_error();
+  if (!*state) return Json(nullptr);
+  Json j = Json::object();
+  j["lastSyncAt"] = (*state)->last_sync_at;
+  j["syncCount"] = (*state)->sync_count;
+  return j;
+}
+
 Reply current_user(Service& s, const Request&, const Caller& c) {
   Json body = Json::object();
   body["user"] = user_json(s, c.account);
-  // The service keeps no synchronisation summary until uploads are accepted.
-  body["syncState"] = nullptr;
+  auto state = sync_state_json(s, c);
+  if (!state.ok()) return failure(500, state.error());
+  body["syncState"] = std::move(state).value();
   return success(std::move(body));
 }
 
@@ -385,8 +400,144 @@ Reply ai_insight(Service&, const Request& req, const Caller&) {
   return success(std::move(out));
 }
 
-Reply sync_not_available(Service&, const Request&, const Caller&) {
-  return failure(501, "Synchronisation is not available on this service yet");
+// ---- synchronisation ------------------------------------------------------------
+
+std::int64_t now_ms(const Service& s) {
+  if (s.config.now) return s.config.now() * 1000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// RFC 3339 UTC with milliseconds, the form the application keeps as its cursor.
+std::string utc_text_ms(std::int64_t ms) {
+  std::string seconds = utc_text(ms / 1000);
+  seconds.pop_back();  // the "Z"
+  return fmt::format("{}.{:03}Z", seconds, ms % 1000);
+}
+
+Reply sync_state(Service& s, const Request&, const Caller& c) {
+  auto state = sync_state_json(s, c);
+  if (!state.ok()) return failure(500, state.error());
+  auto events = count_synced_events(*s.db, c.account.id);
+  if (!events.ok()) return failure(500, events.error());
+  Json body = Json::object();
+  body["syncState"] = std::move(state).value();
+  Json stats = Json::object();
+  stats["totalEvents"] = *events;
+  body["stats"] = std::move(stats);
+  return success(std::move(body));
+}
+
+Reply sync_upload(Service& s, const Request& req, const Caller& c) {
+  auto started = std::chrono::steady_clock::now();
+  auto body = json_object_body(req);
+  if (!body.ok()) return failure(400, body.error());
+  auto upload = read_sync_upload(*body);
+  if (!upload.ok()) return failure(400, upload.error());
+  std::string synced_at = utc_text_ms(now_ms(s));
+  auto counts = store_upload(*s.db, c.account.id, c.token_digest, *upload, synced_at);
+  if (!counts.ok()) return failure(500, counts.error());
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  log_line(s, "info",
+           fmt::format("sync from {} ({}): {} records, {} new events", c.account.email, upload->device_id,
+                       upload->records.size(), counts->events_added));
+  Json out = Json::object();
+  out["syncedAt"] = synced_at;
+  Json stats = Json::object();
+  stats["eventsAdded"] = counts->events_added;
+  stats["appsAdded"] = counts->apps_added;
+  stats["duration"] = static_cast<std::int64_t>(elapsed.count());
+  out["stats"] = std::move(stats);
+  return success(std::move(out));
+}
+
+std::int64_t estimated_pages(std::int64_t records) { return (records + kMaxPageSize - 1) / kMaxPageSize; }
+
+Reply download_summary(Service& s, const Request&, const Caller& c) {
+  auto total = count_restorable(*s.db, c.account.id);
+  if (!total.ok()) return failure(500, total.error());
+  Json out = Json::object();
+  out["totalRecords"] = *total;
+  out["estimatedPages"] = estimated_pages(*total);
+  return success(std::move(out));
+}
+
+// A positive whole number from the query, or the fallback when the key is absent.
+std::optional<std::int64_t> query_count(const Request& req, const char* key, std::int64_t fallback) {
+  if (!req.has_param(key)) return fallback;
+  std::string text = req.get_param_value(key);
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::int64_t n = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    n = n * 10 + (ch - '0');
+  }
+  if (n < 1) return std::nullopt;
+  return n;
+}
+
+Reply download_page(Service& s, const Request& req, const Caller& c) {
+  auto page = query_count(req, "page", 1);
+  if (!page) return failure(400, "Query `page` must be a whole number from 1");
+  auto size = query_count(req, "pageSize", kMaxPageSize);
+  if (!size || *size > kMaxPageSize) {
+    return failure(400, fmt::format("Query `pageSize` must be a whole number from 1 to {}", kMaxPageSize));
+  }
+  // One record more than the page tells whether another page follows.
+  auto records = restore_page(*s.db, c.account.id, (*page - 1) * *size, *size + 1);
+  if (!records.ok()) return failure(500, records.error());
+  bool more = static_cast<std::int64_t>(records->size()) > *size;
+  if (more) records->pop_back();
+  Json out = Json::object();
+  for (const auto& r : *records) {
+    auto parsed = dw::parse_json(r.body);
+    if (!parsed.ok()) return failure(500, parsed.error());
+    const char* key = kSyncLists[r.list];
+    if (!out.contains(key)) out[key] = Json::array();
+    out[key].push_back(std::move(parsed).value());
+  }
+  out["hasMore"] = more;
+  return success(std::move(out));
+}
+
+Reply sync_devices(Service& s, const Request&, const Caller& c) {
+  auto devices = list_devices(*s.db, c.account.id);
+  if (!devices.ok()) return failure(500, devices.error());
+  Json list = Json::array();
+  for (const auto& d : *devices) {
+    Json j = Json::object();
+    j["deviceId"] = d.device_id;
+    j["deviceName"] = d.device_name;
+    j["platform"] = d.platform;
+    j["firstSyncAt"] = d.first_sync_at;
+    j["lastSyncAt"] = d.last_sync_at;
+    j["syncCount"] = d.sync_count;
+    list.push_back(std::move(j));
+  }
+  Json out = Json::object();
+  out["devices"] = std::move(list);
+  return success(std::move(out));
+}
+
+Reply sync_data(Service& s, const Request& req, const Caller& c) {
+  std::string type = req.get_param_value("type");
+  int list = sync_list_index(type);
+  if (list < 0) return failure(400, "Query `type` must name one of the synchronised lists, such as `events`");
+  std::string device = req.get_param_value("deviceId");
+  if (device.empty()) return failure(400, "Query `deviceId` must name a device");
+  auto records = device_records(*s.db, c.account.id, list, device);
+  if (!records.ok()) return failure(500, records.error());
+  Json items = Json::array();
+  for (const auto& body : *records) {
+    auto parsed = dw::parse_json(body);
+    if (!parsed.ok()) return failure(500, parsed.error());
+    items.push_back(std::move(parsed).value());
+  }
+  Json out = Json::object();
+  out["type"] = type;
+  out["deviceId"] = device;
+  out["records"] = std::move(items);
+  return success(std::move(out));
 }
 
 // ---- wiring -------------------------------------------------------------------
@@ -449,11 +600,12 @@ void install_routes(Service& s) {
   add_route(s, "POST", "/api/user/avatar", upload_avatar);
   add_route(s, "DELETE", "/api/user/avatar", remove_avatar);
   add_route(s, "POST", "/api/ai-insight", ai_insight);
-  for (const char* path : {"/api/sync", "/api/sync/download/summary", "/api/sync/download", "/api/sync/devices",
-                           "/api/sync/data"}) {
-    add_route(s, "GET", path, sync_not_available);
-  }
-  add_route(s, "POST", "/api/sync", sync_not_available);
+  add_route(s, "GET", "/api/sync", sync_state);
+  add_route(s, "POST", "/api/sync", sync_upload);
+  add_route(s, "GET", "/api/sync/download/summary", download_summary);
+  add_route(s, "GET", "/api/sync/download", download_page);
+  add_route(s, "GET", "/api/sync/devices", sync_devices);
+  add_route(s, "GET", "/api/sync/data", sync_data);
   s.http.Get(R"(/avatars/([0-9a-f]{32}))", [&s](const Request& req, Response& res) { serve_avatar(s, req, res); });
 
   s.http.set_pre_routing_handler([&s](const Request& req, Response& res) {
@@ -495,8 +647,9 @@ void install_routes(Service& s) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // Room for a 5 MB picture and its multipart framing.
-  s.http.set_payload_max_length(kMaxAvatarBytes + 64 * 1024);
+  // Room for a first upload, which carries the whole history; a picture has
+  // its own, smaller limit.
+  s.http.set_payload_max_length(kMaxRequestBytes);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ inline constexpr std::int64_t kResendWaitSec = 60;
 inline constexpr int kMaxWrongCodes = 5;
 inline constexpr std::int64_t kVerifiedResetSec = 600;
 inline constexpr std::size_t kMaxAvatarBytes = 5 * 1024 * 1024;
+inline constexpr std::size_t kMaxRequestBytes = 256 * 1024 * 1024;
+// The most records one download page holds.
+inline constexpr std::int64_t kMaxPageSize = 5000;
 
 // Opens (creating) the data folder, its database and log, and sets up the routes.
 dw::Result<std::unique_ptr<Service>> make_service(ServiceConfig config);

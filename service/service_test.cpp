@@ -8,6 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+#include <algorithm>
+#include <functional>
+
 #include "core/json.h"
 
 namespace dws {
@@ -370,7 +374,7 @@ TEST_F(ServiceTest, AvatarUploadStoresAndServesThePicture) {
   EXPECT_EQ(client_->Get(image.substr(image.find("/avatars/")))->status, 404);
 }
 
-TEST_F(ServiceTest, PreferencesInsightAndSyncAnswers) {
+TEST_F(ServiceTest, PreferencesAndInsight) {
   std::string token = register_user("lu@example.org");
   auto prefs = call("PATCH", "/api/user/preferences", R"({"role":"developer","country":"NZ","purpose":"focus"})",
                     token);
@@ -384,10 +388,179 @@ TEST_F(ServiceTest, PreferencesInsightAndSyncAnswers) {
                       token);
   ASSERT_EQ(insight.status, 200) << insight.body;
   EXPECT_NE(insight.body["insight"].get<std::string>().find("2026-W02"), std::string::npos);
+}
 
-  auto sync = call("GET", "/api/sync", "", token);
-  EXPECT_EQ(sync.status, 501);
-  EXPECT_EQ(error_of(sync), "Synchronisation is not available on this service yet");
+// An upload as the application sends it: the feeds' records, including the
+// forms that differ from the restore records (null tier, claimed rewards as a
+// list, a rule without category as "").
+Json upload_of(const std::string& device, int events, const std::string& app = "a") {
+  Json doc = Json::object();
+  doc["deviceId"] = device;
+  doc["deviceName"] = "Dayweaver Desktop (Linux x86_64)";
+  doc["platform"] = "linux";
+  doc["apps"] = Json::array({Json{{"appId", app}, {"processName", "p"}, {"displayName", "P"}, {"iconPath", nullptr},
+                                  {"bundleId", nullptr}, {"bundlePath", nullptr}, {"exePath", "/bin/p"},
+                                  {"desktopId", nullptr}}});
+  doc["categories"] = Json::array({Json{{"categoryId", "cat_dev"}, {"name", "Dev"}, {"color", "#000"},
+                                        {"scoreDefault", 1.0}, {"icon", nullptr}, {"description", nullptr},
+                                        {"isCustom", false}, {"sortOrder", 1}}});
+  doc["rules"] = Json::array({Json{{"ruleId", "r"}, {"matchType", "process"}, {"pattern", "p"}, {"categoryId", ""},
+                                   {"productivityScore", 0.5}, {"enabled", true}}});
+  Json list = Json::array();
+  for (int i = 0; i < events; ++i) {
+    list.push_back(Json{{"id", fmt::format("{}-e{:03}", device, i)}, {"tsStart", "2024-05-01T08:00:00Z"},
+                        {"tsEnd", "2024-05-01T08:01:00Z"}, {"appId", app}, {"windowTitleHash", nullptr},
+                        {"urlDomain", nullptr}, {"pageTitle", "kept out"}, {"inputActive", true}, {"idle", false}});
+  }
+  doc["events"] = list;
+  doc["checkIns"] = Json::array({Json{{"date", "2024-05-01"}, {"activeSec", 60}, {"focusSec", 0}, {"efficiency", 0.0},
+                                      {"isValid", false}, {"isMakeup", false}, {"createdAt", "2024-05-01T09:00:00Z"},
+                                      {"tier", nullptr}, {"basePoints", nullptr}, {"bonusMultiplier", nullptr},
+                                      {"totalPoints", nullptr}}});
+  doc["streaks"] = Json::array({Json{{"streakId", "s"}, {"startDate", "2024-05-01"}, {"endDate", nullptr},
+                                     {"length", 1}, {"isCurrent", true}, {"rewardsClaimed", Json::array({7})}}});
+  doc["userLevels"] = Json::array();
+  return doc;
+}
+
+TEST_F(ServiceTest, UploadThenRestoreOnAFreshSession) {
+  std::string first = register_user("sync@example.org");
+  auto before = call("GET", "/api/sync", "", first);
+  ASSERT_EQ(before.status, 200) << before.body;
+  EXPECT_EQ(dw::to_compact(before.body), R"({"syncState":null,"stats":{"totalEvents":0}})");
+
+  auto up = post("/api/sync", upload_of("dev-1", 3), first);
+  ASSERT_EQ(up.status, 200) << up.body;
+  EXPECT_EQ(up.body["syncedAt"], "2023-11-14T22:13:20.000Z");
+  EXPECT_EQ(up.body["stats"]["eventsAdded"], 3);
+  EXPECT_EQ(up.body["stats"]["appsAdded"], 1);
+  EXPECT_TRUE(up.body["stats"]["duration"].is_number_integer());
+
+  // Sent again, nothing is new; the session now has a synchronisation.
+  now_ += 60;
+  auto again = post("/api/sync", upload_of("dev-1", 3), first);
+  EXPECT_EQ(again.body["stats"]["eventsAdded"], 0);
+  auto state = call("GET", "/api/sync", "", first);
+  EXPECT_EQ(dw::to_compact(state.body),
+            R"({"syncState":{"lastSyncAt":"2023-11-14T22:14:20.000Z","syncCount":2},"stats":{"totalEvents":3}})");
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", first).body["syncState"]["syncCount"], 2);
+
+  // A second sign-in (another machine) has not synchronised yet and sees the events.
+  auto login = post("/api/desktop/auth/login", {{"email", "sync@example.org"}, {"password", "secret-pass"}});
+  std::string second = login.body["token"];
+  auto fresh = call("GET", "/api/sync", "", second);
+  EXPECT_TRUE(fresh.body["syncState"].is_null());
+  EXPECT_EQ(fresh.body["stats"]["totalEvents"], 3);
+
+  auto summary = call("GET", "/api/sync/download/summary", "", second);
+  EXPECT_EQ(dw::to_compact(summary.body), R"({"totalRecords":8,"estimatedPages":1})");
+  auto page = call("GET", "/api/sync/download?page=1&pageSize=5000", "", second);
+  ASSERT_EQ(page.status, 200) << page.body;
+  EXPECT_EQ(page.body["hasMore"], false);
+  EXPECT_EQ(page.body["events"].size(), 3u);
+  EXPECT_FALSE(page.body["events"][0].contains("pageTitle"));
+  EXPECT_EQ(page.body["checkIns"][0]["tier"], nullptr);
+  EXPECT_EQ(page.body["streaks"][0]["rewardsClaimed"], Json::array({7}));
+  EXPECT_EQ(page.body["rules"][0]["categoryId"], "");
+  EXPECT_EQ(page.body["userLevels"], nullptr);  // an empty list leaves nothing to send
+
+  // Another account sees none of it.
+  std::string other = register_user("other@example.org");
+  EXPECT_EQ(call("GET", "/api/sync", "", other).body["stats"]["totalEvents"], 0);
+  EXPECT_EQ(call("GET", "/api/sync/download/summary", "", other).body["totalRecords"], 0);
+  EXPECT_EQ(call("GET", "/api/sync/data?type=events&deviceId=dev-1", "", other).body["records"].size(), 0u);
+}
+
+TEST_F(ServiceTest, PagesPutParentsFirstAndLeaveOutOrphans) {
+  std::string token = register_user("pages@example.org");
+  Json doc = upload_of("dev-1", 4, "zz-app");
+  // An event whose application was never uploaded cannot be restored.
+  doc["events"].push_back(Json{{"id", "orphan"}, {"tsStart", "t"}, {"tsEnd", "t"}, {"appId", "missing"},
+                               {"inputActive", true}, {"idle", false}});
+  doc["userAppCategories"] = Json::array({Json{{"appId", "zz-app"}, {"categoryId", "nowhere"}, {"createdAt", "c"},
+                                                 {"updatedAt", "u"}}});
+  ASSERT_EQ(post("/api/sync", doc, token).status, 200);
+  // 1 app, 1 category, 1 rule, 4 events, 1 check-in, 1 streak.
+  EXPECT_EQ(dw::to_compact(call("GET", "/api/sync/download/summary", "", token).body),
+            R"({"totalRecords":9,"estimatedPages":1})");
+
+  std::vector<std::string> order;
+  for (int page = 1; page < 10; ++page) {
+    auto a = call("GET", fmt::format("/api/sync/download?page={}&pageSize=2", page), "", token);
+    ASSERT_EQ(a.status, 200) << a.body;
+    for (auto it = a.body.begin(); it != a.body.end(); ++it) {
+      if (it.key() == "hasMore") continue;
+      for (const auto& r : it.value()) order.push_back(it.key() + ":" + r.begin().value().get<std::string>());
+    }
+    if (!a.body["hasMore"].get<bool>()) break;
+  }
+  ASSERT_EQ(order.size(), 9u);
+  EXPECT_EQ(order[0], "apps:zz-app");
+  EXPECT_EQ(order[1], "categories:cat_dev");
+  EXPECT_EQ(std::count_if(order.begin(), order.end(), [](auto& o) { return o.rfind("events:", 0) == 0; }), 4);
+}
+
+TEST_F(ServiceTest, UploadRefusalsKeepWhatWasStored) {
+  std::string token = register_user("bad@example.org");
+  ASSERT_EQ(post("/api/sync", upload_of("dev-1", 1), token).status, 200);
+  struct Case {
+    std::function<void(Json&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](Json& d) { d.erase("deviceId"); }, "Field `deviceId` must be a non-empty text"},
+      {[](Json& d) { d["deviceName"] = 5; }, "Field `deviceName` must be a text"},
+      {[](Json& d) { d["events"] = Json::object(); }, "Field `events` must be a list"},
+      {[](Json& d) { d["events"].push_back(5); }, "events[1]: must be an object"},
+      {[](Json& d) { d["events"][0].erase("tsStart"); }, "events[0]: field `tsStart` is missing"},
+      {[](Json& d) { d["events"][0]["idle"] = 0; }, "events[0]: field `idle` must be true or false"},
+      {[](Json& d) { d["checkIns"][0]["activeSec"] = 5.0; }, "checkIns[0]: field `activeSec` must be a whole number of 64 bits"},
+      {[](Json& d) { d["streaks"][0]["length"] = 2147483648LL; }, "streaks[0]: field `length` must be a whole number of 32 bits"},
+      {[](Json& d) { d["streaks"][0]["rewardsClaimed"] = Json::array({"7"}); },
+       "streaks[0]: field `rewardsClaimed` must be a list of whole numbers, a text or null"},
+  };
+  for (const auto& c : cases) {
+    Json doc = upload_of("dev-2", 1);
+    c.spoil(doc);
+    auto a = post("/api/sync", doc, token);
+    EXPECT_EQ(a.status, 400) << c.message;
+    EXPECT_EQ(error_of(a), c.message);
+  }
+  EXPECT_EQ(call("POST", "/api/sync", "[1]", token).status, 400);
+  EXPECT_EQ(call("GET", "/api/sync", "", token).body["stats"]["totalEvents"], 1);
+  EXPECT_EQ(call("GET", "/api/sync/devices", "", token).body["devices"].size(), 1u);
+
+  for (const char* query : {"page=0", "page=x", "pageSize=5001", "pageSize=0", "page=-1"}) {
+    auto a = call("GET", std::string("/api/sync/download?") + query, "", token);
+    EXPECT_EQ(a.status, 400) << query;
+    EXPECT_FALSE(error_of(a).empty()) << query;
+  }
+  EXPECT_EQ(call("GET", "/api/sync/data?type=nope&deviceId=d", "", token).status, 400);
+  EXPECT_EQ(call("GET", "/api/sync/data?type=events", "", token).status, 400);
+}
+
+TEST_F(ServiceTest, DevicesAndDeviceData) {
+  std::string token = register_user("dev@example.org");
+  ASSERT_EQ(post("/api/sync", upload_of("dev-1", 2), token).status, 200);
+  now_ += 10;
+  Json second = upload_of("dev-2", 1);
+  second.erase("apps");
+  second.erase("categories");
+  second.erase("rules");
+  second.erase("streaks");
+  second["checkIns"][0]["activeSec"] = 120;  // a changed check-in now belongs to dev-2
+  ASSERT_EQ(post("/api/sync", second, token).status, 200);
+
+  auto devices = call("GET", "/api/sync/devices", "", token).body["devices"];
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0]["deviceId"], "dev-2");
+  EXPECT_EQ(devices[0]["syncCount"], 1);
+  EXPECT_EQ(devices[1]["platform"], "linux");
+
+  auto events = call("GET", "/api/sync/data?type=events&deviceId=dev-1", "", token).body;
+  EXPECT_EQ(events["records"].size(), 2u);
+  EXPECT_EQ(call("GET", "/api/sync/data?type=checkIns&deviceId=dev-2", "", token).body["records"][0]["activeSec"], 120);
+
 }
 
 TEST_F(ServiceTest, CorsAnswersOnlyTheApplicationsOrigins) {

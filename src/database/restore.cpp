@@ -154,7 +154,10 @@ Result<std::uint64_t> restore_goals(Database& db, const std::vector<RestoreGoal>
                      "target_value = excluded.target_value, target_unit = excluded.target_unit, "
                      "category_id = excluded.category_id, is_limit = excluded.is_limit, "
                      "enabled = goals.enabled, "
-                     "updated_at = excluded.updated_at",
+                     // The goals feed sends its times with "Z" where the table
+                     // keeps "+00:00": an unchanged goal keeps its own text.
+                     "updated_at = CASE WHEN julianday(excluded.updated_at) = julianday(goals.updated_at) "
+                     "THEN goals.updated_at ELSE excluded.updated_at END",
                      Count::statements, [](Stmt& s, const RestoreGoal& r) {
                        s.bind_all(r.goal_id, r.goal_type, r.name, r.target_value, r.target_unit, r.category_id,
                                   r.is_limit, r.enabled, r.created_at, r.updated_at);
@@ -216,9 +219,12 @@ Result<std::uint64_t> restore_check_ins(Database& db, const std::vector<RestoreC
       "THEN excluded.total_points ELSE check_ins.total_points END",
       Count::statements, [](Stmt& s, const RestoreCheckIn& r) {
         // createdAt is the record's last field but the seventh column.
+        auto wide = [](const std::optional<std::int32_t>& v) -> std::optional<std::int64_t> {
+          if (v) return *v;
+          return std::nullopt;
+        };
         s.bind_all(r.date, r.active_sec, r.focus_sec, r.efficiency, r.is_valid, r.is_makeup, r.created_at, r.tier,
-                   static_cast<std::int64_t>(r.base_points), r.bonus_multiplier,
-                   static_cast<std::int64_t>(r.total_points));
+                   wide(r.base_points), r.bonus_multiplier, wide(r.total_points));
       });
 }
 

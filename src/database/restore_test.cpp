@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "commands/data_test_fixture.h"
+#include "database/classification.h"
+#include "database/gamification.h"
+#include "database/goals.h"
+#include "records/focus.h"
+#include "records/gamification.h"
+#include "records/gamification_results.h"
+#include "records/tracking.h"
 
 namespace dw {
 namespace {
@@ -70,10 +77,14 @@ TEST_F(Restore, ReadingRefusals) {
       {R"({"userAchievements":[{"achievementId":"a","unlockedAt":"t","progress":1,"progress":2,"notified":true}]})",
        "duplicate field `progress`"},
       {R"({"apps":[],"apps":[]})", "duplicate field `apps`"},
-      {R"({"streaks":[{"streakId":"s","startDate":"d","length":1,"isCurrent":true,"rewardsClaimed":[]}]})",
-       "invalid type: sequence, expected a string"},
-      {R"({"checkIns":[)" + check_in.substr(0, check_in.find(R"("tier")")) + R"("tier":null,"basePoints":1,"bonusMultiplier":1,"totalPoints":1,"createdAt":"t"}]})",
-       "invalid type: null, expected a string"},
+      {R"({"streaks":[{"streakId":"s","startDate":"d","length":1,"isCurrent":true,"rewardsClaimed":["7"]}]})",
+       R"(invalid type: string "7", expected i32)"},
+      {R"({"streaks":[{"streakId":"s","startDate":"d","length":1,"isCurrent":true,"rewardsClaimed":5}]})",
+       "invalid type: integer `5`, expected a string"},
+      {R"({"checkIns":[)" + check_in.substr(0, check_in.find(R"("tier")")) + R"("basePoints":1,"bonusMultiplier":1,"totalPoints":1,"createdAt":"t"}]})",
+       "missing field `tier`"},
+      {R"({"checkIns":[)" + check_in.substr(0, check_in.find(R"("tier")")) + R"("tier":5,"basePoints":null,"bonusMultiplier":null,"totalPoints":null,"createdAt":"t"}]})",
+       "invalid type: integer `5`, expected a string"},
       {R"({"checkIns":[["d",1,1,1.0,true,false,"basic",1,1.0,1]]})",
        "invalid length 10, expected struct RestoreCheckIn with 11 elements"},
       {R"({"checkIns":[{"date":"d","activeSec":5.0}]})", "invalid type: floating point `5.0`, expected i64"},
@@ -247,6 +258,150 @@ TEST_F(Restore, AFailingTableRollsBackAloneAndStopsTheImport) {
                   R"({"id":"id1","goalId":"h","date":"x","currentValue":1,"targetValue":1,"completed":false}]}})"),
             "导入恢复数据失败: UNIQUE constraint failed: goal_progress.id");
   EXPECT_EQ(rows("SELECT id FROM goal_progress"), "id1");
+}
+
+// Every synchronised table as the application writes it, with the forms that
+// differ between the feeds and the restore records: NULL tiers and points,
+// claimed rewards, goal times with "+00:00", a progress row without id.
+constexpr const char* kEveryTable = R"sql(
+  INSERT INTO apps VALUES ('a', 'code', 'Code', NULL, NULL, NULL, '/usr/bin/code', 'code.desktop');
+  INSERT INTO user_app_categories VALUES ('a', 'cat_dev', 'Editor', '2024-05-01T08:00:00+00:00', '2024-05-01T08:00:00+00:00');
+  INSERT INTO rules (rule_id, match_type, pattern, category_id, productivity_score, enabled, is_focus_whitelist)
+    VALUES ('mine', 'title', 'notes', NULL, 0.25, 1, 1);
+  INSERT INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle)
+    VALUES ('e1', '2024-05-01T08:00:00.5+00:00', '2024-05-01T09:00:00+00:00', 'a', 'h', 'example.com', 'Page', 1, 0),
+    ('e2', '2024-05-01T09:00:00+00:00', '2024-05-01T09:10:00+00:00', 'a', NULL, NULL, NULL, 0, 1);
+  INSERT INTO daily_agg VALUES ('2024-05-01', 3600, 600, 1800, 12.5, '["a"]', '2024-05-01T09:10:00+00:00');
+  INSERT INTO heatmap_hourly VALUES ('2024-05-01', 8, 3600, 600, 0.5);
+  INSERT INTO goals VALUES ('g1', 'daily_focus', 'Focus', 3600, 'seconds', NULL, 0, 1,
+    '2024-05-01T07:00:00+00:00', '2024-05-01T07:30:00.25+00:00');
+  INSERT INTO goal_progress VALUES ('g1_2024-05-01', 'g1', '2024-05-01', 1800, 3600, 0, NULL),
+    (NULL, 'g1', '2024-05-02', 3600, 3600, 1, '2024-05-02T10:00:00+00:00');
+  INSERT INTO user_achievements VALUES ('first_day', '2024-05-01T09:00:00+00:00', 1, 1);
+  INSERT INTO check_ins VALUES ('2024-05-01', 3600, 1800, 0.5, 1, 0, '2024-05-01T10:00:00+00:00', NULL, NULL, NULL, NULL),
+    ('2024-05-02', 7200, 3600, 0.5, 1, 0, '2024-05-02T10:00:00+00:00', 'quality', 20, 1.5, 30);
+  INSERT INTO streaks VALUES ('s1', '2024-05-01', NULL, 2, 1, '[7,14]'), ('s0', '2024-04-01', '2024-04-02', 2, 0, NULL);
+  UPDATE protection_shields SET total = 1, updated_at = '2024-05-01T10:00:00+00:00';
+  INSERT INTO user_level VALUES ('main', 130, 2, 70, '2024-05-02T10:00:00+00:00');
+  INSERT INTO point_logs VALUES ('p1', 'check_in', 30, 'daily', '2024-05-02T10:00:00+00:00');
+  INSERT INTO shield_usage VALUES ('2024-04-30', '2024-05-01T10:00:00+00:00');
+)sql";
+
+class RoundTrip : public Restore {
+ protected:
+  Json feed(std::string_view name, const char* args = "{}") {
+    auto r = call(name, args);
+    EXPECT_TRUE(r.ok()) << name << ": " << (r.ok() ? "" : r.error());
+    return r.ok() ? *r : Json::array();
+  }
+
+  // The sixteen lists as the synchronisation engine uploads them, which are
+  // also what the service hands back in its pages.
+  Json upload_document() {
+    Json d = Json::object();
+    Json apps = feed("get_all_apps");
+    for (auto& a : apps) a.erase("iconData");
+    d["apps"] = apps;
+    d["categories"] = feed("get_all_categories");
+    d["events"] = feed("get_events_since");
+    d["checkIns"] = feed("get_all_check_ins");
+    d["userAchievements"] = feed("get_all_user_achievements");
+    d["pointLogs"] = feed("get_point_logs_since");
+    Json level = to_json(*get_user_level(*db_, SysTime{}));
+    level["id"] = "main";
+    d["userLevels"] = Json::array({level});
+    d["streaks"] = feed("get_all_streaks");
+    Json shields = to_json(get_protection_shields(*db_));
+    shields.erase("usedDates");
+    shields["id"] = "main";
+    d["protectionShields"] = Json::array({shields});
+    Json goals = Json::array();
+    auto all_goals = get_all_goals(*db_);
+    for (const auto& g : *all_goals) goals.push_back(to_json(g));
+    d["goals"] = goals;
+    Json progress = feed("get_goal_progress_since");
+    for (auto& p : progress) {
+      if (!p.contains("id") || p["id"].is_null()) p["id"] = p["goalId"].get<std::string>() + "_" + p["date"].get<std::string>();
+    }
+    d["goalProgress"] = progress;
+    d["dailyAggs"] = feed("get_daily_aggs_since");
+    d["heatmapHourly"] = feed("get_heatmap_hourly_since");
+    d["rules"] = feed("get_all_rules");
+    Json mappings = Json::array();
+    auto all_mappings = get_user_app_categories(*db_);
+    for (const auto& m : *all_mappings) {
+      Json j = to_json(m);
+      j["createdAt"] = "2030-01-01T00:00:00.000Z";
+      j["updatedAt"] = "2030-01-01T00:00:00.000Z";
+      mappings.push_back(j);
+    }
+    d["userAppCategories"] = mappings;
+    d["shieldUsage"] = feed("get_all_shield_usage");
+    return d;
+  }
+
+  std::string snapshot() {
+    static const char* const kTables[] = {
+        "apps ORDER BY app_id", "categories ORDER BY category_id", "user_app_categories ORDER BY app_id",
+        "rules ORDER BY rule_id", "activity_events ORDER BY id", "daily_agg ORDER BY date",
+        "heatmap_hourly ORDER BY date, hour", "goals ORDER BY goal_id", "goal_progress ORDER BY goal_id, date",
+        "user_achievements ORDER BY achievement_id", "check_ins ORDER BY date", "streaks ORDER BY streak_id",
+        "protection_shields ORDER BY id", "user_level ORDER BY id", "point_logs ORDER BY log_id",
+        "shield_usage ORDER BY date"};
+    std::string out;
+    for (const char* t : kTables) out += std::string(t) + ": " + rows(std::string("SELECT * FROM ") + t) + "\n";
+    return out;
+  }
+};
+
+TEST_F(RoundTrip, UnchangedDataComesBackUnchanged) {
+  exec(kEveryTable);
+  const std::string before = snapshot();
+  const Json doc = upload_document();
+  ASSERT_EQ(doc["checkIns"][0]["tier"], nullptr);
+  ASSERT_TRUE(doc["streaks"][1]["rewardsClaimed"].is_array());
+
+  const std::string counts = ok("import_restore_data", R"({"data":)" + to_compact(doc) + "}");
+  EXPECT_NE(counts.find(R"("eventsImported":0)"), std::string::npos) << counts;
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RoundTrip, AFreshDatabaseTakesTheWholeUpload) {
+  exec(kEveryTable);
+  const Json doc = upload_document();
+  exec(R"sql(
+    DELETE FROM activity_events; DELETE FROM user_app_categories; DELETE FROM apps; DELETE FROM daily_agg;
+    DELETE FROM heatmap_hourly; DELETE FROM goal_progress; DELETE FROM goals; DELETE FROM user_achievements;
+    DELETE FROM check_ins; DELETE FROM streaks; DELETE FROM user_level; DELETE FROM point_logs;
+    DELETE FROM shield_usage; DELETE FROM rules WHERE rule_id = 'mine';
+    UPDATE protection_shields SET total = 0;
+  )sql");
+  ok("import_restore_data", R"({"data":)" + to_compact(doc) + "}");
+  EXPECT_EQ(rows("SELECT id, ts_start, app_id, page_title FROM activity_events ORDER BY id"),
+            "e1|2024-05-01T08:00:00.500Z|a|NULL;e2|2024-05-01T09:00:00Z|a|NULL");
+  EXPECT_EQ(rows("SELECT date, tier, base_points, bonus_multiplier, total_points FROM check_ins ORDER BY date"),
+            "2024-05-01|NULL|NULL|NULL|NULL;2024-05-02|quality|20|1.5|30");
+  EXPECT_EQ(rows("SELECT streak_id, rewards_claimed FROM streaks ORDER BY streak_id"), "s0|[];s1|[7,14]");
+  EXPECT_EQ(rows("SELECT id, current_value FROM goal_progress ORDER BY date"),
+            "g1_2024-05-01|1800;g1_2024-05-02|3600");
+  EXPECT_EQ(rows("SELECT total_points, current_level FROM user_level"), "130|2");
+  EXPECT_EQ(rows("SELECT total FROM protection_shields"), "1");
+  EXPECT_EQ(rows("SELECT category_id, is_focus_whitelist FROM rules WHERE rule_id = 'mine'"), "NULL|0");
+}
+
+TEST_F(Restore, AGoalKeepsItsUpdateTextOnlyForTheSameMoment) {
+  exec("INSERT INTO goals VALUES ('g', 'daily_focus', 'G', 1, 'seconds', NULL, 0, 1, 'c', '2024-05-01T07:30:00.25+00:00')");
+  auto goal = [](const char* updated) {
+    return std::string(R"({"goals":[{"goalId":"g","goalType":"daily_focus","name":"G","targetValue":1,)"
+                       R"("targetUnit":"seconds","isLimit":false,"enabled":true,"createdAt":"c","updatedAt":")") +
+           updated + R"("}]})";
+  };
+  import(goal("2024-05-01T07:30:00.250Z"));
+  EXPECT_EQ(rows("SELECT updated_at FROM goals"), "2024-05-01T07:30:00.25+00:00");
+  import(goal("2024-05-01T07:31:00Z"));
+  EXPECT_EQ(rows("SELECT updated_at FROM goals"), "2024-05-01T07:31:00Z");
+  import(goal("later"));
+  EXPECT_EQ(rows("SELECT updated_at FROM goals"), "later");
 }
 
 }  // namespace

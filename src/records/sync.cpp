@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "records/gamification.h"
 #include "records/reader.h"
 #include "records/values.h"
 
@@ -153,6 +154,21 @@ Result<std::vector<T>> read_record_list(const Json& v, std::string_view name,
   return out;
 }
 
+Result<std::optional<std::int32_t>> read_opt_i32(const Json& v) {
+  return read_optional<std::int32_t>(v, read_i32);
+}
+
+Result<std::optional<double>> read_opt_f64(const Json& v) { return read_optional<double>(v, read_f64); }
+
+// A streak's claimed rewards: the stored text as it is, or the array the
+// streaks feed sends, turned back into the text the table keeps.
+Result<std::optional<std::string>> read_rewards_claimed(const Json& v) {
+  if (!v.is_array()) return read_opt_text(v);
+  auto list = read_i32_list(v);
+  if (!list) return std::move(list).take_error();
+  return std::optional<std::string>(rewards_claimed_text(*list));
+}
+
 #define DW_F(T, key, use, member, reader) \
   FieldReader<T> { key, use, [](T& r, const Json& v) { return assign(r.member, reader(v)); } }
 
@@ -261,10 +277,10 @@ const FieldReader<RestoreCheckIn> kCheckIn[] = {
     DW_F(RestoreCheckIn, "efficiency", R::required, efficiency, read_f64),
     DW_F(RestoreCheckIn, "isValid", R::required, is_valid, read_bool),
     DW_F(RestoreCheckIn, "isMakeup", R::required, is_makeup, read_bool),
-    DW_F(RestoreCheckIn, "tier", R::required, tier, read_text),
-    DW_F(RestoreCheckIn, "basePoints", R::required, base_points, read_i32),
-    DW_F(RestoreCheckIn, "bonusMultiplier", R::required, bonus_multiplier, read_f64),
-    DW_F(RestoreCheckIn, "totalPoints", R::required, total_points, read_i32),
+    DW_F(RestoreCheckIn, "tier", R::required, tier, read_opt_text),
+    DW_F(RestoreCheckIn, "basePoints", R::required, base_points, read_opt_i32),
+    DW_F(RestoreCheckIn, "bonusMultiplier", R::required, bonus_multiplier, read_opt_f64),
+    DW_F(RestoreCheckIn, "totalPoints", R::required, total_points, read_opt_i32),
     DW_F(RestoreCheckIn, "createdAt", R::required, created_at, read_text),
 };
 
@@ -274,7 +290,7 @@ const FieldReader<RestoreStreak> kStreak[] = {
     DW_F(RestoreStreak, "endDate", R::optional, end_date, read_opt_text),
     DW_F(RestoreStreak, "length", R::required, length, read_i32),
     DW_F(RestoreStreak, "isCurrent", R::required, is_current, read_bool),
-    DW_F(RestoreStreak, "rewardsClaimed", R::optional, rewards_claimed, read_opt_text),
+    DW_F(RestoreStreak, "rewardsClaimed", R::optional, rewards_claimed, read_rewards_claimed),
 };
 
 const FieldReader<RestoreProtectionShield> kShield[] = {

@@ -220,10 +220,12 @@ struct RestoreCheckIn {
   double efficiency = 0.0;
   bool is_valid = false;
   bool is_makeup = false;
-  std::string tier;
-  std::int32_t base_points = 0;
-  double bonus_multiplier = 0.0;
-  std::int32_t total_points = 0;
+  // The check-ins feed sends null for a check-in without tier or points; it
+  // comes back as such, so the four may be null (but not left out).
+  std::optional<std::string> tier;
+  std::optional<std::int32_t> base_points;
+  std::optional<double> bonus_multiplier;
+  std::optional<std::int32_t> total_points;
   std::string created_at;
 };
 
@@ -233,7 +235,9 @@ struct RestoreStreak {
   std::optional<std::string> end_date;
   std::int32_t length = 0;
   bool is_current = false;
-  std::optional<std::string> rewards_claimed;  // the stored JSON array text
+  // The stored JSON array text. The streaks feed sends the array itself,
+  // which is read back into that text.
+  std::optional<std::string> rewards_claimed;
 };
 
 struct RestoreProtectionShield {

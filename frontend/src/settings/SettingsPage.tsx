@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Clock, Database, EyeOff, Info, Palette, Shield, Tags, Target, User, Zap, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import { DEFAULT_CATEGORIES, type Category } from '@/classification/categories';
 import { getVersion, invoke, isInDesktopShell, isPermissionGranted, requestPermission } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
@@ -9,8 +8,10 @@ import { useUiStore } from '@/stores/ui';
 import { AccountTab } from '@/account/AccountTab';
 import { LegalDocumentDialog } from '@/account/LegalDocumentDialog';
 import { legalDocument } from '@/account/legalDocuments';
+import { FocusSettingsTab } from '@/focus/FocusSettingsTab';
 import { AboutTab } from './AboutTab';
 import { CategoriesTab } from './CategoriesTab';
+import { DataTab } from './DataTab';
 import { GeneralTab } from './GeneralTab';
 import { PermissionsTab } from './PermissionsTab';
 import { PrivacyTab } from './PrivacyTab';
@@ -170,18 +171,6 @@ function useSettingsFrame(): SettingsFrame {
   };
 }
 
-function LaterTab({ tab }: { tab: string }) {
-  const { t } = useTranslation();
-  return (
-    <Card data-testid={`settings-tab-${tab}`}>
-      <CardHeader>
-        <CardTitle>{t(`settings.menu.${tab}`)}</CardTitle>
-        <CardDescription>{t('common.noData')}</CardDescription>
-      </CardHeader>
-    </Card>
-  );
-}
-
 export function SettingsPage() {
   const { t, i18n } = useTranslation();
   const settingsTab = useUiStore((s) => s.settingsTab);
@@ -220,8 +209,10 @@ export function SettingsPage() {
       );
       break;
     case 'focus':
+      content = <FocusSettingsTab />;
+      break;
     case 'data':
-      content = <LaterTab tab={tab} />;
+      content = <DataTab />;
       break;
     case 'permissions':
       content = <PermissionsTab frame={frame} />;

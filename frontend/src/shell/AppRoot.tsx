@@ -16,6 +16,7 @@ import { useNetworkStatus } from './useNetworkStatus';
 import { useTrayLabels } from './useTrayLabels';
 import { viewFor } from './views';
 import { THEME_APPLIED_EVENT } from '@/components/charts/chartTheme';
+import { InterceptOverlay } from '@/focus/InterceptOverlay';
 import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
 import { ACHIEVEMENT_BADGES } from '@/achievements/badges';
 import { AchievementCelebration } from '@/notifications/AchievementCelebration';
@@ -59,6 +60,7 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
           </div>
         </div>
         <UpdateBanner />
+        <InterceptOverlay />
         <MilestoneCelebration />
         <AchievementToasts />
         <AchievementCelebration badges={ACHIEVEMENT_BADGES} />

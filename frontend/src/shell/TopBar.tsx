@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { dateLocale } from '@/i18n';
 import { formatClock } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
+import { TopBarSync } from '@/sync/TopBarSync';
 
 export function TopBar() {
   const { t } = useTranslation();
@@ -42,6 +43,7 @@ export function TopBar() {
         </div>
       )}
       <div className="ml-auto flex items-center gap-4 text-sm">
+        <TopBarSync />
         <span className="text-muted-foreground">
           {t('topbar.totalDuration')} <span className="font-semibold text-foreground">{formatClock(s.trackingStatus.todayTotalSec)}</span>
         </span>

@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { act, render } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
-import { FOCUS_PRESETS_KEY, useTrayLabels } from './useTrayLabels';
+import { FOCUS_PRESETS_KEY } from '@/focus/presets';
+import { useTrayLabels } from './useTrayLabels';
 
 let shell: ReturnType<typeof installFakeShell> | null = null;
 afterEach(() => {

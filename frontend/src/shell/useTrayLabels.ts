@@ -1,19 +1,7 @@
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '@/lib/bridge';
-
-export const FOCUS_PRESETS_KEY = 'dayweaver.focus.presets';
-
-/** First focus preset in minutes, 25 when none is stored. */
-export function firstFocusPreset(): number {
-  try {
-    const list = JSON.parse(window.localStorage.getItem(FOCUS_PRESETS_KEY) ?? 'null') as unknown;
-    if (Array.isArray(list) && typeof list[0] === 'number' && list[0] > 0) return list[0];
-  } catch {
-    // unreadable presets: use the default
-  }
-  return 25;
-}
+import { FOCUS_PRESETS_CHANGED, readFocusPresets } from '@/focus/presets';
 
 export function useTrayLabels(): void {
   const { t, i18n } = useTranslation();
@@ -22,7 +10,7 @@ export function useTrayLabels(): void {
       const labels = {
         focusLabel: t('tray.focusLabel'),
         focusRemaining: t('tray.focusRemaining'),
-        startFocus: t('tray.startFocus', { minutes: firstFocusPreset() }),
+        startFocus: t('tray.startFocus', { minutes: readFocusPresets()[0] ?? 25 }),
         notLoggedIn: t('tray.notLoggedIn'),
         showWindow: t('tray.showWindow'),
         quit: t('tray.quit'),
@@ -31,10 +19,10 @@ export function useTrayLabels(): void {
     };
     send();
     i18n.on('languageChanged', send);
-    window.addEventListener('focus-presets-changed', send);
+    window.addEventListener(FOCUS_PRESETS_CHANGED, send);
     return () => {
       i18n.off('languageChanged', send);
-      window.removeEventListener('focus-presets-changed', send);
+      window.removeEventListener(FOCUS_PRESETS_CHANGED, send);
     };
   }, [t, i18n]);
 }

@@ -1,9 +1,8 @@
 import type { ComponentType } from 'react';
-import { useTranslation } from 'react-i18next';
-import { Card, CardDescription, CardHeader, CardTitle } from '@/components/ui/card';
 import { SettingsPage } from '@/settings/SettingsPage';
 import type { ViewKey } from '@/stores/ui';
 import { LoginPage } from '@/account/LoginPage';
+import { FocusPage } from '@/focus/FocusPage';
 import { HeatmapView } from '@/heatmap/HeatmapView';
 import { AppsView } from '@/apps/AppsView';
 import { DashboardView } from '@/dashboard/DashboardView';
@@ -12,22 +11,6 @@ import { ReportsView } from '@/reports/ReportsView';
 import { GoalsPage } from '@/goals/GoalsPage';
 import { AchievementsPage } from '@/achievements/AchievementsPage';
 import { ProfilePage } from '@/profile/ProfilePage';
-
-function placeholder(titleKey: string, view: string): ComponentType {
-  return function PlaceholderView() {
-    const { t } = useTranslation();
-    return (
-      <div className="p-6" data-testid={`view-${view}`}>
-        <Card>
-          <CardHeader>
-            <CardTitle>{t(titleKey)}</CardTitle>
-            <CardDescription>{t('common.noData')}</CardDescription>
-          </CardHeader>
-        </Card>
-      </div>
-    );
-  };
-}
 
 function LoginView() {
   return (
@@ -63,7 +46,7 @@ function SettingsView() {
 
 export const VIEWS: Readonly<Record<ViewKey, ComponentType>> = {
   dashboard: DashboardView,
-  focus: placeholder('nav.focus', 'focus'),
+  focus: FocusPage,
   timeline: TimelineView,
   heatmap: HeatmapView,
   goals: GoalsPage,

@@ -1399,6 +1399,8 @@ const enUS = {
     "backToFocus": "Back",
     "noPresets": "No preset durations yet. Add them in Settings.",
     "openSettings": "Open Settings",
+    "endFailed": "The session could not be ended: {{error}}",
+    "retry": "Retry",
     "intercept": {
       "title": "You're in focus mode",
       "remaining": "{{m}}:{{s}} left",

@@ -1399,6 +1399,8 @@ const zhCN = {
     "backToFocus": "回到专注",
     "noPresets": "还没有预设时长，去设置里添加",
     "openSettings": "打开设置",
+    "endFailed": "会话未能结束：{{error}}",
+    "retry": "重试",
     "intercept": {
       "title": "你正在专注",
       "remaining": "还剩 {{m}}:{{s}}",

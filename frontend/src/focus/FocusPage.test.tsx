@@ -1,0 +1,234 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import i18n from '@/i18n';
+import { useUiStore } from '@/stores/ui';
+import { FocusPage } from './FocusPage';
+import { FOCUS_PRESETS_KEY, saveFocusPresets } from './presets';
+import { installFocusShell } from './testShell';
+import type { FocusHistoryItem, FocusSession, GoalWithProgress } from './types';
+
+let shell: ReturnType<typeof installFocusShell> | null = null;
+
+beforeEach(async () => {
+  await i18n.changeLanguage('en-US');
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  shell?.remove();
+  window.localStorage.removeItem(FOCUS_PRESETS_KEY);
+  vi.restoreAllMocks();
+  useUiStore.setState({ currentView: 'dashboard', settingsTab: null });
+});
+
+const flush = () => act(async () => {});
+const iso = (ms: number) => new Date(ms).toISOString().replace('Z', '+00:00');
+const text = (id: string) => screen.getByTestId(id).textContent;
+
+const historyItem = (id: string, startedMs: number, actualSec: number, status = 'completed'): FocusHistoryItem => ({
+  id, startedAt: iso(startedMs), targetSec: 1500, actualSec, focusRate: 1, interruptionCount: 0, status,
+});
+
+const goal: GoalWithProgress = {
+  goalId: 'g1', goalType: 'daily_focus', name: 'Deep work', targetValue: 7200, targetUnit: 'seconds', categoryId: null,
+  isLimit: false, enabled: true, createdAt: '2026-01-01T00:00:00Z', updatedAt: '2026-01-01T00:00:00Z',
+  progress: { id: 'g1_x', goalId: 'g1', date: 'x', currentValue: 3900, targetValue: 7200, completed: false, completedAt: null },
+};
+
+function nativeSide(overrides: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  let active: FocusSession | null = null;
+  const history: FocusHistoryItem[] = [];
+  const handlers: Record<string, (args: Record<string, unknown>) => unknown> = {
+    get_focus_history: () => [...history],
+    get_focus_rules: () => [[], []],
+    get_goals_with_progress: () => [],
+    get_active_focus_session: () => active,
+    get_top_apps_range: () => [],
+    start_focus_session: (args) => {
+      active = { id: `s${history.length + 1}`, startedAt: iso(Date.now()), targetSec: Number(args.targetSec), status: 'active', endedAt: null, goalId: null };
+      return active;
+    },
+    end_focus_session: (args) => {
+      if (active) history.unshift(historyItem(active.id, Date.now(), 60, String(args.status)));
+      active = null;
+      return null;
+    },
+    get_focus_session_report: () => null,
+    get_pending_milestones: () => [],
+    mark_milestones_seen: () => null,
+    ...overrides,
+  };
+  return {
+    handlers,
+    setActive: (s: FocusSession | null) => {
+      active = s;
+    },
+    history,
+  };
+}
+
+describe('FocusPage', () => {
+  it('shows the week, the goal, recent sessions and the blocked apps by their own names', async () => {
+    const now = Date.now();
+    const side = nativeSide({
+      get_focus_history: () => [
+        historyItem('a', now - 60_000, 1500),
+        historyItem('b', now - 2 * 86_400_000, 600, 'cancelled'),
+        historyItem('c', now - 8 * 86_400_000, 3000),
+        historyItem('d', now - 9 * 86_400_000, 3000),
+      ],
+      get_goals_with_progress: () => [{ ...goal, goalType: 'daily_active' }, { ...goal, enabled: false, goalId: 'off' }, goal],
+      get_focus_rules: () => [[
+        { ruleId: 'r1', pattern: 'game.exe', matchType: 'process', isWhitelist: false },
+        { ruleId: 'r2', pattern: 'video.example', matchType: 'domain', isWhitelist: false },
+        { ruleId: 'r3', pattern: 'chat', matchType: 'process', isWhitelist: false },
+      ], [{ ruleId: 'w', pattern: 'code', matchType: 'process', isWhitelist: true }]],
+      get_top_apps_range: () => [{ appId: 'g', processName: 'Game.EXE', displayName: 'Space Game', iconPath: null, totalSeconds: 1, percentage: 1 }],
+    });
+    shell = installFocusShell(side.handlers);
+    render(<FocusPage />);
+    await flush();
+    expect(text('focus-trend-total')).toBe('0h 35m');
+    expect(screen.getAllByTestId('focus-trend-bar')).toHaveLength(7);
+    expect(text('focus-goal-value')).toBe('1h 5m / 2h 0m');
+    expect(within(screen.getByTestId('focus-goal')).getByRole('progressbar').getAttribute('aria-valuenow')).toBe(String((3900 / 7200) * 100));
+    const recent = screen.getAllByTestId('focus-recent-item').map((e) => e.textContent);
+    expect(recent).toHaveLength(3);
+    expect(recent[0]).toContain('25 min');
+    expect(recent[1]).toContain('10 min (gave up)');
+    const pills = screen.getAllByTestId('focus-rule-pill');
+    expect(pills.map((p) => [p.lastChild?.textContent, p.title])).toEqual([
+      ['Space Game', 'Space Game (game.exe)'], ['video.example', 'video.example'], ['chat', 'chat'],
+    ]);
+    const range = shell.calls.find((c) => c.cmd === 'get_top_apps_range')!.args;
+    expect(range.limit).toBe(200);
+    expect(Date.parse(String(range.endDate)) - Date.parse(String(range.startDate))).toBe(29 * 86_400_000);
+  });
+
+  it('completes an adopted session whose time has passed, capped at its target', async () => {
+    const side = nativeSide({ get_focus_session_report: () => ({ interruptionCount: 4 }) });
+    side.setActive({ id: 'old', startedAt: iso(Date.now() - 3 * 3600_000), targetSec: 1500, status: 'active', endedAt: null, goalId: null });
+    shell = installFocusShell(side.handlers);
+    render(<FocusPage />);
+    await flush();
+    await flush();
+    expect(shell.calls.find((c) => c.cmd === 'end_focus_session')?.args).toEqual({ status: 'completed' });
+    expect(shell.calls.find((c) => c.cmd === 'get_focus_session_report')?.args).toEqual({ sessionId: 'old' });
+    expect(text('focus-summary-line')).toBe('25 min · 4 distractions');
+    // A completed session mounts a milestone celebration host, which polls at once.
+    expect(shell.count('get_pending_milestones')).toBe(1);
+    expect(shell.count('get_focus_history')).toBe(2);
+    expect(shell.count('get_goals_with_progress')).toBe(2);
+  });
+
+  it('resumes the countdown of a running session it finds at mount', async () => {
+    const side = nativeSide();
+    side.setActive({ id: 'run', startedAt: iso(Date.now() - 10 * 60_000), targetSec: 1500, status: 'active', endedAt: null, goalId: null });
+    shell = installFocusShell(side.handlers);
+    render(<FocusPage />);
+    await flush();
+    expect(text('focus-clock')).toBe('15:00');
+    expect(text('focus-progress')).toBe('10 of 25 min');
+    expect(screen.queryByTestId('focus-presets')).toBeNull();
+    expect(shell.count('end_focus_session')).toBe(0);
+  });
+
+  it('runs a session: counts distractions, shows the toast and sums them when the report is missing', async () => {
+    const side = nativeSide({
+      get_focus_session_report: () => {
+        throw 'no report';
+      },
+    });
+    shell = installFocusShell(side.handlers);
+    saveFocusPresets([15, 45]);
+    render(<FocusPage />);
+    await flush();
+    fireEvent.click(screen.getByTestId('focus-preset-45'));
+    expect(text('focus-clock')).toBe('45:00');
+    fireEvent.click(screen.getByTestId('focus-start'));
+    await flush();
+    expect(shell.calls.find((c) => c.cmd === 'start_focus_session')?.args).toEqual({ targetSec: 2700 });
+    expect(screen.queryByTestId('focus-presets')).toBeNull();
+    expect(text('focus-progress')).toBe('0 of 45 min');
+    act(() => {
+      shell!.emit('distraction_detected', 'Video Player');
+      shell!.emit('distraction_detected', 'Chat');
+      shell!.emit('distraction_intercept', 'Chat');
+    });
+    expect(text('focus-distraction-toast')).toContain('Switched to Chat');
+    expect(text('focus-detected-count')).toBe('2');
+    expect(text('focus-intercept-count')).toBe('1');
+    fireEvent.click(screen.getByTestId('focus-cancel'));
+    fireEvent.click(screen.getByTestId('focus-back'));
+    expect(screen.getByTestId('focus-cancel')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('focus-cancel'));
+    fireEvent.click(screen.getByTestId('focus-confirm-cancel'));
+    await flush();
+    expect(shell.calls.find((c) => c.cmd === 'end_focus_session')?.args).toEqual({ status: 'cancelled' });
+    expect(text('focus-summary-line')).toBe('0 min · 3 distractions');
+    expect(shell.count('get_pending_milestones')).toBe(0);
+    expect(screen.queryByTestId('focus-distraction-toast')).toBeNull();
+    expect(screen.getAllByTestId('focus-recent-item')[0].textContent).toContain('(gave up)');
+  });
+
+  it('keeps the session shown with the error when it cannot be ended, and ends it on retry', async () => {
+    let fail = true;
+    const side = nativeSide();
+    const end = side.handlers.end_focus_session;
+    side.handlers.end_focus_session = (args) => {
+      if (fail) throw '结束专注会话失败: database is locked';
+      return end(args);
+    };
+    shell = installFocusShell(side.handlers);
+    render(<FocusPage />);
+    await flush();
+    fireEvent.click(screen.getByTestId('focus-start'));
+    await flush();
+    fireEvent.click(screen.getByTestId('focus-cancel'));
+    fireEvent.click(screen.getByTestId('focus-confirm-cancel'));
+    await flush();
+    expect(screen.queryByTestId('focus-summary')).toBeNull();
+    expect(text('focus-end-error')).toContain('database is locked');
+    expect(text('focus-progress')).toBe('0 of 25 min');
+    expect(screen.getByTestId('focus-confirm-cancel')).toBeTruthy();
+    fail = false;
+    fireEvent.click(screen.getByTestId('focus-end-retry'));
+    await flush();
+    expect(shell.calls.filter((c) => c.cmd === 'end_focus_session').map((c) => c.args.status)).toEqual(['cancelled', 'cancelled']);
+    expect(screen.getByTestId('focus-summary')).toBeTruthy();
+    expect(screen.queryByTestId('focus-end-error')).toBeNull();
+  });
+
+  it('stays idle with its history when a start fails', async () => {
+    const side = nativeSide({
+      get_focus_history: () => [historyItem('a', Date.now(), 1500)],
+      start_focus_session: () => {
+        throw 'locked';
+      },
+    });
+    shell = installFocusShell(side.handlers);
+    render(<FocusPage />);
+    await flush();
+    fireEvent.click(screen.getByTestId('focus-start'));
+    await flush();
+    expect(console.error).toHaveBeenCalledWith('start focus session failed', 'locked');
+    expect(screen.getByTestId('focus-start')).toBeTruthy();
+    expect(screen.getByTestId('focus-presets')).toBeTruthy();
+    expect(screen.getAllByTestId('focus-recent-item')).toHaveLength(1);
+  });
+
+  it('follows preset changes and opens the focus settings', async () => {
+    shell = installFocusShell(nativeSide().handlers);
+    render(<FocusPage />);
+    await flush();
+    fireEvent.click(screen.getByTestId('focus-preset-50'));
+    act(() => void saveFocusPresets([50, 10]));
+    expect(screen.getByTestId('focus-preset-50').getAttribute('aria-pressed')).toBe('true');
+    act(() => void saveFocusPresets([30]));
+    expect(text('focus-clock')).toBe('30:00');
+    fireEvent.click(within(screen.getByTestId('focus-rules')).getByTestId('focus-rules-manage'));
+    expect(useUiStore.getState().settingsTab).toBe('focus');
+    expect(useUiStore.getState().currentView).toBe('settings');
+    fireEvent.click(screen.getByTestId('focus-create-goal'));
+    expect(useUiStore.getState().currentView).toBe('goals');
+  });
+});

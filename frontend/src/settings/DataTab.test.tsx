@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import i18n from '@/i18n';
+import { installFakeShell } from '@/test/fakeShell';
+import { useAuthStore } from '@/stores/auth';
+import { CLEAR_MESSAGE_MS, DataTab } from './DataTab';
+import { backupFileName, formatDatabaseSize, resolveExportRange } from './dataTab';
+
+describe('data tab helpers', () => {
+  it.each([
+    [0, '0 B'],
+    [1023, '1023 B'],
+    [1536, '1.5 KB'],
+    [1048576, '1.0 MB'],
+    [1073741824, '1.00 GB'],
+  ])('formats %d bytes as %s', (bytes, text) => expect(formatDatabaseSize(bytes)).toBe(text));
+
+  it('resolves export ranges from a given day', () => {
+    const today = new Date(2025, 2, 10);
+    expect(resolveExportRange('7d', '', '', today)).toEqual({ start: '2025-03-03', end: '2025-03-10' });
+    expect(resolveExportRange('all', '', '', today)).toEqual({ start: '2020-01-01', end: '2025-03-10' });
+    expect(resolveExportRange('custom', '2025-01-05', '2025-01-01', today)).toEqual({ start: '2025-01-05', end: '2025-01-01' });
+    expect(resolveExportRange('other', '', '', today)).toEqual({ start: '2025-02-08', end: '2025-03-10' });
+    expect(backupFileName(today)).toBe('dayweaver-backup-2025-03-10.db');
+  });
+});
+
+describe('DataTab', () => {
+  let shell: ReturnType<typeof installFakeShell>;
+  let savePath: string | null;
+  let info: { sizeBytes: number; eventCount: number; trackedDays: number; appCount: number };
+  let clearFails: boolean;
+
+  beforeEach(async () => {
+    await i18n.changeLanguage('en-US');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(window, 'alert').mockImplementation(() => {});
+    useAuthStore.setState({ status: 'authenticated' });
+    savePath = '/tmp/out.csv';
+    clearFails = false;
+    info = { sizeBytes: 2048, eventCount: 12, trackedDays: 3, appCount: 4 };
+    shell = installFakeShell({
+      get_database_info: () => info,
+      export_data: (a) => `text of ${String(a.format)}`,
+      'plugin:dialog|save': () => savePath,
+      'plugin:fs|write_text_file': () => null,
+      backup_database: () => null,
+      clear_data: () => {
+        if (clearFails) throw '清理数据失败: database is locked';
+        info = { sizeBytes: 1024, eventCount: 0, trackedDays: 0, appCount: 0 };
+        return null;
+      },
+    });
+  });
+
+  afterEach(() => {
+    shell.remove();
+    vi.restoreAllMocks();
+  });
+
+  const calls = (cmd: string) => shell.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+
+  it('shows the size and counts, and the restore card while signed in', async () => {
+    render(<DataTab />);
+    expect(screen.getByTestId('database-size').textContent).toBe('...');
+    await waitFor(() => expect(screen.getByTestId('database-size').textContent).toBe('2.0 KB'));
+    expect(screen.getByTestId('database-counts').textContent).toContain('· 12 events · 3 days tracked · 4 apps');
+    expect(screen.getByTestId('restore-card')).toBeTruthy();
+  });
+
+  it('exports the chosen range and writes the file; a cancelled dialog writes nothing', async () => {
+    render(<DataTab />);
+    fireEvent.change(screen.getByTestId('export-range'), { target: { value: 'all' } });
+    fireEvent.click(screen.getByTestId('export-json'));
+    await waitFor(() => expect(screen.getByTestId('file-message').textContent).toBe('成功导出到: /tmp/out.csv'));
+    const args = calls('export_data')[0];
+    expect(args).toMatchObject({ format: 'json', startDate: '2020-01-01' });
+    expect(calls('plugin:dialog|save')[0]).toEqual({
+      options: { defaultPath: `dayweaver-export-2020-01-01_${String(args.endDate)}.json`, filters: [{ name: 'JSON', extensions: ['json'] }] },
+    });
+    expect(calls('plugin:fs|write_text_file')).toEqual([{ path: '/tmp/out.csv', contents: 'text of json' }]);
+
+    savePath = null;
+    fireEvent.click(screen.getByTestId('export-csv'));
+    await waitFor(() => expect(calls('export_data')).toHaveLength(2));
+    await waitFor(() => expect(screen.queryByTestId('file-message')).toBeNull());
+    expect(calls('plugin:fs|write_text_file')).toHaveLength(1);
+  });
+
+  it('keeps the last custom date when a date field is emptied', async () => {
+    render(<DataTab />);
+    fireEvent.change(screen.getByTestId('export-range'), { target: { value: 'custom' } });
+    fireEvent.change(screen.getByTestId('custom-start'), { target: { value: '2025-01-02' } });
+    fireEvent.change(screen.getByTestId('custom-start'), { target: { value: '' } });
+    fireEvent.click(screen.getByTestId('export-csv'));
+    await waitFor(() => expect(calls('export_data')).toHaveLength(1));
+    expect(calls('export_data')[0].startDate).toBe('2025-01-02');
+  });
+
+  it('backs up to the chosen path and alerts a failure', async () => {
+    render(<DataTab />);
+    savePath = '/tmp/b.db';
+    fireEvent.click(screen.getByTestId('backup-database'));
+    await waitFor(() => expect(screen.getByTestId('file-message').textContent).toBe('Database backup successful: /tmp/b.db'));
+    expect(calls('backup_database')).toEqual([{ destPath: '/tmp/b.db' }]);
+    expect(String((calls('plugin:dialog|save')[0].options as { defaultPath: string }).defaultPath)).toMatch(
+      /^dayweaver-backup-\d{4}-\d\d-\d\d\.db$/,
+    );
+  });
+
+  it('clears after confirmation, refreshes the counts and drops the message later', async () => {
+    render(<DataTab />);
+    await waitFor(() => expect(screen.getByTestId('database-size').textContent).toBe('2.0 KB'));
+    fireEvent.click(screen.getByTestId('clear-activity'));
+    fireEvent.click(screen.getByTestId('clear-cancel'));
+    expect(screen.queryByTestId('clear-confirm')).toBeNull();
+
+    clearFails = true;
+    fireEvent.click(screen.getByTestId('clear-all'));
+    expect(screen.getByTestId('clear-confirm').textContent).toContain('Are you sure you want to clear all data?');
+    fireEvent.click(screen.getByTestId('clear-confirm-button'));
+    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('清理数据失败: 清理数据失败: database is locked'));
+    expect(screen.getByTestId('clear-confirm')).toBeTruthy();
+
+    clearFails = false;
+    fireEvent.click(screen.getByTestId('clear-confirm-button'));
+    await waitFor(() => expect(screen.getByTestId('clear-message').textContent).toBe('Data cleared successfully'));
+    expect(screen.queryByTestId('clear-confirm')).toBeNull();
+    expect(screen.getByTestId('database-size').textContent).toBe('1.0 KB');
+    expect(calls('clear_data')).toEqual([{ scope: 'all' }, { scope: 'all' }]);
+    await waitFor(() => expect(screen.queryByTestId('clear-message')).toBeNull(), { timeout: CLEAR_MESSAGE_MS + 1000 });
+  });
+});

@@ -1,0 +1,94 @@
+// The initial restore: when the service holds events for the account but this
+// session has never uploaded, the account's data is downloaded page by page
+// and merged into the local tables before the first upload.
+import { downloadPage, getDownloadSummary, getSyncState } from '@/lib/api';
+import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { syncLog } from './log';
+
+export const RESTORE_PAGE_SIZE = 5000;
+
+export const RESTORE_KEYS = [
+  'apps',
+  'categories',
+  'userAppCategories',
+  'rules',
+  'events',
+  'dailyAggs',
+  'heatmapHourly',
+  'goals',
+  'goalProgress',
+  'userAchievements',
+  'checkIns',
+  'streaks',
+  'protectionShields',
+  'userLevels',
+  'pointLogs',
+  'shieldUsage',
+] as const;
+
+export type RestorePage = Partial<Record<(typeof RESTORE_KEYS)[number], unknown>> & { hasMore?: boolean };
+export type RestoreData = Record<(typeof RESTORE_KEYS)[number], unknown[] | null>;
+
+/** The import argument of one page: each list as it came, null where the page has none (and for no events). */
+export function toRestoreData(page: RestorePage): RestoreData {
+  const data = {} as RestoreData;
+  for (const key of RESTORE_KEYS) {
+    const value = page[key];
+    // A missing list, null, false, 0 or "" all mean "none".
+    let list = value ? (value as unknown[]) : null;
+    if (key === 'events' && Array.isArray(list) && list.length === 0) list = null;
+    data[key] = list;
+  }
+  return data;
+}
+
+interface RestoreFlags {
+  isRestoring: boolean;
+  restoreProgress: number;
+}
+
+/** Downloads and imports every page; fails with the first failed request or import. */
+export async function performInitialRestore(set: (partial: Partial<RestoreFlags>) => void): Promise<void> {
+  if (!isInDesktopShell()) return;
+  set({ isRestoring: true, restoreProgress: 0 });
+  syncLog('info', 'New device detected — starting initial data restore...');
+  try {
+    const summary = await getDownloadSummary();
+    if (summary.totalRecords === 0) {
+      set({ isRestoring: false });
+      return;
+    }
+    for (let p = 1; p <= summary.estimatedPages; p++) {
+      syncLog('info', 'Downloading page %d/%d...', p, summary.estimatedPages);
+      const page = await downloadPage<RestorePage>(p, RESTORE_PAGE_SIZE);
+      await invoke('import_restore_data', { data: toRestoreData(page) });
+      set({ restoreProgress: Math.round((p / summary.estimatedPages) * 100) });
+      if (page.hasMore !== true) break;
+    }
+    set({ isRestoring: false, restoreProgress: 100 });
+    syncLog('info', 'Initial restore completed successfully');
+  } catch (e) {
+    set({ isRestoring: false });
+    syncLog('error', 'Initial restore failed:', e);
+    throw e;
+  }
+}
+
+/** Restores when the service reports events and no earlier synchronisation; never fails. */
+export async function runRestoreCheck(restore: () => Promise<void>): Promise<void> {
+  let needed: boolean;
+  try {
+    const answer = await getSyncState();
+    const lastSyncAt = answer.syncState?.lastSyncAt;
+    needed = !lastSyncAt && answer.stats.totalEvents > 0;
+  } catch {
+    return;
+  }
+  if (!needed) return;
+  syncLog('info', 'New device with server data detected, performing initial restore...');
+  try {
+    await restore();
+  } catch (e) {
+    syncLog('warn', 'Initial restore failed, proceeding with upload: %o', e);
+  }
+}

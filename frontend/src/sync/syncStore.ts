@@ -1,0 +1,232 @@
+// The synchronisation engine's state and actions: one upload at a time, a
+// 30-minute timer while signed in, short retries after a failure, the restore
+// check at sign-in and a last upload when the window is closed.
+import { create } from 'zustand';
+import { getSyncState, syncData } from '@/lib/api';
+import { listen } from '@/lib/bridge';
+import { useAuthStore } from '@/stores/auth';
+import { syncLog } from './log';
+import { buildSyncPayload, cursorAt, feedCursors } from './payload';
+import { performInitialRestore, runRestoreCheck } from './restore';
+
+export const AUTO_SYNC_INTERVAL_MS = 30 * 60 * 1000;
+export const MAX_RETRIES = 4;
+
+export interface SyncResult {
+  syncedAt: string;
+  stats: { eventsAdded: number; appsAdded: number; duration: number };
+}
+
+export interface SyncState {
+  isSyncing: boolean;
+  lastSyncAt: string | null;
+  lastSyncError: string | null;
+  lastSyncErrorAt: string | null;
+  syncCount: number;
+  autoSyncEnabled: boolean;
+  autoSyncIntervalId: number | null;
+  isRestoring: boolean;
+  restoreProgress: number;
+  _retryCount?: number;
+  // Where the next upload's feeds start: the local moment the last successful
+  // upload began reading, so rows written during an upload are not skipped.
+  _cursor?: string | null;
+  // True while a restore check runs, so a second one is not started.
+  _checking?: boolean;
+  startSync: () => Promise<SyncResult | null>;
+  retrySync: () => void;
+  enableAutoSync: () => void;
+  disableAutoSync: () => void;
+  fetchSyncState: () => Promise<void>;
+  performInitialRestore: () => Promise<void>;
+}
+
+function readResult(answer: unknown): SyncResult {
+  const a = answer as Partial<SyncResult> | null;
+  const stats = a?.stats;
+  if (
+    !a ||
+    typeof a.syncedAt !== 'string' ||
+    a.syncedAt === '' ||
+    !stats ||
+    typeof stats.eventsAdded !== 'number' ||
+    typeof stats.appsAdded !== 'number' ||
+    typeof stats.duration !== 'number'
+  ) {
+    throw new Error('The service answered the upload without syncedAt or counts');
+  }
+  return a as SyncResult;
+}
+
+function timeInThirtyMinutes(): string {
+  return new Date(Date.now() + AUTO_SYNC_INTERVAL_MS).toLocaleTimeString();
+}
+
+export const useSyncStore = create<SyncState>()((set, get) => {
+  const scheduleRetry = () => {
+    const n = get()._retryCount ?? 0;
+    const delay = Math.min(1000 * 2 ** n, 30_000);
+    if (n < MAX_RETRIES) {
+      syncLog('info', 'Retrying in %dms (attempt %d/4)', delay, n + 1);
+      set({ _retryCount: n + 1 });
+      window.setTimeout(() => void get().startSync(), delay);
+    } else {
+      set({ _retryCount: 0 });
+    }
+  };
+
+  return {
+    isSyncing: false,
+    lastSyncAt: null,
+    lastSyncError: null,
+    lastSyncErrorAt: null,
+    syncCount: 0,
+    autoSyncEnabled: false,
+    autoSyncIntervalId: null,
+    isRestoring: false,
+    restoreProgress: 0,
+
+    startSync: async () => {
+      if (useAuthStore.getState().status !== 'authenticated') {
+        syncLog('info', 'Skipped: not authenticated');
+        return null;
+      }
+      const { isSyncing, isRestoring, lastSyncAt, syncCount, _cursor } = get();
+      if (isSyncing || isRestoring) {
+        syncLog('info', 'Skipped: sync/restore already in progress');
+        return null;
+      }
+      set({ isSyncing: true, lastSyncError: null });
+      syncLog('info', 'Starting sync... (last sync: %s)', lastSyncAt ?? 'never');
+      try {
+        const cursor = cursorAt(new Date());
+        const payload = await buildSyncPayload(lastSyncAt, feedCursors(_cursor ?? lastSyncAt));
+        syncLog(
+          'info',
+          'Payload prepared: %d apps, %d events, %d categories, %d checkIns, %d goals, %d achievements, %d dailyAggs, %d heatmap, %d rules, %d userAppCats, %d shieldUsage',
+          payload.apps?.length ?? 0,
+          payload.events?.length ?? 0,
+          payload.categories?.length ?? 0,
+          payload.checkIns?.length ?? 0,
+          payload.goals?.length ?? 0,
+          payload.userAchievements?.length ?? 0,
+          payload.dailyAggs?.length ?? 0,
+          payload.heatmapHourly?.length ?? 0,
+          payload.rules?.length ?? 0,
+          payload.userAppCategories?.length ?? 0,
+          payload.shieldUsage?.length ?? 0,
+        );
+        const result = readResult(await syncData(payload));
+        const count = syncCount + 1;
+        set({
+          isSyncing: false,
+          lastSyncAt: result.syncedAt,
+          _cursor: cursor,
+          lastSyncError: null,
+          lastSyncErrorAt: null,
+          syncCount: count,
+          _retryCount: 0,
+        });
+        useAuthStore.getState().updateSyncState({
+          lastSyncAt: result.syncedAt,
+          syncCount: count,
+          eventsCount: result.stats.eventsAdded,
+          appsCount: result.stats.appsAdded,
+        });
+        syncLog(
+          'info',
+          'Sync #%d completed in %dms (events: +%d, apps: +%d). Next sync at %s',
+          count,
+          result.stats.duration,
+          result.stats.eventsAdded,
+          result.stats.appsAdded,
+          timeInThirtyMinutes(),
+        );
+        return result;
+      } catch (e) {
+        const message = (e instanceof Error ? e.message : typeof e === 'string' ? e : '') || 'Sync failed';
+        set({ isSyncing: false, lastSyncError: message, lastSyncErrorAt: new Date().toISOString() });
+        syncLog('error', 'Sync failed: %s (details: %o)', message, e);
+        scheduleRetry();
+        return null;
+      }
+    },
+
+    retrySync: () => {
+      set({ _retryCount: 0 });
+      void get().startSync();
+    },
+
+    enableAutoSync: () => {
+      if (get().autoSyncIntervalId !== null) return;
+      void get().startSync();
+      const id = window.setInterval(() => void get().startSync(), AUTO_SYNC_INTERVAL_MS);
+      set({ autoSyncEnabled: true, autoSyncIntervalId: id });
+      syncLog('info', 'Auto sync enabled (interval: %ds)', AUTO_SYNC_INTERVAL_MS / 1000);
+    },
+
+    disableAutoSync: () => {
+      const id = get().autoSyncIntervalId;
+      if (id !== null) window.clearInterval(id);
+      set({ autoSyncEnabled: false, autoSyncIntervalId: null });
+      syncLog('info', 'Auto sync disabled');
+    },
+
+    fetchSyncState: async () => {
+      try {
+        const answer = await getSyncState();
+        if (answer?.syncState) {
+          set({ lastSyncAt: answer.syncState.lastSyncAt, syncCount: answer.syncState.syncCount });
+        }
+      } catch (e) {
+        syncLog('error', 'Failed to fetch sync state:', e);
+      }
+    },
+
+    performInitialRestore: () => performInitialRestore(set),
+  };
+});
+
+/** Runs the restore check, then switches auto sync on if the user is still signed in. */
+export async function checkThenEnableAutoSync(): Promise<void> {
+  const store = useSyncStore;
+  if (store.getState()._checking) return;
+  store.setState({ _checking: true });
+  try {
+    syncLog('info', 'User authenticated, checking if initial restore needed...');
+    await runRestoreCheck(() => store.getState().performInitialRestore());
+  } finally {
+    store.setState({ _checking: false });
+  }
+  if (useAuthStore.getState().status === 'authenticated' && !store.getState().autoSyncEnabled) {
+    store.getState().enableAutoSync();
+  }
+}
+
+let watchersInstalled = false;
+
+/** The session and close watchers; installed once. */
+export function installSyncWatchers(): void {
+  if (watchersInstalled) return;
+  watchersInstalled = true;
+  syncLog('info', 'Auth subscription registered, waiting for login...');
+  const onSession = (status: string) => {
+    const sync = useSyncStore.getState();
+    if (status === 'authenticated' && !sync.autoSyncEnabled) {
+      void checkThenEnableAutoSync();
+    } else if (status === 'unauthenticated' && sync.autoSyncEnabled) {
+      syncLog('info', 'User logged out, disabling auto sync');
+      sync.disableAutoSync();
+    }
+  };
+  useAuthStore.subscribe((auth) => onSession(auth.status));
+  // A session restored before the watcher existed counts as a change too.
+  onSession(useAuthStore.getState().status);
+  listen('window_close_requested', () => {
+    const sync = useSyncStore.getState();
+    if (sync.autoSyncEnabled && !sync.isSyncing) {
+      syncLog('info', 'Window closing, performing final sync...');
+      void sync.startSync();
+    }
+  }).catch(() => {});
+}

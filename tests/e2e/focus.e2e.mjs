@@ -1,0 +1,158 @@
+import path from 'node:path';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
+
+const MIN = 60_000;
+const DAY = 86_400_000;
+// Native timestamp text: UTC with a numeric zero offset.
+const ts = (ms) => new Date(ms).toISOString().replace('Z', '+00:00');
+
+function seed(host) {
+  const now = Date.now();
+  dbExec(host, `INSERT INTO apps (app_id, process_name, display_name) VALUES
+    ('e2e-game', 'e2e-game.exe', 'Space Game'), ('nvim', 'nvim', 'Neovim');
+    INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES
+    ('ev1', '${ts(now - 90 * MIN)}', '${ts(now - 45 * MIN)}', 'nvim'),
+    ('ev2', '${ts(now - 40 * MIN)}', '${ts(now - 30 * MIN)}', 'e2e-game');
+    INSERT INTO focus_sessions (id, started_at, target_sec, status, ended_at) VALUES
+    ('f1', '${ts(now - 3 * 60 * MIN)}', 1500, 'completed', '${ts(now - 3 * 60 * MIN + 25 * MIN)}'),
+    ('f2', '${ts(now - DAY)}', 3000, 'cancelled', '${ts(now - DAY + 10 * MIN)}'),
+    ('f3', '${ts(now - 3 * DAY)}', 3000, 'completed', '${ts(now - 3 * DAY + 50 * MIN)}'),
+    ('f4', '${ts(now - 8 * DAY)}', 5400, 'completed', '${ts(now - 8 * DAY + 90 * MIN)}');`);
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(ARTIFACTS, `focus-${name}.png`) });
+}
+
+export const tests = [
+  ['the focus page shows the week, the goal, recent sessions and the blocked apps', async (ctx) => {
+    const { host } = ctx;
+    await call(host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
+    seed(host);
+    await call(host, 'add_focus_rule', { pattern: 'e2e-game', matchType: 'process', isWhitelist: false });
+    await call(host, 'add_focus_rule', { pattern: 'video.example', matchType: 'domain', isWhitelist: false });
+    const stamp = new Date().toISOString();
+    await call(host, 'create_goal', {
+      goal: {
+        goalId: '6f1c8a52-3d2e-4c11-9a0b-0c2d4e6f8a10', goalType: 'daily_focus', name: 'Deep work', targetValue: 7200,
+        targetUnit: 'seconds', categoryId: null, isLimit: false, enabled: true, createdAt: stamp, updatedAt: stamp,
+      },
+    });
+    ctx.page = await openPage(ctx.browser, host);
+    const page = ctx.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await signIn(page);
+    await page.getByTestId('nav-focus').click();
+    await page.getByTestId('view-focus').waitFor();
+    await eventually(async () => (await page.getByTestId('focus-recent-item').count()) === 3, 'three recent sessions');
+    const total = await page.getByTestId('focus-trend-total').textContent();
+    expect(total === '1h 25m', `week total ${total}`);
+    const recent = await page.getByTestId('focus-recent-item').allTextContents();
+    expect(recent[0].includes('25 min') && recent[1].includes('10 min (gave up)'), JSON.stringify(recent));
+    await eventually(async () => (await page.getByTestId('focus-rule-pill').allTextContents()).some((t) => t.endsWith('Space Game')), 'pill named after the app');
+    const titles = await page.getByTestId('focus-rule-pill').evaluateAll((els) => els.map((e) => e.title).sort());
+    expect(JSON.stringify(titles) === JSON.stringify(['Space Game (e2e-game)', 'video.example']), `pill titles ${titles}`);
+    await eventually(async () => (await page.getByTestId('focus-goal-value').textContent()) === '45m / 2h 0m', 'goal progress');
+    await shot(page, 'page');
+    await page.getByTestId('toggle-theme').click();
+    await page.mouse.move(800, 900);
+    await new Promise((r) => setTimeout(r, 600));
+    await shot(page, 'page-light');
+    await page.getByTestId('toggle-theme').click();
+    expect(page.errors.length === 0, page.errors.join('\n'));
+  }],
+
+  ['the settings tab keeps presets, strictness and both rule lists', async ({ page, host }) => {
+    await page.getByTestId('focus-open-settings').click();
+    await page.getByTestId('settings-tab-focus').waitFor();
+    await page.getByTestId('preset-input').fill('45');
+    await page.getByTestId('preset-add').click();
+    await page.getByTestId('preset-45').waitFor();
+    expect((await page.evaluate(() => localStorage.getItem('dayweaver.focus.presets'))) === '[25,45,50,90]', 'presets stored');
+
+    await eventually(() => page.getByTestId('strictness-overlay').isEnabled(), 'strictness loaded');
+    await page.getByTestId('strictness-overlay').click();
+    await eventually(async () => (await call(host, 'get_settings')).focusStrictness === 'overlay', 'strictness stored');
+
+    // From recent use: the game is blocked already, so the allow list may still take it.
+    await page.getByTestId('focus-rules-add-allow').click();
+    await page.getByTestId('suggestion-process:nvim').waitFor();
+    await shot(page, 'picker');
+    expect((await page.getByTestId('suggestion-process:e2e-game').count()) === 1, 'a blocked app can be allowed');
+    await page.getByTestId('suggestion-process:nvim').locator('input').check();
+    await page.getByTestId('picker-add').click();
+    await page.getByTestId('focus-rule-picker').waitFor({ state: 'detached' });
+
+    await page.getByTestId('focus-rules-add-block').click();
+    await page.getByTestId('picker-list').waitFor();
+    expect((await page.getByTestId('suggestion-process:e2e-game').count()) === 0, 'a blocked app is not suggested again');
+    await page.getByTestId('picker-tab-manual').click();
+    await page.getByTestId('picker-type-domain').click();
+    await page.getByTestId('picker-manual-input').fill(' HTTPS://www.News.Example/today?x=1 ');
+    await page.getByTestId('picker-manual-input').press('Enter');
+    await page.getByTestId('focus-rule-picker').waitFor({ state: 'detached' });
+
+    const [block, allow] = await call(host, 'get_focus_rules');
+    expect(block.some((r) => r.pattern === 'news.example' && r.matchType === 'domain'), JSON.stringify(block));
+    expect(allow.length === 1 && allow[0].pattern === 'nvim' && allow[0].matchType === 'process', JSON.stringify(allow));
+    await eventually(async () => (await page.getByTestId('focus-rules-allow').textContent()).includes('Neovim (nvim)'), 'allow row named');
+    await shot(page, 'settings');
+
+    const video = block.find((r) => r.pattern === 'video.example');
+    await page.getByTestId(`focus-rule-${video.ruleId}`).getByTestId('focus-rule-delete').click();
+    await eventually(async () => !(await call(host, 'get_focus_rules'))[0].some((r) => r.pattern === 'video.example'), 'rule removed');
+    await page.getByTestId(`focus-rule-${video.ruleId}`).waitFor({ state: 'detached' });
+    expect(page.errors.length === 0, page.errors.join('\n'));
+  }],
+
+  ['a session counts distractions, intercepts over any view and ends as given up', async ({ page, host }) => {
+    await page.getByTestId('nav-focus').click();
+    await page.getByTestId('focus-preset-45').click();
+    await page.getByTestId('focus-start').click();
+    await page.getByTestId('focus-progress').waitFor();
+    const session = await call(host, 'get_active_focus_session');
+    expect(session?.targetSec === 2700, `active session ${JSON.stringify(session)}`);
+
+    // The tracker's two events, as the shell delivers them (the test host runs no tracker loop).
+    const emit = (event, payload) => page.evaluate(([e, p]) => window.__dwTestEmit(e, p), [event, payload]);
+    dbExec(host, `INSERT INTO focus_interruptions (id, session_id, app_id, app_display_name, interrupted_at)
+      VALUES ('i1', '${session.id}', 'e2e-game', 'Space Game', '${ts(Date.now())}')`);
+    await emit('distraction_detected', 'Space Game');
+    await page.getByTestId('focus-distraction-toast').waitFor();
+    expect((await page.getByTestId('focus-distraction-toast').textContent()).includes('Switched to Space Game'), 'toast');
+    await new Promise((r) => setTimeout(r, 1200));
+    await shot(page, 'session');
+    await emit('distraction_intercept', 'Space Game');
+    const overlay = page.getByTestId('intercept-overlay');
+    await overlay.waitFor();
+    expect((await page.getByTestId('intercept-body').textContent()).includes('Space Game'), 'overlay names the app');
+    expect(/^\d+:\d\d left$/.test(await page.getByTestId('intercept-remaining').textContent()), 'time left shown');
+    expect(await page.getByTestId('intercept-break').isDisabled(), 'break held back');
+    await shot(page, 'intercept');
+    await page.getByTestId('intercept-return').click();
+    await overlay.waitFor({ state: 'detached' });
+    expect((await page.getByTestId('focus-detected-count').textContent()) === '1', 'detected counted');
+    expect((await page.getByTestId('focus-intercept-count').textContent()) === '1', 'intercept counted');
+
+    await page.getByTestId('nav-settings').click();
+    await page.getByTestId('view-settings').waitFor();
+    await emit('distraction_intercept', 'Video Player');
+    await overlay.waitFor();
+    await eventually(() => page.getByTestId('intercept-break').isEnabled(), 'break offered after five seconds', 8000);
+    expect((await page.getByTestId('intercept-break').textContent()) === 'Give me 5 minutes', 'break label');
+    await page.getByTestId('intercept-return').click();
+    await overlay.waitFor({ state: 'detached' });
+
+    await page.getByTestId('nav-focus').click();
+    await page.getByTestId('focus-cancel').click();
+    await page.getByTestId('focus-confirm-cancel').click();
+    await page.getByTestId('focus-summary').waitFor();
+    const line = await page.getByTestId('focus-summary-line').textContent();
+    expect(line === '0 min · 1 distractions', `summary ${line}`);
+    expect((await call(host, 'get_active_focus_session')) === null, 'no session left running');
+    expect(dbRows(host, `SELECT status FROM focus_sessions WHERE id = '${session.id}'`)[0].status === 'cancelled', 'stored as given up');
+    await eventually(async () => (await page.getByTestId('focus-recent-item').count()) === 3 &&
+      (await page.getByTestId('focus-recent-item').first().textContent()).includes('(gave up)'), 'history reloaded');
+    expect(page.errors.length === 0, page.errors.join('\n'));
+  }],
+];
