@@ -1,9 +1,10 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { format } from 'date-fns';
-import { Hourglass, Lock, Loader2, Sparkles, Star, Timer, Trophy } from 'lucide-react';
+import { Hourglass, Lock, Sparkles, Star, Timer, Trophy } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
-import { Card } from '@/components/ui/card';
+import { Spinner } from '@/components/ui/feedback';
+import { StatTile } from '@/components/ui/stat';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
@@ -179,22 +180,6 @@ function Grid({ entries, now, onSelect }: { entries: AchievementWithStatus[]; no
   );
 }
 
-function Counter({ icon: Icon, label, value, testId }: { icon: typeof Trophy; label: string; value: string; testId: string }) {
-  return (
-    <Card className="flex items-center gap-4 p-5">
-      <span className="flex h-11 w-11 items-center justify-center rounded-xl bg-primary/15 text-primary">
-        <Icon className="h-5 w-5" />
-      </span>
-      <div>
-        <div className="text-2xl font-bold tabular-nums" data-testid={testId}>
-          {value}
-        </div>
-        <div className="text-xs text-muted-foreground">{label}</div>
-      </div>
-    </Card>
-  );
-}
-
 export function AchievementsPage() {
   const { t } = useTranslation();
   const [list, setList] = useState<AchievementWithStatus[]>([]);
@@ -228,9 +213,7 @@ export function AchievementsPage() {
 
   if (loading) {
     return (
-      <div className="flex h-64 items-center justify-center" data-testid="ach-loading">
-        <Loader2 className="h-8 w-8 animate-spin text-primary" />
-      </div>
+      <Spinner className="h-64 py-0" iconClassName="h-8 w-8 text-primary" testId="ach-loading" />
     );
   }
 
@@ -241,9 +224,9 @@ export function AchievementsPage() {
         <p className="text-sm text-muted-foreground">{t('achievements.achievementCenterDesc')}</p>
       </div>
       <div className="grid gap-4 sm:grid-cols-3">
-        <Counter icon={Trophy} label={t('achievements.unlockedCount')} value={`${counters.unlocked} / ${counters.visible}`} testId="ach-unlocked" />
-        <Counter icon={Star} label={t('achievements.totalPoints')} value={String(counters.points)} testId="ach-points" />
-        <Counter icon={Sparkles} label={t('achievements.completionRate')} value={`${counters.completion}%`} testId="ach-completion" />
+        <StatTile icon={Trophy} label={t('achievements.unlockedCount')} testId="ach-unlocked">{`${counters.unlocked} / ${counters.visible}`}</StatTile>
+        <StatTile icon={Star} label={t('achievements.totalPoints')} testId="ach-points">{String(counters.points)}</StatTile>
+        <StatTile icon={Sparkles} label={t('achievements.completionRate')} testId="ach-completion">{`${counters.completion}%`}</StatTile>
       </div>
       <div className="flex w-fit flex-wrap gap-1 rounded-xl bg-muted/60 p-1" role="tablist">
         {TABS.map(({ key, labelKey }) => (

@@ -12,6 +12,7 @@ export interface Achievement {
   conditionMetric: string;
   conditionValue: number;
   points: number;
+  /** One of the four rarities in the catalogue; kept as text since it is stored as such. */
   rarity: string;
   hidden: boolean;
   startDate: string | null;

@@ -4,6 +4,7 @@ import { format, startOfWeek } from 'date-fns';
 import '@/i18n';
 import { useUiStore } from '@/stores/ui';
 import { installFakeShell } from '@/test/fakeShell';
+import { deferred } from '@/test/helpers';
 import { AppsView } from './AppsView';
 
 // jsdom has no canvas: the chart element shows the data of its first series instead.
@@ -22,12 +23,6 @@ const apps = [
 const summary = {
   categoryBreakdown: [{ categoryId: 'cat_dev', name: '开发', color: '#3B82F6', totalSeconds: 5400, percentage: 60 }],
 };
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  const promise = new Promise<T>((r) => (resolve = r));
-  return { promise, resolve };
-}
 
 let shell: ReturnType<typeof installFakeShell> | null = null;
 afterEach(() => {

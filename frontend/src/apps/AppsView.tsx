@@ -1,15 +1,18 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { AppWindow, Loader2, Minus, PencilLine, PieChart, TrendingUp, type LucideIcon } from 'lucide-react';
+import { AppWindow, Minus, PencilLine, PieChart, TrendingUp, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
 import { EChart } from '@/components/charts/EChart';
+import { useChartTheme } from '@/components/charts/chartPalette';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
-import { useViewChartTheme } from '@/heatmap/viewTheme';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
 import { categoryRingOption, trendOption } from './appsCharts';
 import { APP_LIMIT, PERIODS, appName, periodSpan, shareOf, shareText, totalSeconds, type Period } from './appsData';
-import type { AppDayTrend, CategoryBreakdownItem, CategoryReport, TopApp } from './types';
+import type { CategoryBreakdownItem, TopApp } from '@/reports/types';
+import type { AppDayTrend, CategoryReport } from './types';
 
 const PERIOD_KEYS: Record<Period, string> = { today: 'apps.today', week: 'apps.thisWeek', month: 'apps.thisMonth' };
 
@@ -28,14 +31,6 @@ function Panel({ icon: Icon, title, children, className, testId }: {
       </header>
       {children}
     </section>
-  );
-}
-
-function Spinner() {
-  return (
-    <div className="flex flex-1 items-center justify-center py-12">
-      <Loader2 className="h-6 w-6 animate-spin text-primary" />
-    </div>
   );
 }
 
@@ -60,7 +55,7 @@ function periodQueries(period: Period, now: Date): { apps: () => Promise<TopApp[
 
 export function AppsView() {
   const { t } = useTranslation();
-  const theme = useViewChartTheme();
+  const theme = useChartTheme();
   const categoryName = useCategoryDisplayName();
   const [period, setPeriod] = useState<Period>('today');
   const [apps, setApps] = useState<TopApp[]>([]);
@@ -130,24 +125,14 @@ export function AppsView() {
   return (
     <div className="flex flex-col gap-5 p-6" data-testid="view-apps">
       <div className="flex flex-wrap items-center gap-3">
-        <div className="inline-flex rounded-xl border border-border/60 bg-card/60 p-1" role="tablist">
-          {PERIODS.map((p) => (
-            <button
-              key={p}
-              type="button"
-              role="tab"
-              aria-selected={period === p}
-              data-testid={`apps-period-${p}`}
-              onClick={() => setPeriod(p)}
-              className={cn(
-                'rounded-lg px-4 py-1.5 text-sm text-muted-foreground transition-colors hover:text-foreground',
-                period === p && 'bg-primary/15 text-primary hover:text-primary',
-              )}
-            >
-              {t(PERIOD_KEYS[p])}
-            </button>
-          ))}
-        </div>
+        <SegmentedControl<Period>
+          size="md"
+          testId="apps-period"
+          optionClassName="px-4"
+          value={period}
+          onChange={setPeriod}
+          options={PERIODS.map((p) => ({ value: p, label: t(PERIOD_KEYS[p]) }))}
+        />
         <span className="ml-auto rounded-full border border-border/60 bg-card/60 px-3 py-1 text-sm" data-testid="apps-total">
           <span className="text-muted-foreground">{t('apps.totalDuration')} </span>
           <span className="font-semibold tabular-nums">{formatDuration(total)}</span>
@@ -157,15 +142,9 @@ export function AppsView() {
       <div className="grid grid-cols-1 gap-5 lg:grid-cols-3">
         <Panel icon={AppWindow} title={t('apps.appUsageStats')} className="lg:col-span-2" testId="apps-list-card">
           {loading ? (
-            <Spinner />
+            <Spinner className="flex-1 py-12" iconClassName="h-6 w-6 text-primary" />
           ) : apps.length === 0 ? (
-            <div className="flex flex-col items-center gap-2 py-16 text-center" data-testid="apps-empty">
-              <span className="flex h-12 w-12 items-center justify-center rounded-2xl bg-muted/60">
-                <AppWindow className="h-6 w-6 text-muted-foreground" />
-              </span>
-              <div className="font-medium">{t('apps.noAppData')}</div>
-              <div className="max-w-sm text-sm text-muted-foreground">{t('apps.noAppDataHint')}</div>
-            </div>
+            <EmptyState icon={AppWindow} title={t('apps.noAppData')} description={t('apps.noAppDataHint')} className="py-16" testId="apps-empty" />
           ) : (
             <div className="-mx-2 h-[500px] overflow-y-auto px-2" data-testid="apps-list">
               <div className="flex flex-col gap-1.5">
@@ -232,7 +211,7 @@ export function AppsView() {
             {!selected ? (
               <div className="py-10 text-center text-sm text-muted-foreground">{t('apps.selectAppForTrend')}</div>
             ) : trendLoading ? (
-              <Spinner />
+              <Spinner className="flex-1 py-12" iconClassName="h-6 w-6 text-primary" />
             ) : (
               <EChart option={lineOption} className="h-[160px]" data-testid="apps-trend-chart" />
             )}

@@ -1,13 +1,8 @@
 import type { ChartOption } from '@/components/charts/EChart';
-import type { ViewChartTheme } from '@/heatmap/viewTheme';
+import { tooltipColors, type ChartTheme } from '@/components/charts/chartPalette';
 import { escapeHtml, formatDuration } from '@/lib/utils';
-import type { AppDayTrend, CategoryBreakdownItem } from './types';
-
-const tooltipColors = (theme: ViewChartTheme) => ({
-  backgroundColor: theme.tooltip.background,
-  borderColor: theme.tooltip.border,
-  textStyle: { color: theme.tooltip.text },
-});
+import type { CategoryBreakdownItem } from '@/reports/types';
+import type { AppDayTrend } from './types';
 
 /** A category without a colour of its own takes the palette colour of its position. */
 export function categoryColor(item: Pick<CategoryBreakdownItem, 'color'>, index: number, palette: readonly string[]): string {
@@ -18,7 +13,7 @@ export function categoryColor(item: Pick<CategoryBreakdownItem, 'color'>, index:
 export function categoryRingOption(
   items: readonly CategoryBreakdownItem[],
   nameOf: (item: CategoryBreakdownItem) => string,
-  theme: ViewChartTheme,
+  theme: ChartTheme,
 ): ChartOption {
   return {
     tooltip: {
@@ -60,7 +55,7 @@ export function trendMinutes(entry: AppDayTrend): number {
   return Math.round(entry.durationSec / 60);
 }
 
-export function trendOption(trend: readonly AppDayTrend[], theme: ViewChartTheme, minutesWord: string): ChartOption {
+export function trendOption(trend: readonly AppDayTrend[], theme: ChartTheme, minutesWord: string): ChartOption {
   const color = theme.series.active;
   return {
     grid: { top: 8, right: 8, bottom: 24, left: 40 },

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { viewChartTheme } from '@/heatmap/viewTheme';
+import { chartThemeFor } from '@/components/charts/chartPalette';
 import { formatDuration } from '@/lib/utils';
 import { categoryColor, categoryRingOption, trendMinutes, trendOption } from './appsCharts';
 import { periodSpan, shareText, totalSeconds } from './appsData';
-import type { TopApp } from './types';
+import type { TopApp } from '@/reports/types';
 
 const app = (appId: string, totalSeconds: number): TopApp => ({
   appId, processName: `${appId}.exe`, displayName: appId, iconPath: null, totalSeconds, percentage: 1,
@@ -30,7 +30,7 @@ describe('shares and spans', () => {
 });
 
 describe('charts', () => {
-  const theme = viewChartTheme(false, 200);
+  const theme = chartThemeFor(false, 200);
 
   it('colours a category without colour by the palette at its position', () => {
     expect(categoryColor({ color: '#ff0000' }, 3, theme.palette)).toBe('#ff0000');

@@ -1,5 +1,5 @@
 import { format, startOfMonth, startOfWeek } from 'date-fns';
-import type { TopApp } from './types';
+import type { TopApp } from '@/reports/types';
 
 export type Period = 'today' | 'week' | 'month';
 export const PERIODS: readonly Period[] = ['today', 'week', 'month'];

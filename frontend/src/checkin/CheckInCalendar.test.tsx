@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
+import { deferred } from '@/test/helpers';
 import { CheckInCalendar } from './CheckInCalendar';
 import type { CheckIn } from './types';
 
@@ -21,12 +22,6 @@ afterEach(() => {
 const row = (date: string, tier: CheckIn['tier'], isValid = true): CheckIn => ({
   date, activeSec: 1, focusSec: 1, efficiency: 1, isValid, isMakeup: false, createdAt: '2026-01-01T00:00:00Z', tier, basePoints: 5, bonusMultiplier: 1, totalPoints: 5,
 });
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  const promise = new Promise<T>((r) => (resolve = r));
-  return { promise, resolve };
-}
 
 describe('CheckInCalendar', () => {
   it('shows the month it loaded, with tier marks, shields and header counts', async () => {

@@ -24,3 +24,19 @@ export interface CheckInResult {
   newStreak: number | null;
   shieldEarned: boolean | null;
 }
+
+export interface NextMilestone {
+  days: number;
+  reward: number;
+  daysRemaining: number;
+}
+
+export interface CheckInStats {
+  currentStreak: number;
+  longestStreak: number;
+  totalCheckIns: number;
+  todayCheckedIn: boolean;
+  recentCheckIns: CheckIn[];
+  protectionShields: number;
+  nextMilestone: NextMilestone | null;
+}

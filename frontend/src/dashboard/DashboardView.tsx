@@ -7,17 +7,18 @@ import {
 import { AppIcon } from '@/components/AppIcon';
 import { DomainFavicon } from '@/components/DomainFavicon';
 import { EChart } from '@/components/charts/EChart';
+import { categoryShades, chartTheme, rankColor } from '@/components/charts/chartPalette';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { Pill, SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { formatDuration } from '@/lib/utils';
 import { isBlacklistedDomain, siteCategory } from '@/reports/siteAnalysis';
 import { useUiStore } from '@/stores/ui';
-import { categoryShades, chartTheme, rankColor } from './chartTheme';
 import { activityChartOption, categoryChartOption, efficiency, formatPercent, topCount } from './dashboardLogic';
-import type { PermissionStatus } from './types';
+import type { PermissionStatus } from '@/settings/types';
 import { useDashboardData } from './useDashboardData';
-import { EmptyState, Pill, SegmentedControl, Spinner } from './widgets';
 
 type HourMode = 'active' | 'idle';
 
@@ -172,7 +173,7 @@ export function DashboardView() {
   const domains = data.domainStats.slice(0, 5);
   const pages = data.pageStats.slice(0, 5);
   const urlDisabled = (
-    <EmptyState icon={ShieldOff} title={t('dashboard.urlTrackingDisabled')} description={t('dashboard.urlTrackingDisabledHint')} />
+    <EmptyState size="sm" icon={ShieldOff} title={t('dashboard.urlTrackingDisabled')} description={t('dashboard.urlTrackingDisabledHint')} />
   );
 
   return (
@@ -250,7 +251,7 @@ export function DashboardView() {
       <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
         <RankingCard icon={AppWindow} title={t('dashboard.appRanking')} count={topCount(apps.length)} testId="app-ranking">
           {apps.length === 0 ? (
-            <EmptyState icon={AppWindow} title={t('dashboard.noAppData')} description={t('dashboard.noAppDataHint')} />
+            <EmptyState size="sm" icon={AppWindow} title={t('dashboard.noAppData')} description={t('dashboard.noAppDataHint')} />
           ) : (
             apps.map((a, i) => {
               const name = a.displayName || a.processName;
@@ -271,7 +272,7 @@ export function DashboardView() {
           {!recordUrl
             ? urlDisabled
             : domains.length === 0
-              ? <EmptyState icon={Globe} title={t('dashboard.noWebsiteData')} description={t('dashboard.noWebsiteDataHint')} />
+              ? <EmptyState size="sm" icon={Globe} title={t('dashboard.noWebsiteData')} description={t('dashboard.noWebsiteDataHint')} />
               : domains.map((d, i) => {
                   const category = siteCategory(d.urlDomain);
                   return (
@@ -299,7 +300,7 @@ export function DashboardView() {
           {!recordUrl
             ? urlDisabled
             : pages.length === 0
-              ? <EmptyState icon={FileText} title={t('dashboard.noPageData')} description={t('dashboard.noPageDataHint')} />
+              ? <EmptyState size="sm" icon={FileText} title={t('dashboard.noPageData')} description={t('dashboard.noPageDataHint')} />
               : pages.map((p, i) => (
                   <RankRow key={`${p.urlDomain}\u0000${p.pageTitle}`} rank={i + 1} color={rankColor(theme, i)} testId="page-entry">
                     <DomainFavicon domain={p.urlDomain} size={20} />

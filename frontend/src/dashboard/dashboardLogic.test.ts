@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chartTheme } from './chartTheme';
+import { chartTheme } from '@/components/charts/chartPalette';
 import { activityChartOption, categoryChartOption, efficiency, hourSeries, topCount } from './dashboardLogic';
 
 type Formatter = (p: unknown) => string;

@@ -1,6 +1,6 @@
 import { escapeHtml } from '@/lib/utils';
 import type { ChartOption } from '@/components/charts/EChart';
-import type { ChartTheme } from './chartTheme';
+import { tooltipColors, type ChartTheme } from '@/components/charts/chartPalette';
 import type { HourlyBreakdownItem } from './types';
 
 export const HOUR_LABELS: readonly string[] = Array.from({ length: 24 }, (_, h) => `${h}:00`);
@@ -52,9 +52,7 @@ export function activityChartOption(
     tooltip: {
       trigger: 'axis',
       axisPointer: { type: 'shadow' },
-      backgroundColor: theme.tooltip.background,
-      borderColor: theme.tooltip.border,
-      textStyle: { color: theme.tooltip.text },
+      ...tooltipColors(theme),
       formatter: (params: AxisParam | AxisParam[]) => {
         const first = Array.isArray(params) ? params[0] : params;
         const i = first?.dataIndex ?? 0;
@@ -104,9 +102,7 @@ export function categoryChartOption(theme: ChartTheme, slices: readonly Category
   return {
     tooltip: {
       trigger: 'item',
-      backgroundColor: theme.tooltip.background,
-      borderColor: theme.tooltip.border,
-      textStyle: { color: theme.tooltip.text },
+      ...tooltipColors(theme),
       // Category names come from the user or from restored data.
       formatter: (p: { name: string; value: number }) => `${escapeHtml(p.name)}: ${Number(p.value ?? 0).toFixed(1)}%`,
     },

@@ -1,12 +1,5 @@
 // The native records the dashboard reads, with the keys their JSON writers use.
-
-export interface PermissionStatus {
-  accessibility: boolean;
-  screen_recording: boolean;
-  auto_start: boolean;
-  platform: string;
-  message: string | null;
-}
+import type { CategoryBreakdownItem, TopApp } from '@/reports/types';
 
 export interface AppInfo {
   appId: string;
@@ -27,23 +20,6 @@ export interface TrackingStatusRecord {
   todayFocusSec: number;
 }
 
-export interface TopApp {
-  appId: string;
-  processName: string;
-  displayName: string;
-  iconPath: string | null;
-  totalSeconds: number;
-  percentage: number | null;
-}
-
-export interface CategoryBreakdownItem {
-  categoryId: string;
-  name: string;
-  color: string;
-  totalSeconds: number;
-  percentage: number | null;
-}
-
 export interface HourlyBreakdownItem {
   hour: number;
   activeMinutes: number | null;
@@ -59,18 +35,4 @@ export interface DailySummary {
   topApps: TopApp[] | null;
   categoryBreakdown: CategoryBreakdownItem[] | null;
   hourlyBreakdown: HourlyBreakdownItem[] | null;
-}
-
-export interface DomainStat {
-  urlDomain: string;
-  pageTitle: string | null;
-  durationSeconds: number;
-  visitCount: number;
-}
-
-export interface PageStat {
-  urlDomain: string;
-  pageTitle: string;
-  durationSeconds: number;
-  visitCount: number;
 }

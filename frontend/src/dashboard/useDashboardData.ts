@@ -1,11 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { format } from 'date-fns';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
-import type {
-  CategoryBreakdownItem, DailySummary, DomainStat, HourlyBreakdownItem, PageStat, PermissionStatus, TopApp,
-  TrackingStatusRecord,
-} from './types';
+import type { CategoryBreakdownItem, DomainStat, PageStat, TopApp } from '@/reports/types';
+import type { PermissionStatus } from '@/settings/types';
+import type { DailySummary, HourlyBreakdownItem, TrackingStatusRecord } from './types';
 
 export const DASHBOARD_REFRESH_MS = 5000;
 
@@ -33,8 +32,6 @@ export interface DashboardData {
   refresh: () => Promise<void>;
   checkPermissions: () => Promise<boolean>;
 }
-
-export const dayKey = (d: Date) => format(d, 'yyyy-MM-dd');
 
 /**
  * Hands out tickets for one kind of request; only the answer to the newest
@@ -84,8 +81,8 @@ export function useDashboardData(): DashboardData {
   }, []);
 
   // The date the page shows now, read when an answer arrives rather than when it was asked.
-  const selectedKey = () => dayKey(useUiStore.getState().selectedDate);
-  const isTodaySelected = () => selectedKey() === dayKey(new Date());
+  const selectedKey = () => localDateText(useUiStore.getState().selectedDate);
+  const isTodaySelected = () => selectedKey() === localDateText(new Date());
 
   const checkPermissions = useCallback(async (): Promise<boolean> => {
     if (!isInDesktopShell()) {
@@ -140,7 +137,7 @@ export function useDashboardData(): DashboardData {
       setTopApps(summary.topApps ?? []);
       setCategoryStats(summary.categoryBreakdown ?? []);
       setHourlyStats(summary.hourlyBreakdown ?? []);
-      if (date === dayKey(new Date())) {
+      if (date === localDateText(new Date())) {
         setTrackingStatus({ todayTotalSec: summary.totalActiveSec ?? 0, todayFocusSec: summary.focusSec ?? 0 });
       }
     } catch (e) {
@@ -201,7 +198,7 @@ export function useDashboardData(): DashboardData {
     return () => window.clearInterval(timer);
   }, [refresh, checkPermissions, loadTrackingStatus]);
 
-  const selectedKeyNow = dayKey(selectedDate);
+  const selectedKeyNow = localDateText(selectedDate);
   useEffect(() => {
     void loadSummary();
     void loadBrowserStats();

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
+import { tick } from '@/test/helpers';
 import { GoalsPage } from './GoalsPage';
 import type { Goal, GoalWithProgress } from './types';
 
@@ -127,9 +128,6 @@ describe('GoalsPage', () => {
 
   it('keeps a newer list when an older load answers late', async () => {
     vi.useFakeTimers();
-    const tick = (ms: number) => act(async () => {
-      await vi.advanceTimersByTimeAsync(ms);
-    });
     const answers: ((v: unknown) => void)[] = [];
     const base = { goalType: 'daily_focus', targetValue: 3600, targetUnit: 'seconds', categoryId: null, isLimit: false, enabled: true, createdAt: '', updatedAt: '', progress: null };
     shell = installFakeShell({

@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { CheckCircle2, Loader2, Plus, Target, Trash2, TrendingUp, X } from 'lucide-react';
+import { CheckCircle2, Loader2, Plus, Target, Trash2, TrendingUp } from 'lucide-react';
 import { Card } from '@/components/ui/card';
+import { Modal } from '@/components/ui/overlay';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn } from '@/lib/utils';
+import { cn, localDateText } from '@/lib/utils';
 import { uuidv4 } from '@/lib/uuid';
 import {
   GOAL_TYPES,
@@ -12,7 +13,6 @@ import {
   currentText,
   goalPercent,
   goalTypeInfo,
-  localDateText,
   suggestionText,
   targetText,
   type Suggestion,
@@ -288,98 +288,77 @@ interface DialogProps {
 function GoalDialog({ type, name, target, suggestion, onType, onName, onTarget, onClose, onCreate }: DialogProps) {
   const { t } = useTranslation();
   const unit = t(goalTypeInfo(type).unitKey);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm"
-      role="dialog"
-      aria-modal="true"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
-      <div className="surface flex max-h-[90vh] w-full max-w-md flex-col gap-5 overflow-y-auto p-6" data-testid="goal-dialog">
-        <div className="flex items-center justify-between">
-          <h2 className="text-lg font-semibold">{t('goals.createNewGoal')}</h2>
-          <button type="button" onClick={onClose} className="rounded-lg p-1 text-muted-foreground hover:bg-muted" aria-label="close">
-            <X className="h-4 w-4" />
-          </button>
+    <Modal onClose={onClose} className="flex flex-col gap-5" testId="goal-dialog">
+      <h2 className="pr-8 text-lg font-semibold">{t('goals.createNewGoal')}</h2>
+      <div className="flex flex-col gap-2 text-sm">
+        <span>{t('goals.goalType')}</span>
+        <div className="grid grid-cols-1 gap-1.5" role="radiogroup">
+          {GOAL_TYPES.map((g) => {
+            const Icon = g.icon;
+            const chosen = g.type === type;
+            return (
+              <button
+                key={g.type}
+                type="button"
+                role="radio"
+                aria-checked={chosen}
+                data-testid={`goal-type-${g.type}`}
+                onClick={() => onType(g.type)}
+                className={cn(
+                  'flex items-center gap-2 rounded-xl border px-3 py-2 text-left transition',
+                  chosen ? 'border-primary bg-primary/15 text-foreground' : 'border-border/60 hover:bg-muted',
+                )}
+              >
+                <Icon className={cn('h-4 w-4', chosen ? 'text-primary' : 'text-muted-foreground')} />
+                {t(g.labelKey)}
+              </button>
+            );
+          })}
         </div>
-        <div className="flex flex-col gap-2 text-sm">
-          <span>{t('goals.goalType')}</span>
-          <div className="grid grid-cols-1 gap-1.5" role="radiogroup">
-            {GOAL_TYPES.map((g) => {
-              const Icon = g.icon;
-              const chosen = g.type === type;
-              return (
-                <button
-                  key={g.type}
-                  type="button"
-                  role="radio"
-                  aria-checked={chosen}
-                  data-testid={`goal-type-${g.type}`}
-                  onClick={() => onType(g.type)}
-                  className={cn(
-                    'flex items-center gap-2 rounded-xl border px-3 py-2 text-left transition',
-                    chosen ? 'border-primary bg-primary/15 text-foreground' : 'border-border/60 hover:bg-muted',
-                  )}
-                >
-                  <Icon className={cn('h-4 w-4', chosen ? 'text-primary' : 'text-muted-foreground')} />
-                  {t(g.labelKey)}
-                </button>
-              );
-            })}
-          </div>
-        </div>
-        <label className="flex flex-col gap-1 text-sm">
-          {t('goals.goalName')}
+      </div>
+      <label className="flex flex-col gap-1 text-sm">
+        {t('goals.goalName')}
+        <input
+          data-testid="goal-name"
+          value={name}
+          onChange={(e) => onName(e.target.value)}
+          placeholder={t('goals.goalNamePlaceholder')}
+          className="rounded-xl border border-border bg-background/60 px-3 py-2"
+        />
+      </label>
+      <div className="flex flex-col gap-1 text-sm">
+        <label className="flex flex-col gap-1">
+          {t('goals.goalValue', { unit })}
           <input
-            data-testid="goal-name"
-            value={name}
-            onChange={(e) => onName(e.target.value)}
-            placeholder={t('goals.goalNamePlaceholder')}
+            data-testid="goal-target"
+            type="number"
+            value={target}
+            onChange={(e) => onTarget(e.target.value)}
+            placeholder={t('goals.goalValuePlaceholder', { example: type === 'efficiency' ? '70' : '4' })}
             className="rounded-xl border border-border bg-background/60 px-3 py-2"
           />
         </label>
-        <div className="flex flex-col gap-1 text-sm">
-          <label className="flex flex-col gap-1">
-            {t('goals.goalValue', { unit })}
-            <input
-              data-testid="goal-target"
-              type="number"
-              value={target}
-              onChange={(e) => onTarget(e.target.value)}
-              placeholder={t('goals.goalValuePlaceholder', { example: type === 'efficiency' ? '70' : '4' })}
-              className="rounded-xl border border-border bg-background/60 px-3 py-2"
-            />
-          </label>
-          {type !== 'efficiency' && suggestion && (
-            <button
-              type="button"
-              data-testid="goal-suggestion"
-              onClick={() => onTarget(String(suggestion.hours))}
-              className="self-start text-left text-xs text-primary hover:underline"
-            >
-              {suggestionText(suggestion, t)}
-            </button>
-          )}
-        </div>
-        <button
-          type="button"
-          data-testid="goal-create"
-          onClick={onCreate}
-          className="w-full rounded-xl bg-primary px-4 py-2.5 text-sm font-medium text-primary-foreground transition hover:opacity-90"
-        >
-          {t('goals.createGoal')}
-        </button>
+        {type !== 'efficiency' && suggestion && (
+          <button
+            type="button"
+            data-testid="goal-suggestion"
+            onClick={() => onTarget(String(suggestion.hours))}
+            className="self-start text-left text-xs text-primary hover:underline"
+          >
+            {suggestionText(suggestion, t)}
+          </button>
+        )}
       </div>
-    </div>
+      <button
+        type="button"
+        data-testid="goal-create"
+        onClick={onCreate}
+        className="w-full rounded-xl bg-primary px-4 py-2.5 text-sm font-medium text-primary-foreground transition hover:opacity-90"
+      >
+        {t('goals.createGoal')}
+      </button>
+    </Modal>
   );
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
+import { tick } from '@/test/helpers';
 import { MilestoneCelebration } from './MilestoneCelebration';
 import { createMilestonePoller } from './milestonePoller';
 import type { MilestoneEvent } from './types';
@@ -15,20 +16,21 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const tick = (ms: number) => act(async () => {
-  await vi.advanceTimersByTimeAsync(ms);
-});
+/** A poller over a native side that hands out each queued list once. */
+function queuedPoller(first: MilestoneEvent[]) {
+  let pending = first;
+  const invoke = vi.fn(async (cmd: string) => {
+    if (cmd !== 'get_pending_milestones') return null as never;
+    const out = pending;
+    pending = [];
+    return out as never;
+  });
+  return { poller: createMilestonePoller({ invoke, enabled: () => true }), queue: (next: MilestoneEvent[]) => (pending = next) };
+}
 
 describe('MilestoneCelebration', () => {
   it('shows received milestones one after another, closing by itself, by the button or the backdrop', async () => {
-    let pending = [m('a', 'focus_60min')];
-    const invoke = vi.fn(async (cmd: string) => {
-      if (cmd !== 'get_pending_milestones') return null as never;
-      const out = pending;
-      pending = [];
-      return out as never;
-    });
-    const poller = createMilestonePoller({ invoke, enabled: () => true });
+    const { poller, queue } = queuedPoller([m('a', 'focus_60min')]);
     render(<MilestoneCelebration poller={poller} />);
     await tick(0);
     expect(screen.getByTestId('milestone-title').textContent).toBe('One Full Hour of Focus!');
@@ -43,7 +45,7 @@ describe('MilestoneCelebration', () => {
     expect(screen.queryByTestId('milestone-celebration')).toBeNull();
 
     // An unknown type looks like the 25-minute milestone; a click on the card itself does nothing.
-    pending = [m('b', 'focus_7min'), m('c', 'focus_90min')];
+    queue([m('b', 'focus_7min'), m('c', 'focus_90min')]);
     await tick(30_000);
     expect(screen.getByTestId('milestone-title').textContent).toBe('25 Minutes of Focus!');
     fireEvent.click(screen.getByTestId('milestone-card'));
@@ -52,7 +54,7 @@ describe('MilestoneCelebration', () => {
     await tick(300);
     expect(screen.queryByTestId('milestone-celebration')).toBeNull();
 
-    pending = [m('d', 'focus_25min')];
+    queue([m('d', 'focus_25min')]);
     await tick(30_000);
     expect(screen.getByTestId('milestone-title').textContent).toBe('90 Minutes of Continuous Focus!');
     fireEvent.click(screen.getByTestId('milestone-celebration'));
@@ -61,17 +63,10 @@ describe('MilestoneCelebration', () => {
   });
 
   it('shows a second delivery only after the first has closed', async () => {
-    let pending = [m('a', 'focus_25min')];
-    const invoke = vi.fn(async (cmd: string) => {
-      if (cmd !== 'get_pending_milestones') return null as never;
-      const out = pending;
-      pending = [];
-      return out as never;
-    });
-    const poller = createMilestonePoller({ invoke, enabled: () => true });
+    const { poller, queue } = queuedPoller([m('a', 'focus_25min')]);
     render(<MilestoneCelebration poller={poller} />);
     await tick(0);
-    pending = [m('b', 'focus_90min')];
+    queue([m('b', 'focus_90min')]);
     await poller.poll();
     await tick(0);
     expect(screen.getByTestId('milestone-title').textContent).toBe('25 Minutes of Focus!');

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Flame, Target, Zap, type LucideIcon } from 'lucide-react';
+import { CelebrationOverlay } from '@/components/ui/overlay';
 import { cn } from '@/lib/utils';
 import { milestonePoller, type MilestoneHost, type MilestonePoller } from './milestonePoller';
 import { ParticleBurst, makeParticles } from './particles';
@@ -91,40 +92,34 @@ export function MilestoneCelebration({ isFocusMode = false, poller = milestonePo
   const style = milestoneStyle(current.milestoneType);
   const Icon = style.icon;
   return (
-    <div
-      className={cn(
-        'fixed inset-0 z-[60] flex items-center justify-center bg-black/30 p-4 backdrop-blur-sm transition-opacity duration-300',
-        visible ? 'opacity-100' : 'pointer-events-none opacity-0',
-      )}
+    <CelebrationOverlay
+      visible={visible}
+      onClose={close}
+      className="z-[60] bg-black/30 backdrop-blur-sm"
       data-testid="milestone-celebration"
       data-milestone={current.milestoneType}
-      onClick={close}
+      contentClassName="surface dw-pop relative w-full max-w-sm px-8 py-8 text-center shadow-2xl"
+      contentTestId="milestone-card"
     >
-      <div
-        className="surface dw-pop relative w-full max-w-sm px-8 py-8 text-center shadow-2xl"
-        data-testid="milestone-card"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <ParticleBurst particles={PARTICLES} />
-        <div className={cn('mx-auto mb-4 flex h-16 w-16 items-center justify-center rounded-2xl bg-linear-to-br shadow-lg', style.gradient)}>
-          <Icon className="h-8 w-8 text-white" />
-        </div>
-        <div className="mb-1 text-xs font-semibold uppercase tracking-widest text-muted-foreground">
-          {t('celebration.milestone', { defaultValue: '专注里程碑' })}
-        </div>
-        <h2 className="mb-2 text-xl font-bold" data-testid="milestone-title">
-          {t(style.titleKey)}
-        </h2>
-        <p className="mb-6 text-sm text-muted-foreground">{t(style.descKey)}</p>
-        <button
-          type="button"
-          data-testid="milestone-close"
-          onClick={close}
-          className={cn('rounded-xl bg-linear-to-r px-6 py-2 text-sm font-medium text-white shadow transition hover:opacity-90', style.gradient)}
-        >
-          {t('celebration.keepGoing', { defaultValue: '继续加油！' })}
-        </button>
+      <ParticleBurst particles={PARTICLES} />
+      <div className={cn('mx-auto mb-4 flex h-16 w-16 items-center justify-center rounded-2xl bg-linear-to-br shadow-lg', style.gradient)}>
+        <Icon className="h-8 w-8 text-white" />
       </div>
-    </div>
+      <div className="mb-1 text-xs font-semibold uppercase tracking-widest text-muted-foreground">
+        {t('celebration.milestone', { defaultValue: '专注里程碑' })}
+      </div>
+      <h2 className="mb-2 text-xl font-bold" data-testid="milestone-title">
+        {t(style.titleKey)}
+      </h2>
+      <p className="mb-6 text-sm text-muted-foreground">{t(style.descKey)}</p>
+      <button
+        type="button"
+        data-testid="milestone-close"
+        onClick={close}
+        className={cn('rounded-xl bg-linear-to-r px-6 py-2 text-sm font-medium text-white shadow transition hover:opacity-90', style.gradient)}
+      >
+        {t('celebration.keepGoing', { defaultValue: '继续加油！' })}
+      </button>
+    </CelebrationOverlay>
   );
 }

@@ -1,5 +1,6 @@
-import { format, subDays } from 'date-fns';
+import { subDays } from 'date-fns';
 import { Clock, Target, TrendingUp, type LucideIcon } from 'lucide-react';
+import { localDateText } from '@/lib/utils';
 import type { DaySummaryTotals, Goal, GoalType, GoalWithProgress } from './types';
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
@@ -31,11 +32,6 @@ export const SUGGESTION_DEFAULT_HOURS: Readonly<Record<Exclude<GoalType, 'effici
   category_target: 2,
   category_limit: 2,
 };
-
-/** The local calendar date of an instant, as the native day queries expect it. */
-export function localDateText(d: Date): string {
-  return format(d, 'yyyy-MM-dd');
-}
 
 /**
  * How far the day's value has come toward the target, 0 to 100. Limit goals

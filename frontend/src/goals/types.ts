@@ -1,5 +1,6 @@
 // Records of the native goal, progress and milestone commands, with the JSON
 // keys their native writers produce.
+import type { DailySummary } from '@/dashboard/types';
 
 export type GoalType = 'daily_focus' | 'daily_active' | 'category_limit' | 'category_target' | 'efficiency';
 
@@ -41,8 +42,4 @@ export interface MilestoneEvent {
 }
 
 /** The two figures of a day's summary that the target suggestion reads. */
-export interface DaySummaryTotals {
-  date: string;
-  totalActiveSec: number;
-  focusSec: number;
-}
+export type DaySummaryTotals = Pick<DailySummary, 'date' | 'totalActiveSec' | 'focusSec'>;

@@ -2,11 +2,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { format, subDays } from 'date-fns';
 import '@/i18n';
+import { chartThemeFor } from '@/components/charts/chartPalette';
 import { useUiStore } from '@/stores/ui';
 import { installFakeShell } from '@/test/fakeShell';
 import { HeatmapView } from './HeatmapView';
 import { hourlyOption, hourlyTooltip } from './hourlyOption';
-import { viewChartTheme } from './viewTheme';
 
 // jsdom has no canvas: the chart element is replaced by a plain block.
 vi.mock('@/components/charts/EChart', () => ({
@@ -74,7 +74,7 @@ describe('HeatmapView', () => {
 describe('hourly chart', () => {
   it('escapes the texts of its tooltip and keeps the last hour as 23:00 - 24:00', () => {
     expect(hourlyTooltip('<b>3/5</b>', 23, 'Active: 5 min')).toBe('&lt;b&gt;3/5&lt;/b&gt;<br/>23:00 - 24:00<br/>Active: 5 min');
-    const option = hourlyOption([[23, 0, 5]], ['3/5 Thu'], 5, viewChartTheme(true, 262), (v) => `<i>${v}</i>`) as {
+    const option = hourlyOption([[23, 0, 5]], ['3/5 Thu'], 5, chartThemeFor(true, 262), (v) => `<i>${v}</i>`) as {
       tooltip: { formatter: (p: unknown) => string };
       visualMap: { inRange: { color: string[] } };
     };

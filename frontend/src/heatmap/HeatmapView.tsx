@@ -1,20 +1,22 @@
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { format } from 'date-fns';
-import { Award, Calendar, Clock, Flame, Loader2, Target, TrendingUp, type LucideIcon } from 'lucide-react';
+import { Award, Calendar, Clock, Flame, Target, TrendingUp, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { EChart } from '@/components/charts/EChart';
+import { useChartTheme } from '@/components/charts/chartPalette';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { SegmentedControl } from '@/components/ui/segmented';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn, formatDuration } from '@/lib/utils';
+import { cn, formatDuration, localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import { CalendarGrid } from './CalendarGrid';
 import {
-  dateKey, deriveDays, roundHalfUp, hourlyCells, hourlyRowDates, hourlyScaleMax, loadSpan, maxValue, parseDateKey, summarize,
+  deriveDays, roundHalfUp, hourlyCells, hourlyRowDates, hourlyScaleMax, loadSpan, maxValue, parseDateKey, summarize,
   RANGE_DAYS, TIME_RANGES, type DayEntry, type Metric, type TimeRange, type ViewMode,
 } from './heatmapData';
 import { hourlyOption } from './hourlyOption';
 import type { HeatmapDay } from './types';
-import { useViewChartTheme } from './viewTheme';
 
 function FigureCard({ icon: Icon, iconClass, label, children, testId }: {
   icon: LucideIcon;
@@ -36,43 +38,14 @@ function FigureCard({ icon: Icon, iconClass, label, children, testId }: {
   );
 }
 
-function Segmented<T extends string>({ value, options, onChange, testId }: {
-  value: T;
-  options: { value: T; icon: LucideIcon; label: string }[];
-  onChange: (v: T) => void;
-  testId: string;
-}) {
-  return (
-    <div className="inline-flex rounded-xl border border-border/60 bg-card/60 p-1" role="tablist" data-testid={testId}>
-      {options.map(({ value: v, icon: Icon, label }) => (
-        <button
-          key={v}
-          type="button"
-          role="tab"
-          aria-selected={value === v}
-          data-testid={`${testId}-${v}`}
-          onClick={() => onChange(v)}
-          className={cn(
-            'inline-flex items-center gap-1.5 rounded-lg px-3 py-1.5 text-sm text-muted-foreground transition-colors hover:text-foreground',
-            value === v && 'bg-primary/15 text-primary hover:text-primary',
-          )}
-        >
-          <Icon className="h-4 w-4" />
-          {label}
-        </button>
-      ))}
-    </div>
-  );
-}
-
 export function HeatmapView() {
   const { t } = useTranslation();
   const language = useUiStore((s) => s.language);
   const locale = useMemo(() => dateLocale(language), [language]);
-  const theme = useViewChartTheme();
+  const theme = useChartTheme();
   // The day the view was opened: the span, the grid and the figures all end there.
   const [today] = useState(() => new Date());
-  const todayKey = dateKey(today);
+  const todayKey = localDateText(today);
   const [data, setData] = useState<HeatmapDay[]>([]);
   const [loading, setLoading] = useState(true);
   const [mode, setMode] = useState<ViewMode>('calendar');
@@ -130,7 +103,8 @@ export function HeatmapView() {
   return (
     <div className="flex flex-col gap-5 p-6" data-testid="view-heatmap">
       <div className="flex flex-wrap items-center gap-3">
-        <Segmented
+        <SegmentedControl<ViewMode>
+          size="md"
           testId="heatmap-mode"
           value={mode}
           onChange={setMode}
@@ -210,17 +184,9 @@ export function HeatmapView() {
           )}
         </header>
         {loading ? (
-          <div className="flex justify-center py-16">
-            <Loader2 className="h-6 w-6 animate-spin text-primary" />
-          </div>
+          <Spinner className="py-16" iconClassName="h-6 w-6 text-primary" />
         ) : !hasData ? (
-          <div className="flex flex-col items-center gap-2 py-14 text-center" data-testid="heatmap-empty">
-            <span className="flex h-12 w-12 items-center justify-center rounded-2xl bg-muted/60">
-              <Flame className="h-6 w-6 text-muted-foreground" />
-            </span>
-            <div className="font-medium">{t('heatmap.noHeatmapData')}</div>
-            <div className="max-w-sm text-sm text-muted-foreground">{t('heatmap.noHeatmapDataHint')}</div>
-          </div>
+          <EmptyState icon={Flame} title={t('heatmap.noHeatmapData')} description={t('heatmap.noHeatmapDataHint')} className="py-14" testId="heatmap-empty" />
         ) : mode === 'calendar' ? (
           <>
             <CalendarGrid

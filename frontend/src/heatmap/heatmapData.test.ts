@@ -1,14 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { subDays } from 'date-fns';
+import { localDateText } from '@/lib/utils';
 import {
-  calendarGrid, cellLayout, colorLevel, dateKey, deriveDays, hourlyCells, hourlyRowDates, hourlyScaleMax, loadSpan,
+  calendarGrid, cellLayout, colorLevel, deriveDays, hourlyCells, hourlyRowDates, hourlyScaleMax, loadSpan,
   maxValue, summarize, type DayEntry,
 } from './heatmapData';
 import type { HeatmapDay } from './types';
 
 // A Wednesday, so that "this week" holds Monday to Wednesday.
 const NOW = new Date(2026, 2, 11, 15, 30);
-const ago = (n: number) => dateKey(subDays(NOW, n));
+const ago = (n: number) => localDateText(subDays(NOW, n));
 const day = (date: string, hours: [number, number, number][]): HeatmapDay => ({
   date,
   hours: hours.map(([hour, activeSec, productivityScore]) => ({ hour, activeSec, idleSec: 0, productivityScore })),

@@ -1,6 +1,7 @@
 // Everything the heatmap view shows is derived here from the one list of
 // sparse day records that the native side returns for the last 365 days.
-import { addDays, format, startOfWeek, subDays } from 'date-fns';
+import { addDays, startOfWeek, subDays } from 'date-fns';
+import { localDateText } from '@/lib/utils';
 import type { HeatmapDay } from './types';
 
 export type Metric = 'active' | 'productivity';
@@ -30,10 +31,6 @@ export interface DayEntry {
 
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 
-export function dateKey(d: Date): string {
-  return format(d, 'yyyy-MM-dd');
-}
-
 /** A "yyyy-MM-dd" text as local midnight of that date. */
 export function parseDateKey(key: string): Date {
   const [y, m, d] = key.split('-').map(Number);
@@ -41,7 +38,7 @@ export function parseDateKey(key: string): Date {
 }
 
 export function loadSpan(today: Date): { startDate: string; endDate: string } {
-  return { startDate: dateKey(subDays(today, LOADED_DAYS - 1)), endDate: dateKey(today) };
+  return { startDate: localDateText(subDays(today, LOADED_DAYS - 1)), endDate: localDateText(today) };
 }
 
 /**
@@ -90,12 +87,12 @@ export function summarize(days: readonly DayEntry[], now: Date): HeatmapSummary 
   const active = new Set(days.filter(isActive).map((d) => d.date));
 
   let currentStreak = 0;
-  for (let d = now; active.has(dateKey(d)); d = subDays(d, 1)) currentStreak++;
+  for (let d = now; active.has(localDateText(d)); d = subDays(d, 1)) currentStreak++;
 
   let longestStreak = 0;
   let run = 0;
   for (let i = LOADED_DAYS - 1; i >= 0; i--) {
-    run = active.has(dateKey(subDays(now, i))) ? run + 1 : 0;
+    run = active.has(localDateText(subDays(now, i))) ? run + 1 : 0;
     longestStreak = Math.max(longestStreak, run);
   }
   longestStreak = Math.max(longestStreak, currentStreak);
@@ -139,7 +136,7 @@ export function calendarGrid(today: Date): CalendarGrid {
   let column: (string | null)[] = Array.from({ length: first.getDay() }, () => null);
   for (let i = 0; i < LOADED_DAYS; i++) {
     const d = addDays(first, i);
-    column.push(dateKey(d));
+    column.push(localDateText(d));
     if (d.getDay() === 6) {
       columns.push(column);
       column = [];
@@ -207,7 +204,7 @@ export function colorLevel(value: number, max: number): number {
 
 /** The dates of the hourly grid's rows, oldest first (the bottom row). */
 export function hourlyRowDates(today: Date): string[] {
-  return Array.from({ length: HOURLY_DAYS }, (_, i) => dateKey(subDays(today, HOURLY_DAYS - 1 - i)));
+  return Array.from({ length: HOURLY_DAYS }, (_, i) => localDateText(subDays(today, HOURLY_DAYS - 1 - i)));
 }
 
 /** One cell [hour, row, value] per hour with data, each in the row of its own date. */

@@ -1,6 +1,6 @@
 import type { ChartOption } from '@/components/charts/EChart';
 import { escapeHtml } from '@/lib/utils';
-import type { ViewChartTheme } from './viewTheme';
+import { tooltipColors, type ChartTheme } from '@/components/charts/chartPalette';
 
 export const HOUR_LABELS: readonly string[] = Array.from({ length: 24 }, (_, h) => `${h}:00`);
 
@@ -14,16 +14,14 @@ export function hourlyOption(
   cells: [number, number, number][],
   rowLabels: readonly string[],
   scaleMax: number,
-  theme: ViewChartTheme,
+  theme: ChartTheme,
   valueText: (value: number) => string,
 ): ChartOption {
   const bands = { show: true, areaStyle: { color: ['rgba(128, 128, 128, 0.04)', 'rgba(128, 128, 128, 0.10)'] } };
   return {
     tooltip: {
       position: 'top',
-      backgroundColor: theme.tooltip.background,
-      borderColor: theme.tooltip.border,
-      textStyle: { color: theme.tooltip.text },
+      ...tooltipColors(theme),
       formatter: (p: unknown) => {
         const [hour, row, value] = ((p as { value?: unknown }).value ?? []) as number[];
         return hourlyTooltip(rowLabels[row] ?? '', hour, valueText(value));

@@ -26,6 +26,29 @@ describe('translation tables', () => {
     expect(mismatched).toEqual([]);
   });
 
+  it('hold every key the interface asks for by name', () => {
+    const sources = import.meta.glob(['../**/*.{ts,tsx}', '!../**/*.test.{ts,tsx}'], { query: '?raw', import: 'default', eager: true });
+    const asked = new Set<string>();
+    for (const text of Object.values(sources) as string[]) {
+      for (const m of text.matchAll(/\bt\(\s*'([A-Za-z0-9_]+(?:\.[A-Za-z0-9_]+)+)'/g)) asked.add(m[1]);
+    }
+    const known = (table: [string, unknown][]) => {
+      const keys = new Set(table.map(([k]) => k.replace(/_(one|other)$/, '')));
+      // A key may name a whole branch (the weekday list) as well as a text.
+      return (k: string) => keys.has(k) || table.some(([key]) => key.startsWith(`${k}.`));
+    };
+    const inZh = known(zh);
+    const inEn = known(en);
+    // Texts outside the tables, each asked for with a default text of its own.
+    const withOwnDefault = [
+      'goals.suggestionHistory', 'goals.suggestionTemplate', 'reports.noMonthlyDataDesc', 'reports.noWeeklyDataDesc',
+      'settings.about.downloadProgress', 'settings.about.downloading', 'settings.about.installing',
+      'settings.account.avatarChange', 'settings.account.avatarInvalidType',
+    ];
+    expect(asked.size).toBeGreaterThan(300);
+    expect([...asked].filter((k) => !inZh(k) || !inEn(k)).sort()).toEqual(withOwnDefault);
+  });
+
   it('hold only texts, except the weekday list', () => {
     const odd = [...zh, ...en].filter(([k, v]) => typeof v !== 'string' && k !== 'checkInCalendar.weekdays');
     expect(odd).toEqual([]);

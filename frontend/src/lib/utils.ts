@@ -1,8 +1,14 @@
+import { format } from 'date-fns';
 import { clsx, type ClassValue } from 'clsx';
 import { twMerge } from 'tailwind-merge';
 
 export function cn(...inputs: ClassValue[]): string {
   return twMerge(clsx(inputs));
+}
+
+/** The local calendar date of d as "yyyy-MM-dd", the form every date sent to the native side takes. */
+export function localDateText(d: Date): string {
+  return format(d, 'yyyy-MM-dd');
 }
 
 /** Short duration: "2h 5m", or "45m" under an hour. */

@@ -1,20 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { AchievementCelebration } from './AchievementCelebration';
-import type { Achievement } from './types';
+import { achievement } from '@/achievements/testFixtures';
+import { raise, tick } from '@/test/helpers';
 
-const achievement = (id: string, rarity: string, name = `Name ${id}`): Achievement => ({
-  achievementId: id, name, description: `Desc ${id}`, icon: '🎖️', category: 'beginner', conditionType: 'cumulative',
-  conditionMetric: 'm', conditionValue: 1, points: 50, rarity, hidden: false, startDate: null, endDate: null,
-});
-
-const raise = (event: string, a: Achievement) => act(() => {
-  window.dispatchEvent(new CustomEvent(event, { detail: a }));
-});
-const tick = (ms: number) => act(async () => {
-  await vi.advanceTimersByTimeAsync(ms);
-});
 
 beforeEach(async () => {
   await i18n.changeLanguage('en-US');

@@ -1,11 +1,12 @@
 import { createElement, isValidElement, useCallback, useEffect, useRef, useState, type ComponentType, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Star } from 'lucide-react';
+import { CelebrationOverlay } from '@/components/ui/overlay';
 import { ParticleBurst, makeParticles } from '@/goals/particles';
 import { cn } from '@/lib/utils';
 import { ACHIEVEMENT_CELEBRATION_EVENT, isCelebratedRarity } from './notificationChecks';
 import { achievementTexts } from './rarity';
-import type { Achievement } from './types';
+import type { Achievement } from '@/achievements/types';
 
 export const CELEBRATION_FADE_MS = 300;
 
@@ -77,46 +78,44 @@ export function AchievementCelebration({ badges }: { badges?: BadgeMap }) {
   const look = shown.rarity === 'legendary' ? LOOKS.legendary : LOOKS.epic;
   const texts = achievementTexts(t, shown);
   return (
-    <div
-      className={cn(
-        'fixed inset-0 z-[70] flex items-center justify-center bg-black/50 p-4 backdrop-blur-md transition-opacity duration-300',
-        visible ? 'opacity-100' : 'pointer-events-none opacity-0',
-      )}
+    <CelebrationOverlay
+      visible={visible}
+      onClose={close}
+      className="z-[70] bg-black/50 backdrop-blur-md"
       data-testid="achievement-celebration"
       data-achievement={shown.achievementId}
-      onClick={close}
+      contentClassName="relative flex w-full max-w-sm flex-col items-center text-center"
+      contentTestId="celebration-content"
     >
-      <div className="relative flex w-full max-w-sm flex-col items-center text-center" onClick={(e) => e.stopPropagation()} data-testid="celebration-content">
-        <div className="relative mb-6 flex h-44 w-44 items-center justify-center">
-          <span className="dw-ring h-32 w-32 rounded-full border-2 border-primary/70" />
-          <span className="dw-ring h-32 w-32 rounded-full border-2 border-primary/70" style={{ animationDelay: '0.3s' }} />
-          <ParticleBurst key={shown.achievementId} particles={particles} />
-          <div
-            className="dw-pop dw-glow relative flex h-32 w-32 items-center justify-center overflow-hidden rounded-3xl bg-card/90 p-2 [&>svg]:h-full [&>svg]:w-full"
-            style={{ '--dw-glow': look.glow } as CSSProperties}
-            data-testid="celebration-badge"
-          >
-            <Badge badges={badges} achievement={shown} />
-          </div>
-        </div>
-        <div className="text-sm font-semibold uppercase tracking-widest text-white/80">{t('achievements.celebrationTitle')}</div>
-        <h2 className="mt-2 text-2xl font-bold text-white" data-testid="celebration-name">
-          {texts.name}
-        </h2>
-        <p className="mt-2 text-sm text-white/75">{texts.description}</p>
-        <div className={cn('mt-4 flex items-center gap-1.5 rounded-full bg-linear-to-r px-4 py-1.5 text-sm font-semibold text-white shadow-lg', look.pill)}>
-          <Star className="h-4 w-4 fill-current" />
-          {t('achievements.celebrationPoints', { points: shown.points })}
-        </div>
-        <button
-          type="button"
-          data-testid="celebration-close"
-          onClick={close}
-          className="mt-6 rounded-xl bg-primary px-6 py-2 text-sm font-medium text-primary-foreground shadow transition hover:opacity-90"
+      <div className="relative mb-6 flex h-44 w-44 items-center justify-center">
+        <span className="dw-ring h-32 w-32 rounded-full border-2 border-primary/70" />
+        <span className="dw-ring h-32 w-32 rounded-full border-2 border-primary/70" style={{ animationDelay: '0.3s' }} />
+        <ParticleBurst key={shown.achievementId} particles={particles} />
+        <div
+          className="dw-pop dw-glow relative flex h-32 w-32 items-center justify-center overflow-hidden rounded-3xl bg-card/90 p-2 [&>svg]:h-full [&>svg]:w-full"
+          style={{ '--dw-glow': look.glow } as CSSProperties}
+          data-testid="celebration-badge"
         >
-          {t('achievements.celebrationClose')}
-        </button>
+          <Badge badges={badges} achievement={shown} />
+        </div>
       </div>
-    </div>
+      <div className="text-sm font-semibold uppercase tracking-widest text-white/80">{t('achievements.celebrationTitle')}</div>
+      <h2 className="mt-2 text-2xl font-bold text-white" data-testid="celebration-name">
+        {texts.name}
+      </h2>
+      <p className="mt-2 text-sm text-white/75">{texts.description}</p>
+      <div className={cn('mt-4 flex items-center gap-1.5 rounded-full bg-linear-to-r px-4 py-1.5 text-sm font-semibold text-white shadow-lg', look.pill)}>
+        <Star className="h-4 w-4 fill-current" />
+        {t('achievements.celebrationPoints', { points: shown.points })}
+      </div>
+      <button
+        type="button"
+        data-testid="celebration-close"
+        onClick={close}
+        className="mt-6 rounded-xl bg-primary px-6 py-2 text-sm font-medium text-primary-foreground shadow transition hover:opacity-90"
+      >
+        {t('achievements.celebrationClose')}
+      </button>
+    </CelebrationOverlay>
   );
 }

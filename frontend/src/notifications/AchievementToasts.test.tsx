@@ -1,21 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { useUiStore } from '@/stores/ui';
 import { AchievementToasts } from './AchievementToasts';
-import type { Achievement } from './types';
+import { achievement } from '@/achievements/testFixtures';
+import { raise, tick } from '@/test/helpers';
 
-const achievement = (id: string, rarity: string, name = `Name ${id}`): Achievement => ({
-  achievementId: id, name, description: `Desc ${id}`, icon: '🎖️', category: 'beginner', conditionType: 'cumulative',
-  conditionMetric: 'm', conditionValue: 1, points: 50, rarity, hidden: false, startDate: null, endDate: null,
-});
-
-const raise = (event: string, a: Achievement) => act(() => {
-  window.dispatchEvent(new CustomEvent(event, { detail: a }));
-});
-const tick = (ms: number) => act(async () => {
-  await vi.advanceTimersByTimeAsync(ms);
-});
 const toastName = () => screen.queryByTestId('toast-name')?.textContent ?? null;
 
 beforeEach(async () => {

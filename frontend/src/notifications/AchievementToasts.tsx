@@ -6,7 +6,7 @@ import { cn } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import { ACHIEVEMENT_UNLOCKED_EVENT } from './notificationChecks';
 import { achievementTexts, rarityLook } from './rarity';
-import type { Achievement } from './types';
+import type { Achievement } from '@/achievements/types';
 
 export const TOAST_SHOW_MS = 5000;
 

@@ -3,7 +3,7 @@ import { act, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
 import { DailySummaryStrip, SUMMARY_SHOWN_KEY, summarize } from './DailySummaryStrip';
-import type { GamificationStats, PointLog } from './types';
+import type { GamificationStats, PointLog } from '@/profile/types';
 
 const stats = (currentStreak: number, currentLevel: number, pointsToNext: number) =>
   ({

@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { Flame, Star, TrendingUp } from 'lucide-react';
 import '@/goals/celebration.css';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import type { GamificationStats, PointLog } from './types';
+import type { GamificationStats, PointLog } from '@/profile/types';
 
 export const SUMMARY_SHOWN_KEY = 'dayweaver_daily_summary_shown';
 export const SUMMARY_DELAY_MS = 1500;

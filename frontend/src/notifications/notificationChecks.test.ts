@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import i18n from '@/i18n';
 import type { GoalWithProgress } from '@/goals/types';
 import { createNotificationChecks, isoWeekLabel, type CheckDeps } from './notificationChecks';
-import type { Achievement, AchievementWithStatus } from './types';
+import type { Achievement, AchievementWithStatus } from '@/achievements/types';
 
 beforeAll(async () => {
   await i18n.changeLanguage('en-US');

@@ -1,7 +1,9 @@
 import { getISOWeek, getISOWeekYear, subDays } from 'date-fns';
-import { localDateText } from '@/goals/goalLogic';
+import { localDateText } from '@/lib/utils';
 import type { GoalWithProgress } from '@/goals/types';
-import type { Achievement, AchievementWithStatus, CheckInStats, WeeklyReportTotals } from './types';
+import type { Achievement, AchievementWithStatus } from '@/achievements/types';
+import type { CheckInStats } from '@/checkin/types';
+import type { WeeklyReportTotals } from './types';
 
 export const NOTIFICATION_PASS_MS = 30_000;
 export const CELEBRATION_DELAY_MS = 600;
@@ -186,7 +188,7 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
     if (deps.storage.getItem(key) !== null || memory.weeklySentFor === label) return;
     const report = await deps.invoke<WeeklyReportTotals>('get_weekly_report', { weekStart: localDateText(subDays(now, 7)) });
     const hours = (report.totalActiveSec / 3600).toFixed(1);
-    const score = Math.round(report.productivityScore * 100);
+    const score = Math.round((report.productivityScore ?? 0) * 100);
     memory.weeklySentFor = label;
     deps.storage.setItem(key, '1');
     await notify(t('notifications.weeklySummary'), t('notifications.weeklySummaryBody', { hours, score }));

@@ -1,11 +1,13 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Award, Calendar, Check, Clock, Flame, Gem, Loader2, Plus, Shield, TrendingUp, Trophy, User, X } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Award, Calendar, Check, Clock, Flame, Gem, Plus, Shield, TrendingUp, Trophy, User, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { achievementName } from '@/achievements/AchievementsPage';
 import { ACHIEVEMENT_BADGES, AchievementBadge } from '@/achievements/badges';
 import type { AchievementWithStatus } from '@/achievements/types';
+import { Spinner } from '@/components/ui/feedback';
 import { Modal, ProgressBar } from '@/components/ui/overlay';
+import { StatTile } from '@/components/ui/stat';
 import { CheckInCalendar } from '@/checkin/CheckInCalendar';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
@@ -112,22 +114,6 @@ function useProfileData() {
   return { data, loading };
 }
 
-function StatCard({ icon: Icon, label, children, testId, tone = 'text-primary bg-primary/15' }: { icon: typeof Flame; label: string; children: ReactNode; testId: string; tone?: string }) {
-  return (
-    <Card className="flex flex-col gap-3 p-4">
-      <span className={cn('flex h-9 w-9 items-center justify-center rounded-xl', tone)}>
-        <Icon className="h-4.5 w-4.5" />
-      </span>
-      <div>
-        <div className="truncate text-xl font-bold tabular-nums" data-testid={testId}>
-          {children}
-        </div>
-        <div className="text-xs text-muted-foreground">{label}</div>
-      </div>
-    </Card>
-  );
-}
-
 export function ProfilePage() {
   const { t, i18n } = useTranslation();
   const { data, loading } = useProfileData();
@@ -149,9 +135,7 @@ export function ProfilePage() {
 
   if (loading || !data) {
     return (
-      <div className="flex h-64 items-center justify-center" data-testid="profile-loading">
-        <Loader2 className="h-8 w-8 animate-spin text-primary" />
-      </div>
+      <Spinner className="h-64 py-0" iconClassName="h-8 w-8 text-primary" testId="profile-loading" />
     );
   }
 
@@ -249,29 +233,29 @@ export function ProfilePage() {
       </div>
 
       <div className="grid grid-cols-2 gap-4 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-7">
-        <StatCard icon={Flame} label={t('profile.consecutiveCheckIn')} testId="stat-streak" tone="text-orange-500 bg-orange-500/15">
+        <StatTile layout="stacked" icon={Flame} label={t('profile.consecutiveCheckIn')} testId="stat-streak" tone="text-orange-500 bg-orange-500/15">
           {checkInStats.currentStreak} <span className="text-sm font-normal text-muted-foreground">{t('common.days')}</span>
-        </StatCard>
-        <StatCard icon={Trophy} label={t('profile.longestConsecutive')} testId="stat-longest" tone="text-amber-500 bg-amber-500/15">
+        </StatTile>
+        <StatTile layout="stacked" icon={Trophy} label={t('profile.longestConsecutive')} testId="stat-longest" tone="text-amber-500 bg-amber-500/15">
           {checkInStats.longestStreak} <span className="text-sm font-normal text-muted-foreground">{t('common.days')}</span>
-        </StatCard>
-        <StatCard icon={Clock} label={t('profile.totalFocus')} testId="stat-focus" tone="text-sky-500 bg-sky-500/15">
+        </StatTile>
+        <StatTile layout="stacked" icon={Clock} label={t('profile.totalFocus')} testId="stat-focus" tone="text-sky-500 bg-sky-500/15">
           {formatDuration(data.totalFocusSec)}
-        </StatCard>
-        <StatCard icon={Calendar} label={t('profile.usageDays')} testId="stat-usage" tone="text-emerald-500 bg-emerald-500/15">
+        </StatTile>
+        <StatTile layout="stacked" icon={Calendar} label={t('profile.usageDays')} testId="stat-usage" tone="text-emerald-500 bg-emerald-500/15">
           {data.usageDays} <span className="text-sm font-normal text-muted-foreground">{t('common.days')}</span>
-        </StatCard>
-        <StatCard icon={Shield} label={t('profile.protectionCard')} testId="stat-shields" tone="text-indigo-400 bg-indigo-500/15">
+        </StatTile>
+        <StatTile layout="stacked" icon={Shield} label={t('profile.protectionCard')} testId="stat-shields" tone="text-indigo-400 bg-indigo-500/15">
           {shields?.total ?? 0}/{shields?.maxHold || 2}
-        </StatCard>
-        <StatCard icon={Award} label={t('profile.unlockedAchievements')} testId="stat-achievements" tone="text-purple-400 bg-purple-500/15">
+        </StatTile>
+        <StatTile layout="stacked" icon={Award} label={t('profile.unlockedAchievements')} testId="stat-achievements" tone="text-purple-400 bg-purple-500/15">
           {unlocked.length}/{achievements.length}
-        </StatCard>
+        </StatTile>
         {rarest && (
-          <StatCard icon={Gem} label={t('profile.rarestAchievement')} testId="stat-rarest" tone="text-pink-400 bg-pink-500/15">
+          <StatTile layout="stacked" icon={Gem} label={t('profile.rarestAchievement')} testId="stat-rarest" tone="text-pink-400 bg-pink-500/15">
             <span className="block truncate text-sm" title={achievementName(t, rarest)}>{achievementName(t, rarest)}</span>
             <span className={cn('block text-xs font-medium', RARITY_TEXT[rarest.rarity])}>{RARITY_LABEL[rarest.rarity] ? t(RARITY_LABEL[rarest.rarity]) : rarest.rarity}</span>
-          </StatCard>
+          </StatTile>
         )}
       </div>
 

@@ -1,6 +1,7 @@
 // Records of the native commands the profile reads, with the JSON keys their writers use.
 import type { AchievementWithStatus } from '@/achievements/types';
-import type { CheckIn } from '@/checkin/types';
+import type { CheckInStats } from '@/checkin/types';
+import type { GoalWithProgress } from '@/goals/types';
 
 export interface UserLevel {
   totalPoints: number;
@@ -9,27 +10,11 @@ export interface UserLevel {
   updatedAt: string;
 }
 
-export interface NextMilestone {
-  days: number;
-  reward: number;
-  daysRemaining: number;
-}
-
-export interface CheckInStats {
-  currentStreak: number;
-  longestStreak: number;
-  totalCheckIns: number;
-  todayCheckedIn: boolean;
-  recentCheckIns: CheckIn[];
-  protectionShields: number;
-  nextMilestone: NextMilestone | null;
-}
-
 export interface GamificationStats {
   level: UserLevel;
   checkInStats: CheckInStats;
   recentAchievements: AchievementWithStatus[];
-  goalsToday: unknown[];
+  goalsToday: GoalWithProgress[];
 }
 
 export interface LevelInfo {

@@ -3,11 +3,12 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { addDays } from 'date-fns';
 import { Calendar, Clock, Loader2, TrendingUp, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { EmptyState } from '@/components/ui/feedback';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { errorText, formatDuration } from '@/lib/utils';
-import { checkCustomRange, localDateText } from './dates';
+import { errorText, formatDuration, localDateText } from '@/lib/utils';
+import { checkCustomRange } from './dates';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, scorePercent, StatCard } from './parts';
+import { AppRanking, scorePercent, StatCard } from './parts';
 import type { CustomRangeReport } from './types';
 
 export interface CustomState {

@@ -1,13 +1,14 @@
 // The report of one calendar month.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { Calendar, CheckCircle2, Clock, Globe, Target, TrendingUp, Trophy, Zap } from 'lucide-react';
+import { CheckCircle2, Clock, Target, TrendingUp, Trophy, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { formatDuration } from '@/lib/utils';
 import { monthSpan, shiftMonth } from './dates';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, PeriodHeader, ScoreCard, Section, Spinner, StatCard } from './parts';
-import { DomainList, PageList } from './SiteLists';
+import { withSiteStats } from './periodReport';
+import { AppRanking, PeriodHeader, ReportBody, ScoreCard, StatCard } from './parts';
+import { TopSites } from './SiteLists';
 import type { DomainStat, MonthlyReport, PageStat } from './types';
 
 export const MONTH_KEYS = ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'] as const;
@@ -21,8 +22,6 @@ export interface MonthlyState {
   loading: boolean;
   moveMonth: (delta: number) => void;
 }
-
-const noList = (): [] => [];
 
 export function useMonthlyReport(active: boolean): MonthlyState {
   const [period, setPeriod] = useState(() => {
@@ -41,17 +40,13 @@ export function useMonthlyReport(active: boolean): MonthlyState {
     const { start, end } = monthSpan(year, month);
     const current = gate.current.begin();
     setLoading(true);
-    Promise.all([
-      invoke<MonthlyReport>('get_monthly_report', { year, month }),
-      invoke<DomainStat[] | null>('get_domain_stats_range', { startDate: start, endDate: end }).catch(noList),
-      invoke<PageStat[] | null>('get_page_stats_range', { startDate: start, endDate: end }).catch(noList),
-    ])
+    withSiteStats(invoke<MonthlyReport>('get_monthly_report', { year, month }), start, end)
       .then(
-        ([r, d, p]) => {
+        ({ report: r, domains: d, pages: p }) => {
           if (!current()) return;
           setReport(r);
-          setDomains(d ?? []);
-          setPages(p ?? []);
+          setDomains(d);
+          setPages(p);
         },
         (e) => console.error('获取月报告失败:', e),
       )
@@ -72,74 +67,62 @@ export function useMonthlyReport(active: boolean): MonthlyState {
 
 export function MonthlyTab({ state }: { state: MonthlyState }) {
   const { t } = useTranslation();
-  const r = state.report;
   const label = `${t(`reports.months.${MONTH_KEYS[state.month - 1]}`)} ${state.year}`;
-
-  let content;
-  if (state.loading) {
-    content = <Spinner />;
-  } else if (!r) {
-    content = (
-      <section className="surface">
-        <EmptyState
-          icon={Calendar}
-          title={t('reports.noMonthlyData')}
-          description={t('reports.noMonthlyDataDesc', {
-            defaultValue: 'There is not enough data for this month yet. Track for 7 days and this section will become available.',
-          })}
-          testId="monthly-empty"
-        />
-      </section>
-    );
-  } else {
-    content = (
-      <div className="flex flex-col gap-4" data-testid="monthly-report">
-        <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
-          <StatCard icon={Clock} label={t('reports.totalActiveTime')} value={formatDuration(r.totalActiveSec)} testId="monthly-active" />
-          <StatCard icon={Zap} accent label={t('reports.focusTime')} value={formatDuration(r.totalFocusSec)} testId="monthly-focus" />
-          <StatCard icon={CheckCircle2} label={t('reports.checkInDays')} value={r.totalCheckIns} testId="monthly-checkins" />
-          <StatCard
-            icon={TrendingUp}
-            label={t('reports.longestStreak')}
-            value={t('reports.longestStreakDays', { count: r.longestStreak })}
-            testId="monthly-streak"
-          />
-        </div>
-        <ScoreCard icon={TrendingUp} title={t('reports.monthlyEfficiency')} score={r.productivityScore} testId="monthly-score">
-          <div className="grid grid-cols-2 gap-3">
-            <div className="rounded-xl bg-muted/40 px-3 py-2">
-              <div className="text-xs text-muted-foreground">{t('reports.dailyAvgActiveLabel')}</div>
-              <div className="font-semibold tabular-nums">{formatDuration(r.avgDailyActiveSec)}</div>
-            </div>
-            <div className="rounded-xl bg-muted/40 px-3 py-2">
-              <div className="text-xs text-muted-foreground">{t('reports.dailyAvgFocusLabel')}</div>
-              <div className="font-semibold tabular-nums">{formatDuration(r.avgDailyFocusSec)}</div>
-            </div>
-          </div>
-        </ScoreCard>
-        <div className="grid grid-cols-2 gap-3">
-          <StatCard icon={Target} label={t('reports.goalsCompleted')} value={r.goalsCompleted} testId="monthly-goals" />
-          <StatCard icon={Trophy} label={t('reports.achievementsUnlocked')} value={r.achievementsUnlocked} testId="monthly-achievements" />
-        </div>
-        {r.topApps.length > 0 && <AppRanking apps={r.topApps} withIcons />}
-        {state.domains.length > 0 && (
-          <Section icon={Globe} title={t('reports.topWebsitesMonthly')} testId="monthly-domains">
-            <DomainList items={state.domains.slice(0, 10)} />
-          </Section>
-        )}
-        {state.pages.length > 0 && (
-          <Section icon={Globe} title={t('reports.topPagesMonthly')} testId="monthly-pages">
-            <PageList items={state.pages.slice(0, 10)} />
-          </Section>
-        )}
-      </div>
-    );
-  }
 
   return (
     <div className="flex flex-col gap-4" data-testid="reports-monthly">
       <PeriodHeader testId="month" label={label} onPrev={() => state.moveMonth(-1)} onNext={() => state.moveMonth(1)} />
-      {content}
+      <ReportBody
+        loading={state.loading}
+        report={state.report}
+        empty={{
+          title: t('reports.noMonthlyData'),
+          description: t('reports.noMonthlyDataDesc', {
+            defaultValue: 'There is not enough data for this month yet. Track for 7 days and this section will become available.',
+          }),
+          testId: 'monthly-empty',
+        }}
+      >
+        {(r) => (
+          <div className="flex flex-col gap-4" data-testid="monthly-report">
+            <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+              <StatCard icon={Clock} label={t('reports.totalActiveTime')} value={formatDuration(r.totalActiveSec)} testId="monthly-active" />
+              <StatCard icon={Zap} accent label={t('reports.focusTime')} value={formatDuration(r.totalFocusSec)} testId="monthly-focus" />
+              <StatCard icon={CheckCircle2} label={t('reports.checkInDays')} value={r.totalCheckIns} testId="monthly-checkins" />
+              <StatCard
+                icon={TrendingUp}
+                label={t('reports.longestStreak')}
+                value={t('reports.longestStreakDays', { count: r.longestStreak })}
+                testId="monthly-streak"
+              />
+            </div>
+            <ScoreCard icon={TrendingUp} title={t('reports.monthlyEfficiency')} score={r.productivityScore} testId="monthly-score">
+              <div className="grid grid-cols-2 gap-3">
+                <div className="rounded-xl bg-muted/40 px-3 py-2">
+                  <div className="text-xs text-muted-foreground">{t('reports.dailyAvgActiveLabel')}</div>
+                  <div className="font-semibold tabular-nums">{formatDuration(r.avgDailyActiveSec)}</div>
+                </div>
+                <div className="rounded-xl bg-muted/40 px-3 py-2">
+                  <div className="text-xs text-muted-foreground">{t('reports.dailyAvgFocusLabel')}</div>
+                  <div className="font-semibold tabular-nums">{formatDuration(r.avgDailyFocusSec)}</div>
+                </div>
+              </div>
+            </ScoreCard>
+            <div className="grid grid-cols-2 gap-3">
+              <StatCard icon={Target} label={t('reports.goalsCompleted')} value={r.goalsCompleted} testId="monthly-goals" />
+              <StatCard icon={Trophy} label={t('reports.achievementsUnlocked')} value={r.achievementsUnlocked} testId="monthly-achievements" />
+            </div>
+            {r.topApps.length > 0 && <AppRanking apps={r.topApps} withIcons />}
+            <TopSites
+              domains={state.domains}
+              pages={state.pages}
+              domainsTitle={t('reports.topWebsitesMonthly')}
+              pagesTitle={t('reports.topPagesMonthly')}
+              testIdPrefix="monthly"
+            />
+          </div>
+        )}
+      </ReportBody>
     </div>
   );
 }

@@ -3,22 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import i18n from '@/i18n';
 import { fetchAiInsight } from '@/lib/api';
 import { installFakeShell } from '@/test/fakeShell';
+import { deferred } from '@/test/helpers';
 import { DEFAULT_PREFERENCES, useUiStore } from '@/stores/ui';
 import { ReportsView } from './ReportsView';
 import type { CustomRangeReport, DomainStat, MonthlyReport, WeeklyReport } from './types';
 
 vi.mock('@/lib/api', async (original) => ({ ...(await original<typeof import('@/lib/api')>()), fetchAiInsight: vi.fn() }));
 const insightMock = vi.mocked(fetchAiInsight);
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const weekly = (weekStart: string, totalActiveSec: number, extra: Partial<WeeklyReport> = {}): WeeklyReport => ({
   weekStart, weekEnd: weekStart, totalActiveSec, totalFocusSec: 3600, avgDailyActiveSec: 0, avgDailyFocusSec: 0,
@@ -39,6 +30,12 @@ const callsOf = (cmd: string) => shell.calls.filter((c) => c.cmd === cmd).map((c
 
 function install(handlers: Record<string, (args: Record<string, unknown>) => unknown>) {
   shell = installFakeShell({
+    check_permissions: () => ({ accessibility: true, screen_recording: true, auto_start: false, platform: 'linux', message: null }),
+    get_tracking_status: () => ({ isTracking: false, currentApp: null, sessionStartTime: null, todayTotalSec: 5400, todayFocusSec: 600 }),
+    get_daily_summary: (a) => ({
+      date: a.date, totalActiveSec: 5400, totalIdleSec: 0, focusSec: 600, productivityScore: null,
+      topApps: [], categoryBreakdown: [], hourlyBreakdown: [],
+    }),
     get_domain_stats: () => [],
     get_page_stats: () => [],
     get_domain_stats_range: () => [],
@@ -264,6 +261,18 @@ describe('websites tab', () => {
     act(() => useUiStore.setState({ settings: { ...DEFAULT_PREFERENCES, recordUrl: false } }));
     expect(screen.getAllByTestId('url-tracking-disabled')).toHaveLength(2);
     expect(screen.getByTestId('web-domain-count-value').textContent).toBe('3');
+  });
+});
+
+describe('tracking status', () => {
+  it('runs the dashboard\'s data hook while shown, whatever the tab', async () => {
+    useUiStore.setState({ trackingStatus: { isTracking: true, todayTotalSec: 0, todayFocusSec: 0 } });
+    install({});
+    render(<ReportsView />);
+    fireEvent.click(screen.getByTestId('reports-tab-custom'));
+    await waitFor(() => expect(useUiStore.getState().trackingStatus).toEqual({ isTracking: false, todayTotalSec: 5400, todayFocusSec: 600 }));
+    expect(callsOf('check_permissions').length).toBeGreaterThan(0);
+    expect(callsOf('get_daily_summary')).toContainEqual({ date: '2026-03-08' });
   });
 });
 

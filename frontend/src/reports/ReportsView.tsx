@@ -2,11 +2,11 @@
 import { useState } from 'react';
 import { Globe } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { useDashboardData } from '@/dashboard/useDashboardData';
 import { cn } from '@/lib/utils';
 import { CustomTab, useCustomReport } from './CustomTab';
 import { MonthlyTab, useMonthlyReport } from './MonthlyTab';
 import { WebsitesTab } from './SiteLists';
-import { useDaySiteStats } from './useDaySiteStats';
 import { WeeklyTab, useWeeklyReport } from './WeeklyTab';
 
 export type ReportsTab = 'weekly' | 'monthly' | 'custom' | 'websites';
@@ -24,7 +24,9 @@ export function ReportsView() {
   const weekly = useWeeklyReport(tab === 'weekly');
   const monthly = useMonthlyReport(tab === 'monthly');
   const custom = useCustomReport();
-  const sites = useDaySiteStats();
+  // The day's site lists, with the dashboard's loading and status polling
+  // running while the view is shown, whatever the tab.
+  const sites = useDashboardData();
 
   return (
     <div className="h-full overflow-y-auto p-6" data-testid="view-reports">

@@ -3,10 +3,11 @@ import { useMemo } from 'react';
 import { Globe, ShieldOff, Sparkles } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { DomainFavicon } from '@/components/DomainFavicon';
+import { EmptyState } from '@/components/ui/feedback';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { formatDuration } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
-import { EmptyState, Section, StatCard } from './parts';
+import { Section, StatCard } from './parts';
 import { analyzeSites, isBlacklistedDomain, siteCategory } from './siteAnalysis';
 import type { DomainStat, PageStat } from './types';
 
@@ -130,5 +131,31 @@ export function WebsitesTab({ domains, pages }: { domains: readonly DomainStat[]
         <PageList items={pages} />
       </Section>
     </div>
+  );
+}
+
+/** The ten longest-visited sites and pages of a report's span, each list only when it has entries. */
+export function TopSites({
+  domains, pages, domainsTitle, pagesTitle, testIdPrefix,
+}: {
+  domains: readonly DomainStat[];
+  pages: readonly PageStat[];
+  domainsTitle: string;
+  pagesTitle: string;
+  testIdPrefix: string;
+}) {
+  return (
+    <>
+      {domains.length > 0 && (
+        <Section icon={Globe} title={domainsTitle} testId={`${testIdPrefix}-domains`}>
+          <DomainList items={domains.slice(0, 10)} />
+        </Section>
+      )}
+      {pages.length > 0 && (
+        <Section icon={Globe} title={pagesTitle} testId={`${testIdPrefix}-pages`}>
+          <PageList items={pages.slice(0, 10)} />
+        </Section>
+      )}
+    </>
   );
 }

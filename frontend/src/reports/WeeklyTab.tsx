@@ -1,18 +1,19 @@
 // The weekly report with its insight from the web service.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { addDays, format } from 'date-fns';
-import { Calendar, Clock, Globe, Loader2, Lock, Sparkles, Target, TrendingUp, Trophy, Zap } from 'lucide-react';
+import { Calendar, Clock, Loader2, Lock, Sparkles, Target, TrendingUp, Trophy, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { dateLocale } from '@/i18n';
 import { fetchAiInsight } from '@/lib/api';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn, formatDuration } from '@/lib/utils';
-import { localDateText, parseLocalDate, weekSpan, weekStartOf } from './dates';
+import { cn, formatDuration, localDateText } from '@/lib/utils';
+import { parseLocalDate, weekSpan, weekStartOf } from './dates';
 import { insightRequest, readInsightConsent, storeInsightConsent } from './insight';
 import { createLatestGate } from './latest';
-import { AppRanking, EmptyState, PeriodHeader, ScoreCard, Section, Spinner, StatCard } from './parts';
-import { DomainList, PageList } from './SiteLists';
+import { withSiteStats } from './periodReport';
+import { AppRanking, PeriodHeader, ReportBody, ScoreCard, Section, StatCard } from './parts';
+import { TopSites } from './SiteLists';
 import type { DomainStat, PageStat, WeeklyReport } from './types';
 
 export interface WeeklyState {
@@ -27,8 +28,6 @@ export interface WeeklyState {
   moveWeek: (weeks: number) => void;
   giveConsent: () => void;
 }
-
-const noList = (): [] => [];
 
 export function useWeeklyReport(active: boolean): WeeklyState {
   const categoryName = useCategoryDisplayName();
@@ -73,17 +72,13 @@ export function useWeeklyReport(active: boolean): WeeklyState {
     setInsight(null);
     setInsightLoading(false);
     setLoading(true);
-    Promise.all([
-      invoke<WeeklyReport>('get_weekly_report', { weekStart: start }),
-      invoke<DomainStat[] | null>('get_domain_stats_range', { startDate: start, endDate: end }).catch(noList),
-      invoke<PageStat[] | null>('get_page_stats_range', { startDate: start, endDate: end }).catch(noList),
-    ])
+    withSiteStats(invoke<WeeklyReport>('get_weekly_report', { weekStart: start }), start, end)
       .then(
-        ([r, d, p]) => {
+        ({ report: r, domains: d, pages: p }) => {
           if (!current()) return;
           setReport(r);
-          setDomains(d ?? []);
-          setPages(p ?? []);
+          setDomains(d);
+          setPages(p);
           void runInsight(r, monday, consentRef.current);
         },
         (e) => console.error('获取周报告失败:', e),
@@ -194,56 +189,6 @@ export function WeeklyTab({ state }: { state: WeeklyState }) {
   const locale = dateLocale(i18n.language);
   const pattern = t('common.dateFormatShort');
   const label = `${format(state.weekStart, pattern, { locale })} - ${format(addDays(state.weekStart, 6), pattern, { locale })}`;
-  const r = state.report;
-
-  let content;
-  if (state.loading) {
-    content = <Spinner />;
-  } else if (!r) {
-    content = (
-      <section className="surface">
-        <EmptyState
-          icon={Calendar}
-          title={t('reports.noWeeklyData')}
-          description={t('reports.noWeeklyDataDesc', {
-            defaultValue:
-              'At least 3 days of tracking data are needed to generate a weekly report. Keep using Dayweaver and your data will build up over time.',
-          })}
-          testId="weekly-empty"
-        />
-      </section>
-    );
-  } else {
-    content = (
-      <div className="flex flex-col gap-4" data-testid="weekly-report">
-        <InsightCard state={state} />
-        <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
-          <StatCard icon={Clock} label={t('reports.totalActiveTime')} value={formatDuration(r.totalActiveSec)} testId="weekly-active" />
-          <StatCard icon={Zap} accent label={t('reports.focusTime')} value={formatDuration(r.totalFocusSec)} testId="weekly-focus" />
-          <StatCard icon={Target} label={t('reports.goalsCompleted')} value={r.goalsCompleted} testId="weekly-goals" />
-          <StatCard icon={Trophy} label={t('reports.achievementsUnlocked')} value={r.achievementsUnlocked} testId="weekly-achievements" />
-        </div>
-        <ScoreCard icon={TrendingUp} title={t('reports.efficiencyScore')} score={r.productivityScore} testId="weekly-score">
-          <div className="flex flex-wrap gap-x-6 gap-y-1 text-sm text-muted-foreground">
-            <span>{t('reports.dailyAvgActive', { value: formatDuration(r.avgDailyActiveSec) })}</span>
-            <span>{t('reports.dailyAvgFocus', { value: formatDuration(r.avgDailyFocusSec) })}</span>
-          </div>
-        </ScoreCard>
-        <DailyGrid report={r} />
-        {r.topApps.length > 0 && <AppRanking apps={r.topApps} />}
-        {state.domains.length > 0 && (
-          <Section icon={Globe} title={t('reports.topWebsitesWeekly')} testId="weekly-domains">
-            <DomainList items={state.domains.slice(0, 10)} />
-          </Section>
-        )}
-        {state.pages.length > 0 && (
-          <Section icon={Globe} title={t('reports.topPagesWeekly')} testId="weekly-pages">
-            <PageList items={state.pages.slice(0, 10)} />
-          </Section>
-        )}
-      </div>
-    );
-  }
 
   return (
     <div className="flex flex-col gap-4" data-testid="reports-weekly">
@@ -254,7 +199,45 @@ export function WeeklyTab({ state }: { state: WeeklyState }) {
         onPrev={() => state.moveWeek(-1)}
         onNext={() => state.moveWeek(1)}
       />
-      {content}
+      <ReportBody
+        loading={state.loading}
+        report={state.report}
+        empty={{
+          title: t('reports.noWeeklyData'),
+          description: t('reports.noWeeklyDataDesc', {
+            defaultValue:
+              'At least 3 days of tracking data are needed to generate a weekly report. Keep using Dayweaver and your data will build up over time.',
+          }),
+          testId: 'weekly-empty',
+        }}
+      >
+        {(r) => (
+          <div className="flex flex-col gap-4" data-testid="weekly-report">
+            <InsightCard state={state} />
+            <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+              <StatCard icon={Clock} label={t('reports.totalActiveTime')} value={formatDuration(r.totalActiveSec)} testId="weekly-active" />
+              <StatCard icon={Zap} accent label={t('reports.focusTime')} value={formatDuration(r.totalFocusSec)} testId="weekly-focus" />
+              <StatCard icon={Target} label={t('reports.goalsCompleted')} value={r.goalsCompleted} testId="weekly-goals" />
+              <StatCard icon={Trophy} label={t('reports.achievementsUnlocked')} value={r.achievementsUnlocked} testId="weekly-achievements" />
+            </div>
+            <ScoreCard icon={TrendingUp} title={t('reports.efficiencyScore')} score={r.productivityScore} testId="weekly-score">
+              <div className="flex flex-wrap gap-x-6 gap-y-1 text-sm text-muted-foreground">
+                <span>{t('reports.dailyAvgActive', { value: formatDuration(r.avgDailyActiveSec) })}</span>
+                <span>{t('reports.dailyAvgFocus', { value: formatDuration(r.avgDailyFocusSec) })}</span>
+              </div>
+            </ScoreCard>
+            <DailyGrid report={r} />
+            {r.topApps.length > 0 && <AppRanking apps={r.topApps} />}
+            <TopSites
+              domains={state.domains}
+              pages={state.pages}
+              domainsTitle={t('reports.topWebsitesWeekly')}
+              pagesTitle={t('reports.topPagesWeekly')}
+              testIdPrefix="weekly"
+            />
+          </div>
+        )}
+      </ReportBody>
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { checkCustomRange, insightWeekLabel, localDateText, monthSpan, parseLocalDate, shiftMonth, weekSpan, weekStartOf } from './dates';
+import { localDateText } from '@/lib/utils';
+import { checkCustomRange, insightWeekLabel, monthSpan, parseLocalDate, shiftMonth, weekSpan, weekStartOf } from './dates';
 
 describe('report dates', () => {
   it.each([

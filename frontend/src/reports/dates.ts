@@ -1,12 +1,9 @@
 // Calendar rules of the reports: every date sent to the native side is a local
 // calendar date written "yyyy-MM-dd".
-import { addDays, differenceInCalendarDays, format } from 'date-fns';
+import { addDays, differenceInCalendarDays } from 'date-fns';
+import { localDateText } from '@/lib/utils';
 
 export const MAX_CUSTOM_SPAN_DAYS = 90;
-
-export function localDateText(d: Date): string {
-  return format(d, 'yyyy-MM-dd');
-}
 
 /** 00:00 local time of the Monday of d's week; a Sunday belongs to the week that ends on it. */
 export function weekStartOf(d: Date): Date {

@@ -1,8 +1,10 @@
 // Small display pieces shared by the report tabs.
 import type { ReactNode } from 'react';
-import { ChevronLeft, ChevronRight, Loader2, type LucideIcon } from 'lucide-react';
+import { Calendar, ChevronLeft, ChevronRight, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { ProgressBar } from '@/components/ui/overlay';
 import { cn, formatDuration } from '@/lib/utils';
 import type { TopApp } from './types';
 
@@ -25,45 +27,6 @@ export function Section({
       </header>
       {children}
     </section>
-  );
-}
-
-export function EmptyState({
-  icon: Icon, title, description, testId, className,
-}: {
-  icon: LucideIcon;
-  title: ReactNode;
-  description?: ReactNode;
-  testId?: string;
-  className?: string;
-}) {
-  return (
-    <div className={cn('flex flex-col items-center justify-center gap-2 px-6 py-10 text-center', className)} data-testid={testId}>
-      <div className="mb-1 flex h-12 w-12 items-center justify-center rounded-2xl bg-muted/60">
-        <Icon className="h-6 w-6 text-muted-foreground" />
-      </div>
-      <div className="font-medium">{title}</div>
-      {description && <p className="max-w-sm text-sm text-muted-foreground">{description}</p>}
-    </div>
-  );
-}
-
-export function Spinner({ label, className }: { label?: ReactNode; className?: string }) {
-  return (
-    <div className={cn('flex items-center justify-center gap-2 py-10 text-sm text-muted-foreground', className)} data-testid="reports-spinner">
-      <Loader2 className="h-5 w-5 animate-spin" />
-      {label}
-    </div>
-  );
-}
-
-/** A bar filled to value percent (clamped to 0..100). */
-export function ProgressBar({ value, className, barClassName }: { value: number; className?: string; barClassName?: string }) {
-  const width = Number.isFinite(value) ? Math.min(100, Math.max(0, value)) : 0;
-  return (
-    <div className={cn('h-2 w-full overflow-hidden rounded-full bg-muted/70', className)}>
-      <div className={cn('h-full rounded-full bg-primary transition-[width]', barClassName)} style={{ width: `${width}%` }} />
-    </div>
   );
 }
 
@@ -111,7 +74,7 @@ export function ScoreCard({
           {percent}%
         </span>
       </div>
-      <ProgressBar value={percent} />
+      <ProgressBar value={percent} className="bg-muted/70" />
       {children}
     </Section>
   );
@@ -134,7 +97,7 @@ export function AppRanking({ apps, withIcons }: { apps: readonly TopApp[]; withI
                   <span className="truncate text-sm font-medium">{name}</span>
                   <span className="shrink-0 text-xs text-muted-foreground tabular-nums">{formatDuration(app.totalSeconds)}</span>
                 </div>
-                <ProgressBar value={app.percentage} className="mt-1.5 h-1" />
+                <ProgressBar value={app.percentage} className="mt-1.5 h-1 bg-muted/70" />
               </div>
             </li>
           );
@@ -167,4 +130,24 @@ export function PeriodHeader({
       </button>
     </div>
   );
+}
+
+/** A period tab's body: a spinner while loading, an empty panel while there is no report, else the report. */
+export function ReportBody<R>({
+  loading, report, empty, children,
+}: {
+  loading: boolean;
+  report: R | null;
+  empty: { title: ReactNode; description: ReactNode; testId: string };
+  children: (report: R) => ReactNode;
+}) {
+  if (loading) return <Spinner className="py-10" iconClassName="h-5 w-5" testId="reports-spinner" />;
+  if (!report) {
+    return (
+      <section className="surface">
+        <EmptyState icon={Calendar} title={empty.title} description={empty.description} testId={empty.testId} />
+      </section>
+    );
+  }
+  return <>{children(report)}</>;
 }

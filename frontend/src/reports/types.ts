@@ -6,7 +6,8 @@ export interface TopApp {
   displayName: string;
   iconPath: string | null;
   totalSeconds: number;
-  percentage: number;
+  /** Written as null by the native side when it is not a finite number. */
+  percentage: number | null;
 }
 
 export interface CategoryBreakdownItem {
@@ -14,7 +15,7 @@ export interface CategoryBreakdownItem {
   name: string;
   color: string;
   totalSeconds: number;
-  percentage: number;
+  percentage: number | null;
 }
 
 export interface DailyBreakdownItem {

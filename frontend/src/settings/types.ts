@@ -1,9 +1,10 @@
+/** The answer of `check_permissions`, keys as the native writer sends them. */
 export interface PermissionStatus {
   accessibility: boolean;
   screen_recording: boolean;
   auto_start: boolean;
   platform: string;
-  message?: string | null;
+  message: string | null;
 }
 
 export interface DetectedApp {

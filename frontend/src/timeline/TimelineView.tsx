@@ -5,12 +5,13 @@ import { ChevronDown, ChevronUp, Clock, Maximize2, X } from 'lucide-react';
 import { AppIcon } from '@/components/AppIcon';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
+import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
-import { appColor, chartTheme } from '@/dashboard/chartTheme';
-import { dayKey } from '@/dashboard/useDashboardData';
-import { EmptyState, SegmentedControl, Spinner } from '@/dashboard/widgets';
+import { appColor, chartTheme } from '@/components/charts/chartPalette';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import {
   appKey, buildSlots, DEFAULT_GRANULARITY, hourlyAggregation, TIMELINE_GRANULARITIES, type GranularityKey,
@@ -44,10 +45,10 @@ function GranularityTabs({ value, onChange, testId }: { value: GranularityKey; o
  */
 function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; loading: boolean } {
   const selectedDate = useUiStore((s) => s.selectedDate);
-  const [loaded, setLoaded] = useState<{ events: TimelineItem[]; date: string }>(() => ({ events: [], date: dayKey(selectedDate) }));
+  const [loaded, setLoaded] = useState<{ events: TimelineItem[]; date: string }>(() => ({ events: [], date: localDateText(selectedDate) }));
   const [loading, setLoading] = useState(true);
   const last = useRef(0);
-  const date = dayKey(selectedDate);
+  const date = localDateText(selectedDate);
 
   useEffect(() => {
     if (!isInDesktopShell()) {
@@ -56,7 +57,7 @@ function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; load
     }
     const ticket = ++last.current;
     let active = true;
-    const current = () => active && ticket === last.current && dayKey(useUiStore.getState().selectedDate) === date;
+    const current = () => active && ticket === last.current && localDateText(useUiStore.getState().selectedDate) === date;
     invoke<TimelineItem[] | null>('get_timeline', { date })
       .then((items) => {
         if (current()) setLoaded({ events: items ?? [], date });
@@ -152,7 +153,7 @@ export function TimelineView() {
           {loading ? (
             <Spinner />
           ) : events.length === 0 ? (
-            <EmptyState icon={Clock} title={t('timeline.noActivityRecord')} description={t('timeline.noActivityHint')} />
+            <EmptyState size="sm" icon={Clock} title={t('timeline.noActivityRecord')} description={t('timeline.noActivityHint')} />
           ) : (
             <div className="h-[430px] overflow-y-auto pr-1">
               {mode === 'segments' ? (

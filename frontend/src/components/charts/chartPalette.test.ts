@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { appColor, categoryShades, chartTheme, primaryHue, rankColor } from './chartTheme';
+import { appColor, categoryShades, chartTheme, primaryHue, rankColor } from './chartPalette';
 
 afterEach(() => document.documentElement.style.removeProperty('--primary'));
 
