@@ -1,5 +1,9 @@
 #include "database/database.h"
 
+#include <malloc.h>
+
+#include <mutex>
+
 namespace dw {
 
 Stmt& Stmt::operator=(Stmt&& o) noexcept {
@@ -86,7 +90,26 @@ Status Conn::exec(const std::string& sql) const {
 
 Database::~Database() { sqlite3_close_v2(db_); }
 
+namespace {
+
+// A report answer of a few megabytes is allocated and freed on every call.
+// With the default thresholds glibc maps such blocks afresh and returns them
+// to the system each time, so the next call faults every page in again; keep
+// freed memory in the heap for reuse instead.
+void keep_freed_memory() {
+#ifdef M_MMAP_THRESHOLD
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  });
+#endif
+}
+
+}  // namespace
+
 Result<std::shared_ptr<Database>> Database::open_connection(const std::filesystem::path& path) {
+  keep_freed_memory();
   sqlite3* db = nullptr;
   // No SQLite mutex: every use of the connection holds our own.
   int rc = sqlite3_open_v2(path.c_str(), &db,
@@ -110,6 +133,10 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
     // Year-long reports read every page of the events table; a 64 MiB page
     // cache keeps a year of history in memory between them.
     (void)g->exec("PRAGMA cache_size=-65536");
+    (void)g->exec("PRAGMA temp_store=MEMORY");
+    // The report digests' triggers must also see the rows that INSERT OR
+    // REPLACE deletes.
+    DW_TRY(g->exec("PRAGMA recursive_triggers=ON"));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "database/report_digest.h"
 #include "database/report_scan.h"
 
 namespace dw {
@@ -21,7 +22,20 @@ Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day fi
   // Seconds per (date, application); -1 while no readable duration was summed.
   // Days without activity hold no table.
   std::vector<std::vector<std::int64_t>> per_day(ndays);
-  auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "idle = 0",
+  const bool digested = report_digest::visit(
+      conn, zone, *cat, zone.day_start(first), zone.day_start(last + 1),
+      [&](const report_digest::Slot& s) {
+        if (s.day < first || s.day > last || s.apps.empty()) return;
+        auto& day = per_day[static_cast<std::size_t>(s.day - first)];
+        for (const auto& a : s.apps) {
+          if (a.app < 0) continue;
+          if (day.empty()) day.assign(napps, -1);
+          auto& cell = day[static_cast<std::size_t>(a.app)];
+          cell = (cell < 0 ? 0 : cell) + a.seconds;
+        }
+      },
+      nullptr);
+  auto st = digested ? Status{} : report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "idle = 0",
                               [&](const report_scan::Row& r, Stmt&) {
                                 if (r.day < first || r.day > last || r.idle != 0 || !r.seconds) return;
                                 const auto* a = cat->find(r.app_id);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "database/database.h"
+#include "database/report_digest.h"
 #include "database/report_scan.h"
 #include "lib/log.h"
 
@@ -182,8 +183,38 @@ struct SpanFigures {
   }
 };
 
+// Adds the active seconds of a digest slot's applications to a day's figures
+// and to the span's per-application totals.
+void add_slot_apps(const Catalog& cat, const report_digest::Slot& s, std::int64_t& active, std::int64_t& focus,
+                   AppTotals* apps) {
+  for (const auto& a : s.apps) {
+    active += a.seconds;
+    if (a.app < 0) {
+      if (apps) apps->unknown_app_active += a.seconds;
+      continue;
+    }
+    const auto i = static_cast<std::size_t>(a.app);
+    if (cat.apps[i].focus) focus += a.seconds;
+    if (apps) {
+      apps->active[i] += a.seconds;
+      apps->seen[i] = 1;
+    }
+  }
+}
+
 Status collect_span(Conn& conn, LocalZone& zone, const Catalog& cat, Day first, Day last, SpanFigures& fig) {
   if (last < first) return {};
+  if (report_digest::visit(
+          conn, zone, cat, zone.day_start(first), zone.day_start(last + 1),
+          [&](const report_digest::Slot& s) {
+            if (s.day < first || s.day > last) return;
+            auto& d = fig.days[static_cast<std::size_t>(s.day - first)];
+            d.rows += s.rows;
+            d.idle += s.idle_seconds;
+            add_slot_apps(cat, s, d.active, d.focus, &fig.apps);
+          },
+          nullptr))
+    return {};
   return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                            [&](const Row& r, Stmt&) {
                              if (r.day < first || r.day > last) return;
@@ -284,7 +315,42 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
   DailySummary s;
   s.date = report_time::format_day(day);
   AppTotals apps(*cat);
-  auto st = report_scan::scan(
+  // Adds [a, b) of an event to the hour slots, clipped to the day.
+  auto clip = [&](std::int64_t start, std::int64_t end, bool idle) {
+    std::int64_t a = std::max(start, day_start);
+    std::int64_t b = std::min(end, day_end);
+    if (b <= a) return;
+    for (int k = 0; k < 24; ++k) {
+      std::int64_t lo = std::max(bounds[k], a), hi = std::min(bounds[k + 1], b);
+      if (hi > lo) (idle ? hour_idle : hour_active)[k] += hi - lo;
+    }
+  };
+  // The digests hold the events that end inside their 15-minute slot as sums
+  // per slot; those fall into one hour slot when every hour starts on a
+  // quarter hour.
+  bool quarter_hours = true;
+  if (hourly)
+    for (std::int64_t b : bounds) quarter_hours = quarter_hours && b % 900 == 0;
+  std::vector<report_digest::Overrun> overruns;
+  const bool digested = quarter_hours && report_digest::visit(
+      conn, zone, *cat, day_start - kOverlapReach, day_end,
+      [&](const report_digest::Slot& sl) {
+        if (sl.day == day) {
+          s.total_idle_sec += sl.idle_seconds;
+          add_slot_apps(*cat, sl, s.total_active_sec, s.focus_sec, &apps);
+        }
+        if (!hourly || sl.start < day_start || sl.start >= day_end) return;
+        for (int k = 0; k < 24; ++k) {
+          if (bounds[k] > sl.start || sl.start + 900 > bounds[k + 1]) continue;
+          hour_active[k] += sl.clip_active;
+          hour_idle[k] += sl.clip_idle;
+        }
+      },
+      &overruns);
+  if (digested && hourly)
+    for (const auto& o : overruns)
+      if (o.start >= day_start - kOverlapReach) clip(o.start, o.end, o.idle);
+  auto st = digested ? Status{} : report_scan::scan(
       conn, zone, day_start - kOverlapReach, day_end, "", "", [&](const Row& r, Stmt&) {
         if (r.day == day && r.seconds) {
           if (r.idle == 0) {
@@ -295,16 +361,10 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
             s.total_idle_sec += *r.seconds;
           }
         }
-        // The hour slots clip every event that overlaps the day, whichever day it started on.
-        if (!hourly || r.idle == -1) return;
-        auto end = report_time::parse_stored_time(r.end_text);
-        std::int64_t a = std::max(r.start.sec, day_start);
-        std::int64_t b = std::min(end ? end->sec : day_start, day_end);
-        if (b <= a) return;
-        for (int k = 0; k < 24; ++k) {
-          std::int64_t lo = std::max(bounds[k], a), hi = std::min(bounds[k + 1], b);
-          if (hi > lo) (r.idle == 1 ? hour_idle : hour_active)[k] += hi - lo;
-        }
+        // The hour slots clip every event that overlaps the day and started
+        // at most kOverlapReach before it, whichever day it started on.
+        if (!hourly || r.idle == -1 || r.start.sec < day_start - kOverlapReach) return;
+        if (auto end = report_time::parse_stored_time(r.end_text)) clip(r.start.sec, end->sec, r.idle == 1);
       });
   if (!st.ok()) return std::move(st).take_error();
   s.productivity_score = share(s.focus_sec, s.total_active_sec);
@@ -394,7 +454,17 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
         bool rows = false;
       };
       std::vector<Cell> cells(static_cast<std::size_t>(last - first + 1) * 24);
-      auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
+      const bool digested = report_digest::visit(
+          conn, zone, *cat, zone.day_start(first), zone.day_start(last + 1),
+          [&](const report_digest::Slot& s) {
+            if (s.day < first || s.day > last) return;
+            auto& c = cells[static_cast<std::size_t>(s.day - first) * 24 + static_cast<std::size_t>(s.hour)];
+            c.rows = c.rows || s.rows > 0;
+            c.idle += s.idle_seconds;
+            add_slot_apps(*cat, s, c.active, c.focus, nullptr);
+          },
+          nullptr);
+      auto st = digested ? Status{} : report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                                   [&](const Row& r, Stmt&) {
                                     if (r.day < first || r.day > last) return;
                                     auto& c = cells[static_cast<std::size_t>(r.day - first) * 24 + r.hour];
