@@ -10,6 +10,9 @@ namespace {
 
 using Members = std::vector<std::pair<const std::string, Json>>;
 
+// The binary subtype that marks a raw JSON fragment.
+constexpr std::uint8_t kRawJsonSubtype = 0x4a;
+
 constexpr std::size_t kMaxDepth = 128;
 
 // Builds the value tree from SAX events. Repeated keys are appended as separate
@@ -103,9 +106,14 @@ void write(std::string& out, const Json& v, int indent, int level) {
     case Json::value_t::string:
       append_json_string(out, v.get_ref<const std::string&>());
       return;
-    case Json::value_t::binary:
-      out += "null";
+    case Json::value_t::binary: {
+      const auto& bin = v.get_binary();
+      if (bin.has_subtype() && bin.subtype() == kRawJsonSubtype)
+        out.append(reinterpret_cast<const char*>(bin.data()), bin.size());
+      else
+        out += "null";
       return;
+    }
     case Json::value_t::array:
     case Json::value_t::object:
       break;
@@ -151,6 +159,10 @@ Result<Json> parse_json(std::string_view text) {
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return err(builder.error_.empty() ? std::string("invalid JSON") : builder.error_);
   return std::move(builder.result);
+}
+
+Json raw_json(std::string_view text) {
+  return Json::binary(Json::binary_t::container_type(text.begin(), text.end()), kRawJsonSubtype);
 }
 
 std::string to_compact(const Json& value) {
@@ -223,8 +235,12 @@ std::string format_f64(double value) {
 void append_json_string(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";
   out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
+  std::size_t plain = 0;  // start of the run of bytes that need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -234,15 +250,12 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
   out += '"';
 }
 

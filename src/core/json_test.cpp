@@ -45,5 +45,18 @@ TEST(JsonWrite, CompactAndPretty) {
   EXPECT_EQ(to_pretty(*v), "{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": {},\n  \"d\": []\n}");
 }
 
+TEST(JsonWrite, RawFragmentsAreCopiedVerbatimAndOtherBinaryIsNull) {
+  Json v = Json::array({raw_json(R"({"x":[1,2]})"), Json::object({{"k", raw_json("\"s\"")}})});
+  EXPECT_EQ(to_compact(v), R"([{"x":[1,2]},{"k":"s"}])");
+  EXPECT_EQ(to_pretty(Json::object({{"k", raw_json("[1]")}})), "{\n  \"k\": [1]\n}");
+  EXPECT_EQ(to_compact(Json::binary({1, 2})), "null");
+}
+
+TEST(JsonWrite, StringEscapes) {
+  std::string out;
+  append_json_string(out, std::string("a\"b\\c\b\t\n\f\r\x01\x1f\x7f\xe4\xb8\xad", 16));
+  EXPECT_EQ(out, "\"a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\xe4\xb8\xad\"");
+}
+
 }  // namespace
 }  // namespace dw

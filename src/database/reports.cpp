@@ -391,52 +391,112 @@ Result<std::vector<TopApp>> get_top_apps_by_dates(Database& db, Day first, Day l
   return top_apps(*cat, fig.apps, limit);
 }
 
-Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime now) {
+namespace {
+
+// The events of local date `day` the timeline shows (readable start, integer
+// idle, an id), in start order, each turned into an item by `make(cat, row,
+// stmt)`; the statement's columns 4 to 6 are id, url_domain and page_title.
+template <class Item, class Make>
+Result<std::vector<Item>> timeline_items(Database& db, Day day, Make&& make) {
   auto guard = db.lock();
   Conn& conn = guard.conn();
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
-  struct Keyed {
-    std::string key;
-    TimelineItem item;
-  };
-  std::vector<Keyed> items;
-  auto st = report_scan::scan(
-      conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
-      [&](const Row& r, Stmt& s) {
-        if (r.day != day || r.idle == -1 || s.is_null(4)) return;
-        TimelineItem t;
-        t.id = s.col_text(4);
-        t.start = report_time::format_z(r.start);
-        auto end = report_time::parse_stored_time(r.end_text);
-        if (end) {
-          t.end = report_time::format_z(*end);
-        } else {
-          auto ns = std::chrono::floor<std::chrono::nanoseconds>(now).time_since_epoch().count();
-          report_time::Instant n;
-          n.exact = n.sec = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
-          n.nsec = static_cast<std::int32_t>(ns - n.exact * 1000000000);
-          t.end = report_time::format_z(n);
-        }
-        if (const auto* a = cat->find(r.app_id)) {
-          t.app_info = ReportAppInfo{a->app_id,   a->process_name, a->display_name, a->icon_path,
-                                     a->bundle_id, a->bundle_path, a->exe_path,   a->desktop_id};
-          if (r.idle == 0 && r.seconds && *r.seconds > 0 && a->focus) t.productivity_score = 1.0;
-        } else {
-          std::string id(r.app_id);
-          t.app_info = ReportAppInfo{id, id, id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        }
-        t.is_idle = r.idle == 1;
-        t.domain = s.col_opt_text(5);
-        t.page_title = s.col_opt_text(6);
-        items.push_back(Keyed{std::string(r.start_text), std::move(t)});
-      });
+  std::vector<std::pair<std::string, Item>> items;
+  auto st = report_scan::scan(conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
+                              [&](const Row& r, Stmt& s) {
+                                if (r.day != day || r.idle == -1 || s.is_null(4)) return;
+                                items.emplace_back(std::string(r.start_text), make(*cat, r, s));
+                              });
   if (!st.ok()) return std::move(st).take_error();
-  std::stable_sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  std::vector<TimelineItem> out;
+  // The tracker's texts arrive in index order; only other forms need sorting in.
+  auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(items.begin(), items.end(), by_key)) std::stable_sort(items.begin(), items.end(), by_key);
+  std::vector<Item> out;
   out.reserve(items.size());
-  for (auto& k : items) out.push_back(std::move(k.item));
+  for (auto& k : items) out.push_back(std::move(k.second));
+  return out;
+}
+
+// A timeline item's end: the stored end, or `now` when it is unreadable.
+std::string timeline_end(const Row& r, SysTime now) {
+  if (auto end = report_time::parse_stored_time(r.end_text)) return report_time::format_z(*end);
+  auto ns = std::chrono::floor<std::chrono::nanoseconds>(now).time_since_epoch().count();
+  report_time::Instant n;
+  n.exact = n.sec = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
+  n.nsec = static_cast<std::int32_t>(ns - n.exact * 1000000000);
+  return report_time::format_z(n);
+}
+
+ReportAppInfo timeline_app(const Catalog& cat, std::string_view app_id) {
+  if (const auto* a = cat.find(app_id))
+    return ReportAppInfo{a->app_id,   a->process_name, a->display_name, a->icon_path,
+                         a->bundle_id, a->bundle_path, a->exe_path,   a->desktop_id};
+  std::string id(app_id);
+  return ReportAppInfo{id, id, id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+}
+
+double timeline_score(const Catalog& cat, const Row& r) {
+  const auto* a = cat.find(r.app_id);
+  return a && a->focus && r.idle == 0 && r.seconds && *r.seconds > 0 ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime now) {
+  return timeline_items<TimelineItem>(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
+    TimelineItem t;
+    t.id = s.col_text(4);
+    t.start = report_time::format_z(r.start);
+    t.end = timeline_end(r, now);
+    t.app_info = timeline_app(cat, r.app_id);
+    t.productivity_score = timeline_score(cat, r);
+    t.is_idle = r.idle == 1;
+    t.domain = s.col_opt_text(5);
+    t.page_title = s.col_opt_text(6);
+    return t;
+  });
+}
+
+Result<Json> get_timeline_json(Database& db, Day day, SysTime now) {
+  // Each application's record is written once as text and repeated as a raw
+  // fragment: a day holds thousands of items but few applications.
+  std::vector<Json> known;
+  TextMap<Json> unknown;
+  auto app_json = [&](const Catalog& cat, std::string_view app_id) -> const Json& {
+    if (const auto* a = cat.find(app_id)) {
+      if (known.empty()) known.resize(cat.apps.size());
+      Json& j = known[static_cast<std::size_t>(a->index)];
+      if (j.is_null()) j = raw_json(to_compact(to_json(timeline_app(cat, app_id))));
+      return j;
+    }
+    auto it = unknown.find(app_id);
+    if (it == unknown.end())
+      it = unknown.emplace(std::string(app_id), raw_json(to_compact(to_json(timeline_app(cat, app_id))))).first;
+    return it->second;
+  };
+  auto opt = [](Stmt& s, int col) { return s.is_null(col) ? Json(nullptr) : Json(s.col_text(col)); };
+  auto items = timeline_items<Json>(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
+    // The members of to_json(TimelineItem), in its order.
+    Json j(Json::value_t::object);
+    auto& m = static_cast<std::vector<std::pair<const std::string, Json>>&>(j.get_ref<Json::object_t&>());
+    m.reserve(10);
+    m.emplace_back("id", Json(s.col_text(4)));
+    m.emplace_back("start", Json(report_time::format_z(r.start)));
+    m.emplace_back("end", Json(timeline_end(r, now)));
+    m.emplace_back("appInfo", app_json(cat, r.app_id));
+    m.emplace_back("category", Json(nullptr));
+    m.emplace_back("productivityScore", Json(timeline_score(cat, r)));
+    m.emplace_back("isIdle", Json(r.idle == 1));
+    m.emplace_back("title", Json(nullptr));
+    m.emplace_back("domain", opt(s, 5));
+    m.emplace_back("pageTitle", opt(s, 6));
+    return j;
+  });
+  if (!items.ok()) return std::move(items).take_error();
+  Json out(Json::value_t::array);
+  out.get_ref<Json::array_t&>() = std::move(*items);
   return out;
 }
 
