@@ -150,7 +150,7 @@ struct Numbers {
 };
 
 bool load_numbers(Conn& conn, const report_scan::Catalog& cat, Numbers& nums) {
-  auto stmt = conn.prepare("SELECT num, app_id FROM report_apps");
+  auto stmt = conn.cached("SELECT num, app_id FROM report_apps");
   if (!stmt.ok()) return false;
   for (;;) {
     auto step = stmt->step();
@@ -175,7 +175,7 @@ bool build(Conn& conn, const report_scan::Catalog& cat, Numbers& nums, std::int6
   std::vector<std::string> los(count);
   for (std::size_t i = 0; i < count; ++i) los[i] = bucket_lo(first + static_cast<std::int64_t>(i));
   const std::string hi = bucket_hi(first + static_cast<std::int64_t>(count) - 1);
-  auto stmt = conn.prepare(
+  auto stmt = conn.cached(
       "SELECT ts_start, ts_end, CASE WHEN typeof(idle) = 'integer' THEN idle ELSE -1 END, app_id FROM "
       "activity_events WHERE ts_start >= ?1 AND ts_start < ?2");
   if (!stmt.ok()) return false;
@@ -353,7 +353,7 @@ bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog&
   std::vector<std::string> blobs(count);
   std::vector<char> have(count, 0);
   {
-    auto stmt = conn.prepare("SELECT hour, lo, digest FROM report_buckets WHERE hour >= ?1 AND hour < ?2");
+    auto stmt = conn.cached("SELECT hour, lo, digest FROM report_buckets WHERE hour >= ?1 AND hour < ?2");
     if (!stmt.ok()) return false;
     stmt->bind_all(first, first + static_cast<std::int64_t>(count));
     for (;;) {

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace dw::report_time {
 
@@ -204,6 +205,28 @@ std::string format_stored(std::int64_t sec) {
   std::int64_t y;
   unsigned m, d;
   civil_from_days(days, y, m, d);
+  if (y >= 0 && y <= 9999) {
+    // Written by hand: a timeline formats thousands of these per call.
+    char buf[25];
+    auto two = [&](int at, unsigned v) {
+      buf[at] = static_cast<char>('0' + v / 10);
+      buf[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, static_cast<unsigned>(y / 100));
+    two(2, static_cast<unsigned>(y % 100));
+    buf[4] = '-';
+    two(5, m);
+    buf[7] = '-';
+    two(8, d);
+    buf[10] = 'T';
+    two(11, static_cast<unsigned>(rem / 3600));
+    buf[13] = ':';
+    two(14, static_cast<unsigned>(rem / 60 % 60));
+    buf[16] = ':';
+    two(17, static_cast<unsigned>(rem % 60));
+    std::memcpy(buf + 19, "+00:00", 6);
+    return std::string(buf, sizeof buf);
+  }
   char buf[48];
   std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld+00:00", static_cast<long long>(y), m, d,
                 static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60),
@@ -214,15 +237,20 @@ std::string format_stored(std::int64_t sec) {
 std::string format_z(Instant t) {
   std::string s = format_stored(t.exact);
   s.resize(s.size() - 6);
+  s.reserve(s.size() + 11);
   if (t.nsec != 0) {
-    char buf[16];
-    if (t.nsec % 1000000 == 0)
-      std::snprintf(buf, sizeof buf, ".%03d", t.nsec / 1000000);
-    else if (t.nsec % 1000 == 0)
-      std::snprintf(buf, sizeof buf, ".%06d", t.nsec / 1000);
-    else
-      std::snprintf(buf, sizeof buf, ".%09d", t.nsec);
-    s += buf;
+    int digits = 9, v = t.nsec;
+    if (v % 1000000 == 0) {
+      digits = 3;
+      v /= 1000000;
+    } else if (v % 1000 == 0) {
+      digits = 6;
+      v /= 1000;
+    }
+    char buf[10];
+    buf[0] = '.';
+    for (int i = digits; i > 0; --i, v /= 10) buf[i] = static_cast<char>('0' + v % 10);
+    s.append(buf, static_cast<std::size_t>(digits) + 1);
   }
   s += 'Z';
   return s;

@@ -22,7 +22,7 @@ Result<Catalog> load_catalog(Conn& conn) {
   Catalog cat;
   auto inputs = load_attribution_inputs(conn);
   if (!inputs.ok()) return std::move(inputs).take_error();
-  auto cats = conn.prepare("SELECT category_id, name, color, score_default FROM categories");
+  auto cats = conn.cached("SELECT category_id, name, color, score_default FROM categories");
   if (!cats.ok()) return std::move(cats).take_error();
   for (;;) {
     auto step = cats->step();
@@ -31,7 +31,7 @@ Result<Catalog> load_catalog(Conn& conn) {
     if (cats->is_null(0)) continue;
     cat.categories.emplace(cats->col_text(0), CategoryRow{cats->col_text(1), cats->col_text(2), cats->col_double(3)});
   }
-  auto apps = conn.prepare(
+  auto apps = conn.cached(
       "SELECT app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, desktop_id FROM apps");
   if (!apps.ok()) return std::move(apps).take_error();
   for (;;) {
@@ -63,7 +63,7 @@ Result<bool> covers_table(Conn& conn, const std::string& lo, const std::string& 
   std::string ends[2];
   const char* sql[2] = {"SELECT MIN(ts_start) FROM activity_events", "SELECT MAX(ts_start) FROM activity_events"};
   for (int i = 0; i < 2; ++i) {
-    auto stmt = conn.prepare(sql[i]);
+    auto stmt = conn.cached(sql[i]);
     if (!stmt.ok()) return std::move(stmt).take_error();
     auto step = stmt->step();
     if (!step.ok()) return std::move(step).take_error();
@@ -243,7 +243,7 @@ std::vector<DailyBreakdownItem> day_items(const SpanFigures& fig) {
 }
 
 Result<std::int32_t> count(Conn& conn, std::string_view sql, const std::string& a, const std::string& b) {
-  auto stmt = conn.prepare(sql);
+  auto stmt = conn.cached(sql);
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(a, b);
   auto step = stmt->step();
@@ -364,7 +364,7 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
         // The hour slots clip every event that overlaps the day and started
         // at most kOverlapReach before it, whichever day it started on.
         if (!hourly || r.idle == -1 || r.start.sec < day_start - kOverlapReach) return;
-        if (auto end = report_time::parse_stored_time(r.end_text)) clip(r.start.sec, end->sec, r.idle == 1);
+        if (r.end) clip(r.start.sec, r.end->sec, r.idle == 1);
       });
   if (!st.ok()) return std::move(st).take_error();
   s.productivity_score = share(s.focus_sec, s.total_active_sec);
@@ -394,7 +394,7 @@ Result<std::vector<TopApp>> get_top_apps_by_dates(Database& db, Day first, Day l
 namespace {
 
 // The events of local date `day` the timeline shows (readable start, integer
-// idle, an id), in start order, each turned into an item by `make(cat, row,
+// idle, an id), in start text order, each turned into an item by `make(cat, row,
 // stmt)`; the statement's columns 4 to 6 are id, url_domain and page_title.
 template <class Item, class Make>
 Result<std::vector<Item>> timeline_items(Database& db, Day day, Make&& make) {
@@ -403,25 +403,21 @@ Result<std::vector<Item>> timeline_items(Database& db, Day day, Make&& make) {
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
-  std::vector<std::pair<std::string, Item>> items;
-  auto st = report_scan::scan(conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
-                              [&](const Row& r, Stmt& s) {
-                                if (r.day != day || r.idle == -1 || s.is_null(4)) return;
-                                items.emplace_back(std::string(r.start_text), make(*cat, r, s));
-                              });
+  std::vector<Item> items;
+  auto st = report_scan::scan(
+      conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
+      [&](const Row& r, Stmt& s) {
+        if (r.day != day || r.idle == -1 || s.is_null(4)) return;
+        items.push_back(make(*cat, r, s));
+      },
+      true);
   if (!st.ok()) return std::move(st).take_error();
-  // The tracker's texts arrive in index order; only other forms need sorting in.
-  auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(items.begin(), items.end(), by_key)) std::stable_sort(items.begin(), items.end(), by_key);
-  std::vector<Item> out;
-  out.reserve(items.size());
-  for (auto& k : items) out.push_back(std::move(k.second));
-  return out;
+  return items;
 }
 
 // A timeline item's end: the stored end, or `now` when it is unreadable.
 std::string timeline_end(const Row& r, SysTime now) {
-  if (auto end = report_time::parse_stored_time(r.end_text)) return report_time::format_z(*end);
+  if (r.end) return report_time::format_z(*r.end);
   auto ns = std::chrono::floor<std::chrono::nanoseconds>(now).time_since_epoch().count();
   report_time::Instant n;
   n.exact = n.sec = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
@@ -437,8 +433,7 @@ ReportAppInfo timeline_app(const Catalog& cat, std::string_view app_id) {
   return ReportAppInfo{id, id, id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
-double timeline_score(const Catalog& cat, const Row& r) {
-  const auto* a = cat.find(r.app_id);
+double timeline_score(const report_scan::AppEntry* a, const Row& r) {
   return a && a->focus && r.idle == 0 && r.seconds && *r.seconds > 0 ? 1.0 : 0.0;
 }
 
@@ -451,7 +446,7 @@ Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime no
     t.start = report_time::format_z(r.start);
     t.end = timeline_end(r, now);
     t.app_info = timeline_app(cat, r.app_id);
-    t.productivity_score = timeline_score(cat, r);
+    t.productivity_score = timeline_score(cat.find(r.app_id), r);
     t.is_idle = r.idle == 1;
     t.domain = s.col_opt_text(5);
     t.page_title = s.col_opt_text(6);
@@ -464,8 +459,8 @@ Result<Json> get_timeline_json(Database& db, Day day, SysTime now) {
   // fragment: a day holds thousands of items but few applications.
   std::vector<Json> known;
   TextMap<Json> unknown;
-  auto app_json = [&](const Catalog& cat, std::string_view app_id) -> const Json& {
-    if (const auto* a = cat.find(app_id)) {
+  auto app_json = [&](const Catalog& cat, const report_scan::AppEntry* a, std::string_view app_id) -> const Json& {
+    if (a) {
       if (known.empty()) known.resize(cat.apps.size());
       Json& j = known[static_cast<std::size_t>(a->index)];
       if (j.is_null()) j = raw_json(to_compact(to_json(timeline_app(cat, app_id))));
@@ -479,15 +474,16 @@ Result<Json> get_timeline_json(Database& db, Day day, SysTime now) {
   auto opt = [](Stmt& s, int col) { return s.is_null(col) ? Json(nullptr) : Json(s.col_text(col)); };
   auto items = timeline_items<Json>(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
     // The members of to_json(TimelineItem), in its order.
+    const auto* app = cat.find(r.app_id);
     Json j(Json::value_t::object);
     auto& m = static_cast<std::vector<std::pair<const std::string, Json>>&>(j.get_ref<Json::object_t&>());
     m.reserve(10);
     m.emplace_back("id", Json(s.col_text(4)));
     m.emplace_back("start", Json(report_time::format_z(r.start)));
     m.emplace_back("end", Json(timeline_end(r, now)));
-    m.emplace_back("appInfo", app_json(cat, r.app_id));
+    m.emplace_back("appInfo", app_json(cat, app, r.app_id));
     m.emplace_back("category", Json(nullptr));
-    m.emplace_back("productivityScore", Json(timeline_score(cat, r)));
+    m.emplace_back("productivityScore", Json(timeline_score(app, r)));
     m.emplace_back("isIdle", Json(r.idle == 1));
     m.emplace_back("title", Json(nullptr));
     m.emplace_back("domain", opt(s, 5));
@@ -601,7 +597,7 @@ Result<MonthlyReport> get_monthly_report(Database& db, std::int32_t year, std::u
   if (auto st = collect_span(conn, zone, *cat, first, last, fig); !st.ok()) return std::move(st).take_error();
   auto counts = range_counts(conn, first, last);
   if (!counts.ok()) return std::move(counts).take_error();
-  auto streak = conn.prepare("SELECT COALESCE(MAX(length), 0) FROM streaks");
+  auto streak = conn.cached("SELECT COALESCE(MAX(length), 0) FROM streaks");
   if (!streak.ok()) return std::move(streak).take_error();
   auto step = streak->step();
   if (!step.ok()) return std::move(step).take_error();
@@ -681,7 +677,7 @@ Result<std::vector<AppDayTrend>> get_app_weekly_trend(Database& db, std::string_
   // The application's index holds its rows in rowid order; no row of the
   // window has a smaller rowid than the first one the time index finds, so
   // that bound only skips older rows.
-  auto stmt = conn.prepare(
+  auto stmt = conn.cached(
       "SELECT ts_start, ts_end FROM activity_events WHERE app_id = ?1 AND idle = 0 AND ts_start >= ?2 AND rowid >= "
       "(SELECT MIN(rowid) FROM activity_events INDEXED BY idx_events_ts_start WHERE ts_start >= ?2)");
   if (!stmt.ok()) return std::move(stmt).take_error();

@@ -113,6 +113,11 @@ CREATE INDEX IF NOT EXISTS idx_events_ts_start ON activity_events(ts_start);
 CREATE INDEX IF NOT EXISTS idx_events_app_id ON activity_events(app_id);
 CREATE INDEX IF NOT EXISTS idx_events_date ON activity_events(date(ts_start));
 CREATE INDEX IF NOT EXISTS idx_ae_url_domain_date ON activity_events(url_domain, ts_start);
+-- Only the starts not written in the tracker's form (see report_scan.h): the
+-- reports read those from a wider text range than the rest.
+CREATE INDEX IF NOT EXISTS idx_events_other_start ON activity_events(ts_start) WHERE
+  NOT ((ts_start GLOB '????-??-??T[01]?:??:??*' OR ts_start GLOB '????-??-??T2[0-3]:??:??*') AND
+  (ts_start GLOB '*+00:00' OR ts_start GLOB '*Z'));
 DROP INDEX IF EXISTS idx_events_date_local;
 -- Report digests: per hour bucket of start texts, the figures of its events
 -- (see report_digest.h). Every write to an event drops the digests of the
