@@ -131,6 +131,9 @@ void write(std::string& out, const Json& v, int indent, int level) {
     }
   };
   bool first = true;
+  // A long array is written into room for all its items at the size of the
+  // first, so a result of megabytes is not copied over and over as it grows.
+  const std::size_t grow_from = out.size();
   if (is_object) {
     for (const auto& [key, value] : v.get_ref<const Json::object_t&>()) {
       if (!first) out += ',';
@@ -141,11 +144,13 @@ void write(std::string& out, const Json& v, int indent, int level) {
       write(out, value, indent, level + 1);
     }
   } else {
-    for (const auto& value : v.get_ref<const Json::array_t&>()) {
+    const auto& items = v.get_ref<const Json::array_t&>();
+    for (const auto& value : items) {
       if (!first) out += ',';
-      first = false;
       newline(level + 1);
       write(out, value, indent, level + 1);
+      if (first && items.size() > 64) out.reserve(out.size() + (out.size() - grow_from) * (items.size() + items.size() / 8));
+      first = false;
     }
   }
   newline(level);
