@@ -138,12 +138,15 @@ TEST(ReportTime, StoredAndZTexts) {
       {"2026-03-01T09:00:00.123456789Z", "2026-03-01T09:00:00.123456789Z"},
       {"2026-03-01T09:00:00.9996Z", "2026-03-01T09:00:00.999600Z"},
       {"2026-03-01 17:00:00+08:00", "2026-03-01T09:00:00Z"},
+      {"0000-01-01T00:00:00.5Z", "0000-01-01T00:00:00.500Z"},
   };
   for (const auto& c : cases) {
     auto t = parse_stored_time(c.text);
     ASSERT_TRUE(t) << c.text;
     EXPECT_EQ(format_z(*t), c.z) << c.text;
   }
+  EXPECT_EQ(format_z(Instant{253402300800, 120000, 253402300800}), "10000-01-01T00:00:00.000120Z");
+  EXPECT_EQ(format_z(Instant{-62167219201, 0, -62167219201}), "-001-12-31T23:59:59Z");
 }
 
 }  // namespace
