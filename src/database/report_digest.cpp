@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,6 +15,8 @@ constexpr std::int64_t kSlot = 900;
 constexpr std::uint64_t kVersion = 1;
 // Numbers of applications beyond this are not ours: read the rows instead.
 constexpr std::int64_t kMaxNum = 1 << 24;
+// Spans of recorded history longer than this (about 30 years) read the rows.
+constexpr std::int64_t kMaxBuckets = 30 * 366 * 24;
 
 std::atomic<bool> g_enabled{true};
 
@@ -81,6 +84,18 @@ std::string bucket_lo(std::int64_t hour) {
 }
 
 std::string bucket_hi(std::int64_t hour) { return bucket_lo(hour + 1); }
+
+// The bucket holding a text that starts with a date of four-digit year; none
+// for any other text.
+std::optional<std::int64_t> bucket_of(std::string_view text) {
+  if (text.size() < 10) return std::nullopt;
+  auto day = report_time::parse_day(text.substr(0, 10));
+  if (!day.ok() || report_time::format_day(*day) != text.substr(0, 10)) return std::nullopt;
+  const std::int64_t base = static_cast<std::int64_t>(*day) * 24;
+  for (int h = 23; h > 0; --h)
+    if (text >= bucket_lo(base + h)) return base + h;
+  return base;
+}
 
 struct SlotAcc {
   std::int64_t slot = 0;
@@ -334,22 +349,39 @@ void set_enabled(bool on) { g_enabled.store(on); }
 bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog& cat, std::int64_t from,
            std::int64_t to, const std::function<void(const Slot&)>& on_slot, std::vector<Overrun>* overruns) {
   if (!g_enabled.load() || to <= from) return false;
-  // The dates of report_time::text_range; bucket texts sort like their dates
-  // only while years have four digits.
-  const Day first_day = static_cast<Day>(floor_div(from - 15 * 3600, 86400));
-  const Day end_day = static_cast<Day>(floor_div(to - 1 + 15 * 3600, 86400)) + 1;
-  for (Day d : {first_day, end_day}) {
+  Savepoint sp(conn);
+  if (!sp.open()) return false;
+  // The buckets of the dates of report_time::text_range, cut to those that
+  // can hold rows: a range of decades costs no more than the years recorded.
+  std::int64_t first = floor_div(from - 15 * 3600, 86400) * 24;
+  std::int64_t end = (floor_div(to - 1 + 15 * 3600, 86400) + 1) * 24;
+  {
+    std::string ends[2];
+    const char* sql[2] = {"SELECT MIN(ts_start) FROM activity_events", "SELECT MAX(ts_start) FROM activity_events"};
+    for (int i = 0; i < 2; ++i) {
+      auto stmt = conn.cached(sql[i]);
+      if (!stmt.ok()) return false;
+      auto step = stmt->step();
+      if (!step.ok() || !*step) return false;
+      if (stmt->column_type(0) == SQLITE_NULL) return true;  // no events at all
+      ends[i] = stmt->col_text(0);
+    }
+    if (auto b = bucket_of(ends[0])) first = std::max(first, *b);
+    if (auto b = bucket_of(ends[1])) end = std::min(end, *b + 1);
+  }
+  if (end <= first) return true;
+  // Bucket texts sort like their dates only while years have four digits.
+  for (std::int64_t hour : {first, end}) {
     int y;
-    unsigned m, dd;
-    report_time::ymd_from_day(d, y, m, dd);
+    unsigned m, d;
+    report_time::ymd_from_day(static_cast<Day>(floor_div(hour, 24)), y, m, d);
     if (y < 1000 || y > 9998) return false;
   }
-  const std::int64_t first = static_cast<std::int64_t>(first_day) * 24;
-  const std::size_t count = static_cast<std::size_t>(end_day - first_day) * 24;
+  if (end - first > kMaxBuckets) return false;
+  const std::size_t count = static_cast<std::size_t>(end - first);
 
   Numbers nums;
-  Savepoint sp(conn);
-  if (!sp.open() || !load_numbers(conn, cat, nums)) return false;
+  if (!load_numbers(conn, cat, nums)) return false;
   std::vector<std::string> blobs(count);
   std::vector<char> have(count, 0);
   {

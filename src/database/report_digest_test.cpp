@@ -220,5 +220,28 @@ TEST_F(ReportDigest, WritesDropOnlyTheDigestsTheyTouch) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 0);
 }
 
+TEST_F(ReportDigest, ARangeOfDecadesDigestsOnlyTheRecordedHours) {
+  ZoneGuard zone("Europe/Berlin");
+  event("2025-03-20T10:00:00+00:00", "2025-03-20T10:30:00+00:00", "app0");
+  event("2025-03-22T08:00:00Z", "2025-03-22T09:00:00Z", "app2", 1);
+  const Day first = report_time::parse_day("1990-01-01").value(), last = report_time::parse_day("2060-12-31").value();
+  DigestGuard restore;
+  report_digest::set_enabled(false);
+  auto rows = get_custom_range_report(*db_, first, last, "a", "b");
+  report_digest::set_enabled(true);
+  auto digests = get_custom_range_report(*db_, first, last, "a", "b");
+  ASSERT_TRUE(rows.ok() && digests.ok());
+  EXPECT_EQ(to_compact(to_json(*digests)), to_compact(to_json(*rows)));
+  // From the bucket of the first start to that of the last: 10:00 of the
+  // 20th to 08:00 of the 22nd.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 14 + 24 + 9);
+  exec("DELETE FROM activity_events");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 14 + 24 + 9 - 2);
+  auto empty = get_custom_range_report(*db_, first, last, "a", "b");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->total_active_sec, 0u);
+  EXPECT_TRUE(empty->daily_breakdown.empty());
+}
+
 }  // namespace
 }  // namespace dw
