@@ -215,7 +215,8 @@ bool build(Conn& conn, const report_scan::Catalog& cat, Numbers& nums, std::int6
     // SQLite compares texts bytewise, as string_view does.
     const std::string_view full(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
                                 static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
-    auto it = std::upper_bound(los.begin(), los.end(), full, [](std::string_view t, const std::string& lo) { return t < lo; });
+    auto it = std::upper_bound(los.begin(), los.end(), full,
+                               [](std::string_view t, const std::string& lo) { return t < lo; });
     if (it == los.begin()) return false;
     BucketAcc& b = acc[static_cast<std::size_t>(it - los.begin() - 1)];
     const std::int64_t slot = floor_div(start->sec, kSlot);

@@ -520,7 +520,8 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
             add_slot_apps(*cat, s, c.active, c.focus, nullptr);
           },
           nullptr);
-      auto st = digested ? Status{} : report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
+      auto st = digested ? Status{}
+                         : report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                                   [&](const Row& r, Stmt&) {
                                     if (r.day < first || r.day > last) return;
                                     auto& c = cells[static_cast<std::size_t>(r.day - first) * 24 + r.hour];
