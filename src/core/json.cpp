@@ -190,16 +190,20 @@ void append_f64(std::string& out, double value) {
     return;
   }
   // Shortest round-trip digits in scientific form, then laid out by magnitude.
+  // No heap: reports write thousands of these per call.
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
   bool negative = sci.front() == '-';
   if (negative) sci.remove_prefix(1);
   auto epos = sci.find('e');
-  std::string digits;
+  char digit_buf[24];
+  std::size_t n_digits = 0;
   for (char c : sci.substr(0, epos))
-    if (c != '.') digits += c;
-  int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+    if (c != '.') digit_buf[n_digits++] = c;
+  const std::string_view digits(digit_buf, n_digits);
+  int exp = 0;
+  std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
   if (negative) out += '-';
   bool zero = digits == "0";
   if (zero || (exp >= -5 && exp < 16)) {
@@ -211,9 +215,9 @@ void append_f64(std::string& out, double value) {
         out.append(int_len - digits.size(), '0');
         out += ".0";
       } else {
-        out.append(digits, 0, int_len);
+        out += digits.substr(0, int_len);
         out += '.';
-        out.append(digits, int_len, std::string::npos);
+        out += digits.substr(int_len);
       }
     } else {
       out += "0.";
@@ -225,10 +229,12 @@ void append_f64(std::string& out, double value) {
   out += digits[0];
   if (digits.size() > 1) {
     out += '.';
-    out.append(digits, 1, std::string::npos);
+    out += digits.substr(1);
   }
   out += 'e';
-  out += std::to_string(exp);
+  char exp_buf[8];
+  auto e = std::to_chars(exp_buf, exp_buf + sizeof exp_buf, exp);
+  out.append(exp_buf, e.ptr);
 }
 
 std::string format_f64(double value) {
