@@ -308,15 +308,21 @@ Walk walk(std::string_view blob, std::int64_t hour, const Numbers& nums, report_
 // the transaction that read them, and no writer can slip in between.
 class Savepoint {
  public:
-  explicit Savepoint(Conn& conn) : conn_(conn), open_(conn.exec("SAVEPOINT report_digest").ok()) {}
+  explicit Savepoint(Conn& conn)
+      : conn_(conn), outer_(sqlite3_get_autocommit(conn.raw()) == 0), open_(conn.exec("SAVEPOINT report_digest").ok()) {}
   ~Savepoint() {
-    if (open_) (void)conn_.exec("RELEASE report_digest");
+    if (!open_ || conn_.exec("RELEASE report_digest").ok()) return;
+    // Never leave the connection inside a transaction of ours: the stored
+    // digests are only a saving, so drop them rather than keep it open.
+    roll_back();
+    if (!conn_.exec("RELEASE report_digest").ok() && !outer_) (void)conn_.exec("ROLLBACK");
   }
   bool open() const { return open_; }
   void roll_back() { (void)conn_.exec("ROLLBACK TO report_digest"); }
 
  private:
   Conn& conn_;
+  bool outer_;  // a transaction was open already
   bool open_;
 };
 

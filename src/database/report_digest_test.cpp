@@ -243,5 +243,24 @@ TEST_F(ReportDigest, ARangeOfDecadesDigestsOnlyTheRecordedHours) {
   EXPECT_TRUE(empty->daily_breakdown.empty());
 }
 
+TEST_F(ReportDigest, DigestsThatCannotBeStoredStillAnswerAndLeaveNoTransaction) {
+  generate(3);
+  ZoneGuard zone("Asia/Kathmandu");
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON report_buckets BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+  expect_same("unstorable");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_apps"), 0);
+  auto g = db_->lock();
+  EXPECT_NE(sqlite3_get_autocommit(g->raw()), 0);
+  // Inside a caller's transaction the caller's writes stay.
+  ASSERT_TRUE(g->exec("BEGIN IMMEDIATE; INSERT INTO check_ins (date, is_valid, created_at) VALUES ('2025-03-20', 1, 'x')").ok());
+  auto totals = get_day_totals(g.conn(), "2025-03-20");
+  ASSERT_TRUE(totals.ok()) << totals.error();
+  ASSERT_TRUE(g->exec("COMMIT").ok());
+  auto s = g->prepare("SELECT COUNT(*) FROM check_ins");
+  ASSERT_TRUE(s.ok() && *s->step());
+  EXPECT_EQ(s->col_int(0), 1);
+}
+
 }  // namespace
 }  // namespace dw
