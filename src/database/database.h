@@ -3,7 +3,8 @@
 // Operations are free functions grouped per subsystem (reports.h, tracking.h,
 // ...). A public operation takes `Database&`, calls `lock()` once and passes
 // the resulting `Conn&` to private helpers, so composite operations never lock
-// twice. Statements are prepared per operation.
+// twice. Statements are prepared per operation; those that run on every tick
+// or report stay prepared on the connection (`Conn::cached`).
 #pragma once
 
 #include <sqlite3.h>
