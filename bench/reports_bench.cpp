@@ -231,6 +231,24 @@ void BM_Export365(benchmark::State& s) {
   run_command(s, "export_data", {{"format", "csv"}, {"startDate", kFirstDay}, {"endDate", kLastDay}});
 }
 
+// The one-off cost of digesting a year: the 365-day heatmap with no digest
+// stored (they are built from the rows and stored on the way).
+void BM_Heatmap365ColdDigests(benchmark::State& s) {
+  World& w = world();
+  const Json args = {{"startDate", kFirstDay}, {"endDate", kLastDay}};
+  for (auto _ : s) {
+    s.PauseTiming();
+    {
+      auto g = w.db->lock();
+      if (!g->exec("DELETE FROM report_buckets").ok()) s.SkipWithError("delete failed");
+    }
+    s.ResumeTiming();
+    std::promise<bool> done;
+    dispatch(*w.dispatcher, "get_heatmap_data", args, [&](bool ok, std::string) { done.set_value(ok); });
+    if (!done.get_future().get()) s.SkipWithError("command failed");
+  }
+}
+
 // ---- the plain statements ----
 
 void BM_Plain_DailySummary(benchmark::State& s) {
@@ -327,6 +345,7 @@ OURS(BM_MonthlyReport);
 OURS(BM_Heatmap365);
 OURS(BM_AppTrend);
 OURS(BM_Export365);
+BENCHMARK(BM_Heatmap365ColdDigests)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 PLAIN(BM_Plain_DailySummary);
 PLAIN(BM_Plain_Timeline);
 PLAIN(BM_Plain_TopApps);

@@ -51,9 +51,9 @@ Result<Json> top_apps(CommandContext& ctx, const Json& args) {
 Result<Json> timeline(CommandContext& ctx, const Json& args) {
   DW_ARG(text, arg_text(ctx, args, "date"));
   DW_ARG(day, date_arg(text, "日期格式错误: "));
-  auto r = get_timeline(*ctx.state.db, day, ctx.state.clock.utc_now());
+  auto r = get_timeline_json(*ctx.state.db, day, ctx.state.clock.utc_now());
   if (!r.ok()) return failed("获取时间线失败: ", r.error());
-  return list_json(*r);
+  return std::move(*r);
 }
 
 Result<Json> heatmap(CommandContext& ctx, const Json& args) {

@@ -10,6 +10,9 @@ namespace {
 
 using Members = std::vector<std::pair<const std::string, Json>>;
 
+// The binary subtype that marks a raw JSON fragment.
+constexpr std::uint8_t kRawJsonSubtype = 0x4a;
+
 constexpr std::size_t kMaxDepth = 128;
 
 // Builds the value tree from SAX events. Repeated keys are appended as separate
@@ -103,9 +106,14 @@ void write(std::string& out, const Json& v, int indent, int level) {
     case Json::value_t::string:
       append_json_string(out, v.get_ref<const std::string&>());
       return;
-    case Json::value_t::binary:
-      out += "null";
+    case Json::value_t::binary: {
+      const auto& bin = v.get_binary();
+      if (bin.has_subtype() && bin.subtype() == kRawJsonSubtype)
+        out.append(reinterpret_cast<const char*>(bin.data()), bin.size());
+      else
+        out += "null";
       return;
+    }
     case Json::value_t::array:
     case Json::value_t::object:
       break;
@@ -123,6 +131,9 @@ void write(std::string& out, const Json& v, int indent, int level) {
     }
   };
   bool first = true;
+  // A long array is written into room for all its items at the size of the
+  // first, so a result of megabytes is not copied over and over as it grows.
+  const std::size_t grow_from = out.size();
   if (is_object) {
     for (const auto& [key, value] : v.get_ref<const Json::object_t&>()) {
       if (!first) out += ',';
@@ -133,11 +144,13 @@ void write(std::string& out, const Json& v, int indent, int level) {
       write(out, value, indent, level + 1);
     }
   } else {
-    for (const auto& value : v.get_ref<const Json::array_t&>()) {
+    const auto& items = v.get_ref<const Json::array_t&>();
+    for (const auto& value : items) {
       if (!first) out += ',';
-      first = false;
       newline(level + 1);
       write(out, value, indent, level + 1);
+      if (first && items.size() > 64) out.reserve(out.size() + (out.size() - grow_from) * (items.size() + items.size() / 8));
+      first = false;
     }
   }
   newline(level);
@@ -151,6 +164,10 @@ Result<Json> parse_json(std::string_view text) {
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return err(builder.error_.empty() ? std::string("invalid JSON") : builder.error_);
   return std::move(builder.result);
+}
+
+Json raw_json(std::string_view text) {
+  return Json::binary(Json::binary_t::container_type(text.begin(), text.end()), kRawJsonSubtype);
 }
 
 std::string to_compact(const Json& value) {
@@ -173,16 +190,20 @@ void append_f64(std::string& out, double value) {
     return;
   }
   // Shortest round-trip digits in scientific form, then laid out by magnitude.
+  // No heap: reports write thousands of these per call.
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
   bool negative = sci.front() == '-';
   if (negative) sci.remove_prefix(1);
   auto epos = sci.find('e');
-  std::string digits;
+  char digit_buf[24];
+  std::size_t n_digits = 0;
   for (char c : sci.substr(0, epos))
-    if (c != '.') digits += c;
-  int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+    if (c != '.') digit_buf[n_digits++] = c;
+  const std::string_view digits(digit_buf, n_digits);
+  int exp = 0;
+  std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
   if (negative) out += '-';
   bool zero = digits == "0";
   if (zero || (exp >= -5 && exp < 16)) {
@@ -194,9 +215,9 @@ void append_f64(std::string& out, double value) {
         out.append(int_len - digits.size(), '0');
         out += ".0";
       } else {
-        out.append(digits, 0, int_len);
+        out += digits.substr(0, int_len);
         out += '.';
-        out.append(digits, int_len, std::string::npos);
+        out += digits.substr(int_len);
       }
     } else {
       out += "0.";
@@ -208,10 +229,12 @@ void append_f64(std::string& out, double value) {
   out += digits[0];
   if (digits.size() > 1) {
     out += '.';
-    out.append(digits, 1, std::string::npos);
+    out += digits.substr(1);
   }
   out += 'e';
-  out += std::to_string(exp);
+  char exp_buf[8];
+  auto e = std::to_chars(exp_buf, exp_buf + sizeof exp_buf, exp);
+  out.append(exp_buf, e.ptr);
 }
 
 std::string format_f64(double value) {
@@ -223,8 +246,12 @@ std::string format_f64(double value) {
 void append_json_string(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";
   out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
+  std::size_t plain = 0;  // start of the run of bytes that need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -234,15 +261,12 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
   out += '"';
 }
 

@@ -27,6 +27,12 @@ std::string to_compact(const Json& value);
 // Two-space indented form, no trailing line break.
 std::string to_pretty(const Json& value);
 
+// A fragment of JSON text that the writers below copy verbatim: a result part
+// written once as text (an application's record repeated over thousands of
+// items) instead of as a tree. The text must be one valid compact JSON value.
+// Readers of a tree see it as a binary value.
+Json raw_json(std::string_view text);
+
 // Appends a 64-bit float in its shortest round-trip form, always with a
 // fraction or an exponent ("1.0", "1e16", "1.5e-7"); NaN and infinities as null.
 void append_f64(std::string& out, double value);

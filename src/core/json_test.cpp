@@ -16,6 +16,8 @@ TEST(JsonNumbers, ShortestFormWithFractionOrExponent) {
       {1.5e-7, "1.5e-7"}, {1e21, "1e21"},   {123456.789, "123456.789"}, {1e-5, "0.00001"},
       {9999999999999998.0, "9999999999999998.0"}, {std::numeric_limits<double>::infinity(), "null"},
       {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {-0.0, "-0.0"}, {1e-6, "1e-6"}, {0.1, "0.1"}, {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e308"},
+      {-1234.5e-10, "-1.2345e-7"}, {1e15, "1000000000000000.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_f64(c.v), c.text) << c.v;
 }
@@ -24,6 +26,9 @@ TEST(JsonText, EscapesOnlyWhatIsNeeded) {
   std::string out;
   append_json_string(out, "a\"b\\c\td\x01/\x7f中");
   EXPECT_EQ(out, "\"a\\\"b\\\\c\\td\\u0001/\x7f中\"");
+  out.clear();
+  append_json_string(out, "\b\f\n\r\x1f plain \"");
+  EXPECT_EQ(out, "\"\\b\\f\\n\\r\\u001f plain \\\"\"");
 }
 
 TEST(JsonParse, KeepsRepeatedKeysAndNumberKinds) {
@@ -43,6 +48,13 @@ TEST(JsonWrite, CompactAndPretty) {
   ASSERT_TRUE(v.ok());
   EXPECT_EQ(to_compact(*v), R"({"a":[1,{"b":null}],"c":{},"d":[]})");
   EXPECT_EQ(to_pretty(*v), "{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": {},\n  \"d\": []\n}");
+}
+
+TEST(JsonWrite, RawFragmentsAreCopiedVerbatimAndOtherBinaryIsNull) {
+  Json v = Json::array({raw_json(R"({"x":[1,2]})"), Json::object({{"k", raw_json("\"s\"")}})});
+  EXPECT_EQ(to_compact(v), R"([{"x":[1,2]},{"k":"s"}])");
+  EXPECT_EQ(to_pretty(Json::object({{"k", raw_json("[1]")}})), "{\n  \"k\": [1]\n}");
+  EXPECT_EQ(to_compact(Json::binary({1, 2})), "null");
 }
 
 }  // namespace

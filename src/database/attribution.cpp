@@ -34,7 +34,7 @@ bool is_focus_category(std::string_view id) {
 
 Result<AttributionInputs> load_attribution_inputs(Conn& conn) {
   AttributionInputs in;
-  auto rules = conn.prepare(
+  auto rules = conn.cached(
       "SELECT r.rule_id, r.pattern, r.category_id FROM rules r JOIN categories c ON c.category_id = r.category_id "
       "WHERE r.match_type = 'process' AND r.enabled = 1");
   if (!rules.ok()) return std::move(rules).take_error();
@@ -54,7 +54,7 @@ Result<AttributionInputs> load_attribution_inputs(Conn& conn) {
     if (a.pattern.size() != b.pattern.size()) return a.pattern.size() > b.pattern.size();
     return a.rule_id < b.rule_id;
   });
-  auto pins = conn.prepare("SELECT app_id, category_id FROM user_app_categories");
+  auto pins = conn.cached("SELECT app_id, category_id FROM user_app_categories");
   if (!pins.ok()) return std::move(pins).take_error();
   for (;;) {
     auto step = pins->step();

@@ -1,20 +1,39 @@
 #include "database/database.h"
 
+#include <malloc.h>
+
+#include <mutex>
+
 namespace dw {
 
 Stmt& Stmt::operator=(Stmt&& o) noexcept {
   if (this != &o) {
-    if (s_) sqlite3_finalize(s_);
+    release();
     db_ = o.db_;
     s_ = o.s_;
     bind_error_ = o.bind_error_;
+    in_use_ = o.in_use_;
     o.s_ = nullptr;
+    o.in_use_ = nullptr;
   }
   return *this;
 }
 
-Stmt::~Stmt() {
-  if (s_) sqlite3_finalize(s_);
+Stmt::~Stmt() { release(); }
+
+void Stmt::release() {
+  if (!s_) return;
+  if (in_use_) {
+    // Back to the cache, ready for the next borrower; the reset also ends
+    // the read of a statement not stepped to its end.
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    *in_use_ = false;
+  } else {
+    sqlite3_finalize(s_);
+  }
+  s_ = nullptr;
+  in_use_ = nullptr;
 }
 
 Stmt& Stmt::check_bind(int rc) {
@@ -73,6 +92,26 @@ Result<Stmt> Conn::prepare(std::string_view sql) const {
   return Stmt(db_, s);
 }
 
+Result<Stmt> Conn::cached(std::string_view sql) const {
+  // A bound on the statements kept: texts built from changing input go uncached.
+  constexpr std::size_t kMaxCached = 64;
+  if (!cache_) return prepare(sql);
+  auto it = cache_->entries.find(std::string(sql));
+  if (it == cache_->entries.end()) {
+    if (cache_->entries.size() >= kMaxCached) return prepare(sql);
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK) {
+      if (s) sqlite3_finalize(s);
+      return err(sqlite3_errmsg(db_));
+    }
+    it = cache_->entries.emplace(std::string(sql), StatementCache::Entry{s, false}).first;
+  }
+  if (it->second.in_use) return prepare(sql);
+  it->second.in_use = true;
+  return Stmt(db_, it->second.stmt, &it->second.in_use);
+}
+
 Status Conn::exec(const std::string& sql) const {
   char* msg = nullptr;
   int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
@@ -84,9 +123,31 @@ Status Conn::exec(const std::string& sql) const {
   return {};
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+  for (auto& [sql, e] : cache_.entries) sqlite3_finalize(e.stmt);
+  sqlite3_close_v2(db_);
+}
+
+namespace {
+
+// A report answer of a few megabytes is allocated and freed on every call.
+// With the default thresholds glibc maps such blocks afresh and returns them
+// to the system each time, so the next call faults every page in again; keep
+// freed memory in the heap for reuse instead.
+void keep_freed_memory() {
+#ifdef M_MMAP_THRESHOLD
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  });
+#endif
+}
+
+}  // namespace
 
 Result<std::shared_ptr<Database>> Database::open_connection(const std::filesystem::path& path) {
+  keep_freed_memory();
   sqlite3* db = nullptr;
   // No SQLite mutex: every use of the connection holds our own.
   int rc = sqlite3_open_v2(path.c_str(), &db,
@@ -110,6 +171,10 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
     // Year-long reports read every page of the events table; a 64 MiB page
     // cache keeps a year of history in memory between them.
     (void)g->exec("PRAGMA cache_size=-65536");
+    (void)g->exec("PRAGMA temp_store=MEMORY");
+    // The report digests' triggers must also see the rows that INSERT OR
+    // REPLACE deletes.
+    DW_TRY(g->exec("PRAGMA recursive_triggers=ON"));
   }
   return out;
 }

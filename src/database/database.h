@@ -3,7 +3,8 @@
 // Operations are free functions grouped per subsystem (reports.h, tracking.h,
 // ...). A public operation takes `Database&`, calls `lock()` once and passes
 // the resulting `Conn&` to private helpers, so composite operations never lock
-// twice. Statements are prepared per operation.
+// twice. Statements are prepared per operation; those that run on every tick
+// or report stay prepared on the connection (`Conn::cached`).
 #pragma once
 
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/result.h"
 
@@ -26,7 +28,13 @@ class Stmt {
  public:
   Stmt() = default;
   Stmt(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
-  Stmt(Stmt&& o) noexcept : db_(o.db_), s_(o.s_), bind_error_(o.bind_error_) { o.s_ = nullptr; }
+  // A statement lent from the connection's cache: reset and handed back
+  // instead of finalised; `in_use` is its cache entry's mark.
+  Stmt(sqlite3* db, sqlite3_stmt* s, bool* in_use) : db_(db), s_(s), in_use_(in_use) {}
+  Stmt(Stmt&& o) noexcept : db_(o.db_), s_(o.s_), bind_error_(o.bind_error_), in_use_(o.in_use_) {
+    o.s_ = nullptr;
+    o.in_use_ = nullptr;
+  }
   Stmt& operator=(Stmt&& o) noexcept;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
@@ -71,17 +79,32 @@ class Stmt {
 
  private:
   Stmt& check_bind(int rc);
+  void release();
   sqlite3* db_ = nullptr;
   sqlite3_stmt* s_ = nullptr;
   int bind_error_ = SQLITE_OK;
+  bool* in_use_ = nullptr;
+};
+
+// Statements kept prepared for the life of a connection, by SQL text.
+struct StatementCache {
+  struct Entry {
+    sqlite3_stmt* stmt = nullptr;
+    bool in_use = false;
+  };
+  std::unordered_map<std::string, Entry> entries;
 };
 
 // A locked connection. Lives only as long as the lock of one operation.
 class Conn {
  public:
-  explicit Conn(sqlite3* db) : db_(db) {}
+  explicit Conn(sqlite3* db, StatementCache* cache = nullptr) : db_(db), cache_(cache) {}
   sqlite3* raw() const { return db_; }
   Result<Stmt> prepare(std::string_view sql) const;
+  // Like prepare, but the statement stays prepared on the connection for the
+  // next call with the same text (for statements run on every report or
+  // tick). A text already lent out is prepared afresh.
+  Result<Stmt> cached(std::string_view sql) const;
   // Runs one or more statements without results.
   Status exec(const std::string& sql) const;
   std::string last_error() const { return sqlite3_errmsg(db_); }
@@ -89,6 +112,7 @@ class Conn {
 
  private:
   sqlite3* db_;
+  StatementCache* cache_;
 };
 
 class Database {
@@ -109,11 +133,11 @@ class Database {
 
    private:
     friend class Database;
-    Guard(std::mutex& m, sqlite3* db) : lock_(m), conn_(db) {}
+    Guard(std::mutex& m, sqlite3* db, StatementCache* cache) : lock_(m), conn_(db, cache) {}
     std::unique_lock<std::mutex> lock_;
     Conn conn_;
   };
-  Guard lock() { return Guard(mutex_, db_); }
+  Guard lock() { return Guard(mutex_, db_, &cache_); }
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -122,6 +146,7 @@ class Database {
   std::filesystem::path path_;
   sqlite3* db_;
   std::mutex mutex_;
+  StatementCache cache_;
 };
 
 // Runs `body(conn)` inside BEGIN IMMEDIATE … COMMIT; rolls back when the body

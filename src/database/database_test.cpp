@@ -27,5 +27,55 @@ TEST(Database, ForeignKeysAreEnforcedAndTransactionsRollBack) {
   EXPECT_EQ(count->col_int(0), 0);
 }
 
+TEST(Database, CachedStatementsAreLentOnceResetOnReturnAndSurviveSchemaChanges) {
+  auto db = Database::open_connection(":memory:");
+  ASSERT_TRUE(db.ok()) << db.error();
+  auto g = (*db)->lock();
+  ASSERT_TRUE(g->exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES (1), (2), (3);").ok());
+  const char* sql = "SELECT v FROM t WHERE v >= ?1 ORDER BY v";
+  sqlite3_stmt* first = nullptr;
+  {
+    auto a = g->cached(sql);
+    ASSERT_TRUE(a.ok());
+    first = a->raw();
+    a->bind(1, 2);
+    ASSERT_TRUE(*a->step());
+    EXPECT_EQ(a->col_int(0), 2);
+    // The same text while the first is out: a statement of its own.
+    auto b = g->cached(sql);
+    ASSERT_TRUE(b.ok());
+    EXPECT_NE(b->raw(), first);
+    b->bind(1, 3);
+    ASSERT_TRUE(*b->step());
+    EXPECT_EQ(b->col_int(0), 3);
+    EXPECT_EQ(a->col_int(0), 2);
+  }
+  {
+    // Returned half-stepped: lent again from the start, bindings cleared, and
+    // its read is over, so a write from the same connection commits.
+    auto again = g->cached(sql);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->raw(), first);
+    auto none = again->step();  // v >= NULL: the old binding is gone
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(*none);
+    ASSERT_TRUE(again->reset().ok());
+    again->bind(1, 1);
+    ASSERT_TRUE(*again->step());
+    EXPECT_EQ(again->col_int(0), 1);
+    auto half = g->cached("SELECT v FROM t");
+    ASSERT_TRUE(half.ok());
+    ASSERT_TRUE(*half->step());
+  }
+  EXPECT_TRUE(g->exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (0); COMMIT;").ok());
+  ASSERT_TRUE(g->exec("ALTER TABLE t ADD COLUMN w TEXT").ok());
+  auto after = g->cached(sql);
+  ASSERT_TRUE(after.ok());
+  after->bind(1, 0);
+  ASSERT_TRUE(*after->step());
+  EXPECT_EQ(after->col_int(0), 0);
+  EXPECT_FALSE(g->cached("SELECT nope FROM t").ok());
+}
+
 }  // namespace
 }  // namespace dw

@@ -4,54 +4,38 @@
 #include <cstdio>
 #include <map>
 
+#include "database/report_digest.h"
 #include "database/report_scan.h"
 
 namespace dw {
 
-Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day first, report_time::Day last) {
+namespace {
+
+// The rows of per-date, per-application seconds (-1: nothing summed; a date
+// without activity holds no table), newest date first, then longest first.
+std::vector<ExportRow> export_rows(const report_scan::Catalog& cat, report_time::Day first,
+                                   const std::vector<std::vector<std::int64_t>>& per_day) {
   std::vector<ExportRow> out;
-  if (last < first) return out;
-  auto guard = db.lock();
-  Conn& conn = guard.conn();
-  report_time::LocalZone zone;
-  auto cat = report_scan::load_catalog(conn);
-  if (!cat.ok()) return std::move(cat).take_error();
-  const std::size_t napps = cat->apps.size();
-  const std::size_t ndays = static_cast<std::size_t>(last - first + 1);
-  // Seconds per (date, application); -1 while no readable duration was summed.
-  // Days without activity hold no table.
-  std::vector<std::vector<std::int64_t>> per_day(ndays);
-  auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "idle = 0",
-                              [&](const report_scan::Row& r, Stmt&) {
-                                if (r.day < first || r.day > last || r.idle != 0 || !r.seconds) return;
-                                const auto* a = cat->find(r.app_id);
-                                if (!a) return;
-                                auto& day = per_day[static_cast<std::size_t>(r.day - first)];
-                                if (day.empty()) day.assign(napps, -1);
-                                auto& cell = day[static_cast<std::size_t>(a->index)];
-                                cell = (cell < 0 ? 0 : cell) + *r.seconds;
-                              });
-  if (!st.ok()) return std::move(st).take_error();
-  for (std::size_t d = ndays; d-- > 0;) {
+  for (std::size_t d = per_day.size(); d-- > 0;) {
     const auto& secs = per_day[d];
     if (secs.empty()) continue;
     const std::string date = report_time::format_day(first + static_cast<report_time::Day>(d));
     std::vector<std::size_t> apps;
-    for (std::size_t i = 0; i < napps; ++i)
+    for (std::size_t i = 0; i < secs.size(); ++i)
       if (secs[i] >= 0) apps.push_back(i);
     std::sort(apps.begin(), apps.end(), [&](std::size_t a, std::size_t b) {
       if (secs[a] != secs[b]) return secs[a] > secs[b];
-      return cat->apps[a].app_id < cat->apps[b].app_id;
+      return cat.apps[a].app_id < cat.apps[b].app_id;
     });
     for (std::size_t i : apps) {
-      const auto& app = cat->apps[i];
+      const auto& app = cat.apps[i];
       ExportRow row;
       row.date = date;
       row.app_name = app.display_name;
-      if (auto c = cat->categories.find(app.category_id); c != cat->categories.end()) {
+      if (auto c = cat.categories.find(app.category_id); c != cat.categories.end()) {
         row.category_name = c->second.name;
         row.productivity_score = c->second.score_default;
-      } else if (auto o = cat->categories.find(FALLBACK_CATEGORY_ID); o != cat->categories.end()) {
+      } else if (auto o = cat.categories.find(FALLBACK_CATEGORY_ID); o != cat.categories.end()) {
         row.category_name = o->second.name;
         row.productivity_score = o->second.score_default;
       } else {
@@ -63,6 +47,43 @@ Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day fi
     }
   }
   return out;
+}
+
+}  // namespace
+
+Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day first, report_time::Day last) {
+  if (last < first) return std::vector<ExportRow>{};
+  auto guard = db.lock();
+  Conn& conn = guard.conn();
+  report_time::LocalZone zone;
+  auto cat = report_scan::load_catalog(conn);
+  if (!cat.ok()) return std::move(cat).take_error();
+  const std::size_t napps = cat->apps.size();
+  std::vector<std::vector<std::int64_t>> per_day(static_cast<std::size_t>(last - first + 1));
+  auto cell = [&](report_time::Day d, int app) -> std::int64_t& {
+    auto& day = per_day[static_cast<std::size_t>(d - first)];
+    if (day.empty()) day.assign(napps, -1);
+    auto& c = day[static_cast<std::size_t>(app)];
+    if (c < 0) c = 0;
+    return c;
+  };
+  const bool digested = report_digest::visit(
+      conn, zone, *cat, zone.day_start(first), zone.day_start(last + 1),
+      [&](const report_digest::Slot& s) {
+        if (s.day < first || s.day > last) return;
+        for (const auto& a : s.apps)
+          if (a.app >= 0) cell(s.day, a.app) += a.seconds;
+      },
+      nullptr);
+  if (!digested) {
+    auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "idle = 0",
+                                [&](const report_scan::Row& r, Stmt&) {
+                                  if (r.day < first || r.day > last || r.idle != 0 || !r.seconds) return;
+                                  if (const auto* a = cat->find(r.app_id)) cell(r.day, a->index) += *r.seconds;
+                                });
+    if (!st.ok()) return std::move(st).take_error();
+  }
+  return export_rows(*cat, first, per_day);
 }
 
 namespace {

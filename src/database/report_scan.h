@@ -57,6 +57,7 @@ struct Row {
   Instant start;
   std::optional<std::int64_t> seconds;
   std::string_view end_text;
+  std::optional<Instant> end;  // none when unreadable
   std::int64_t idle = 0;
   std::string_view app_id;
   Day day = 0;  // local date of the start
@@ -68,10 +69,11 @@ struct Row {
 // `extra_cols` (indexes from 4 on), rows limited by `extra_where` (ANDed).
 // Rows with unreadable starts are skipped; the
 // callback sees the rest, including starts outside [from, to) (callers test
-// `day`). A step error fails the scan.
+// `day`). With `ordered` the rows come in start text order, equal texts in
+// rowid order. A step error fails the scan.
 template <class F>
 Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
-            std::string_view extra_where, F&& fn);
+            std::string_view extra_where, F&& fn, bool ordered = false);
 
 // Whether a scan of [lo, hi) covers the whole table, where reading the table
 // in its own order beats walking the index.
@@ -83,10 +85,16 @@ Result<bool> covers_table(Conn& conn, const std::string& lo, const std::string& 
 inline constexpr std::string_view kCanonicalStart =
     "(ts_start GLOB '????-??-??T[01]?:??:??*' OR ts_start GLOB '????-??-??T2[0-3]:??:??*') AND "
     "(ts_start GLOB '*+00:00' OR ts_start GLOB '*Z')";
+// The condition of the partial index idx_events_other_start (schema.cpp) that
+// holds only the starts of other forms; a statement must repeat it word for
+// word for SQLite to use that index.
+inline constexpr std::string_view kOtherStart =
+    "NOT ((ts_start GLOB '????-??-??T[01]?:??:??*' OR ts_start GLOB '????-??-??T2[0-3]:??:??*') AND "
+    "(ts_start GLOB '*+00:00' OR ts_start GLOB '*Z'))";
 
 template <class F>
 Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::int64_t to, std::string_view extra_cols,
-            std::string_view extra_where, F&& fn) {
+            std::string_view extra_where, F&& fn, bool ordered) {
   std::string lo, hi;
   report_time::text_range(from, to, lo, hi);
   auto whole = covers_table(conn, lo, hi);
@@ -102,27 +110,29 @@ Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::in
     tail += " AND ";
     tail += extra_where;
   }
+  if (ordered) tail += " ORDER BY ts_start, rowid";
   // Statements with their text bounds. Reading the whole table needs one.
   // Otherwise: the exact range of the tracker's texts, opened one second
-  // early for starts that SQLite rounds up into the span; then, from the
-  // widened range around it, only the texts of other forms.
+  // early for starts that SQLite rounds up into the span; and on either side
+  // of it, up to the widened range, only the texts of other forms. The three
+  // ranges follow each other, so ordered statements give ordered rows.
   std::vector<std::pair<std::string, std::vector<std::string>>> statements;
   if (*whole) {
     statements.push_back({head + " FROM activity_events NOT INDEXED WHERE ts_start >= ?1 AND ts_start < ?2" + tail,
                           {lo, hi}});
   } else {
     const std::string core_lo = report_time::format_stored(from - 1), core_hi = report_time::format_stored(to);
+    // One statement per side, each a range of the partial index.
+    const std::string other = head + " FROM activity_events INDEXED BY idx_events_other_start WHERE ts_start >= ?1 AND "
+                                     "ts_start < ?2 AND " + std::string(kOtherStart) + tail;
+    statements.push_back({other, {lo, core_lo}});
     statements.push_back({head + " FROM activity_events WHERE ts_start >= ?1 AND ts_start < ?2" + tail,
                           {core_lo, core_hi}});
-    statements.push_back({head +
-                              " FROM activity_events WHERE ((ts_start >= ?1 AND ts_start < ?2) OR (ts_start >= ?3 AND "
-                              "ts_start < ?4)) AND NOT (" +
-                              std::string(kCanonicalStart) + ")" + tail,
-                          {lo, core_lo, core_hi, hi}});
+    statements.push_back({other, {core_hi, hi}});
   }
   Row row;
   for (const auto& [sql, params] : statements) {
-    auto stmt = conn.prepare(sql);
+    auto stmt = conn.cached(sql);
     if (!stmt.ok()) return std::move(stmt).take_error();
     for (std::size_t i = 0; i < params.size(); ++i) stmt->bind(static_cast<int>(i + 1), params[i]);
     sqlite3_stmt* raw = stmt->raw();
@@ -141,8 +151,9 @@ Status scan(Conn& conn, report_time::LocalZone& zone, std::int64_t from, std::in
       row.start = *start;
       row.end_text = text(1);
       row.seconds.reset();
-      if (auto end = report_time::parse_stored_time(row.end_text)) {
-        std::int64_t d = end->sec - start->sec;
+      row.end = report_time::parse_stored_time(row.end_text);
+      if (row.end) {
+        std::int64_t d = row.end->sec - start->sec;
         row.seconds = d < 0 ? 0 : d;
       }
       row.idle = sqlite3_column_int64(raw, 2);

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace dw::report_time {
 
@@ -198,7 +199,37 @@ std::optional<std::int64_t> event_seconds(std::string_view start, std::string_vi
   return d < 0 ? 0 : d;
 }
 
-std::string format_stored(std::int64_t sec) {
+namespace {
+
+// Writes "YYYY-MM-DDTHH:MM:SS" (19 bytes) for a year of four digits; false
+// for other years. By hand: a timeline writes thousands of these per call.
+bool write_seconds(std::int64_t sec, char* buf) {
+  std::int64_t days = floor_div(sec, 86400);
+  std::int64_t rem = sec - days * 86400;
+  std::int64_t y;
+  unsigned m, d;
+  civil_from_days(days, y, m, d);
+  if (y < 0 || y > 9999) return false;
+  auto two = [&](int at, unsigned v) {
+    buf[at] = static_cast<char>('0' + v / 10);
+    buf[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  two(0, static_cast<unsigned>(y / 100));
+  two(2, static_cast<unsigned>(y % 100));
+  buf[4] = '-';
+  two(5, m);
+  buf[7] = '-';
+  two(8, d);
+  buf[10] = 'T';
+  two(11, static_cast<unsigned>(rem / 3600));
+  buf[13] = ':';
+  two(14, static_cast<unsigned>(rem / 60 % 60));
+  buf[16] = ':';
+  two(17, static_cast<unsigned>(rem % 60));
+  return true;
+}
+
+std::string format_stored_slow(std::int64_t sec) {
   std::int64_t days = floor_div(sec, 86400);
   std::int64_t rem = sec - days * 86400;
   std::int64_t y;
@@ -211,21 +242,41 @@ std::string format_stored(std::int64_t sec) {
   return buf;
 }
 
+}  // namespace
+
+std::string format_stored(std::int64_t sec) {
+  char buf[25];
+  if (!write_seconds(sec, buf)) return format_stored_slow(sec);
+  std::memcpy(buf + 19, "+00:00", 6);
+  return std::string(buf, sizeof buf);
+}
+
 std::string format_z(Instant t) {
-  std::string s = format_stored(t.exact);
-  s.resize(s.size() - 6);
+  // The fraction in 3, 6 or 9 digits, only when nonzero, then "Z".
+  char tail[11];
+  std::size_t n = 0;
   if (t.nsec != 0) {
-    char buf[16];
-    if (t.nsec % 1000000 == 0)
-      std::snprintf(buf, sizeof buf, ".%03d", t.nsec / 1000000);
-    else if (t.nsec % 1000 == 0)
-      std::snprintf(buf, sizeof buf, ".%06d", t.nsec / 1000);
-    else
-      std::snprintf(buf, sizeof buf, ".%09d", t.nsec);
-    s += buf;
+    int digits = 9, v = t.nsec;
+    if (v % 1000000 == 0) {
+      digits = 3;
+      v /= 1000000;
+    } else if (v % 1000 == 0) {
+      digits = 6;
+      v /= 1000;
+    }
+    tail[0] = '.';
+    for (int i = digits; i > 0; --i, v /= 10) tail[i] = static_cast<char>('0' + v % 10);
+    n = static_cast<std::size_t>(digits) + 1;
   }
-  s += 'Z';
-  return s;
+  tail[n++] = 'Z';
+  char buf[30];
+  if (!write_seconds(t.exact, buf)) {
+    std::string s = format_stored_slow(t.exact);
+    s.resize(s.size() - 6);
+    return s.append(tail, n);
+  }
+  std::memcpy(buf + 19, tail, n);
+  return std::string(buf, 19 + n);
 }
 
 std::int64_t LocalZone::day_start(Day d) {

@@ -118,3 +118,36 @@ TEST(ReportTime, TextRangeHoldsEveryFormOfTheSpan) {
 
 }  // namespace
 }  // namespace dw::report_time
+
+namespace dw::report_time {
+namespace {
+
+TEST(ReportTime, StoredAndZTexts) {
+  EXPECT_EQ(format_stored(0), "1970-01-01T00:00:00+00:00");
+  EXPECT_EQ(format_stored(-1), "1969-12-31T23:59:59+00:00");
+  EXPECT_EQ(format_stored(253402300799), "9999-12-31T23:59:59+00:00");
+  EXPECT_EQ(format_stored(253402300800), "10000-01-01T00:00:00+00:00");
+  EXPECT_EQ(format_stored(-62135596800), "0001-01-01T00:00:00+00:00");
+  struct Case {
+    const char* text;
+    const char* z;
+  } cases[] = {
+      {"2026-03-01T09:00:00+00:00", "2026-03-01T09:00:00Z"},
+      {"2026-03-01T09:00:00.5+00:00", "2026-03-01T09:00:00.500Z"},
+      {"2026-03-01T09:00:00.000120Z", "2026-03-01T09:00:00.000120Z"},
+      {"2026-03-01T09:00:00.123456789Z", "2026-03-01T09:00:00.123456789Z"},
+      {"2026-03-01T09:00:00.9996Z", "2026-03-01T09:00:00.999600Z"},
+      {"2026-03-01 17:00:00+08:00", "2026-03-01T09:00:00Z"},
+      {"0000-01-01T00:00:00.5Z", "0000-01-01T00:00:00.500Z"},
+  };
+  for (const auto& c : cases) {
+    auto t = parse_stored_time(c.text);
+    ASSERT_TRUE(t) << c.text;
+    EXPECT_EQ(format_z(*t), c.z) << c.text;
+  }
+  EXPECT_EQ(format_z(Instant{253402300800, 120000, 253402300800}), "10000-01-01T00:00:00.000120Z");
+  EXPECT_EQ(format_z(Instant{-62167219201, 0, -62167219201}), "-001-12-31T23:59:59Z");
+}
+
+}  // namespace
+}  // namespace dw::report_time

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "database/database.h"
+#include "database/report_digest.h"
 #include "database/report_scan.h"
 #include "lib/log.h"
 
@@ -21,7 +22,7 @@ Result<Catalog> load_catalog(Conn& conn) {
   Catalog cat;
   auto inputs = load_attribution_inputs(conn);
   if (!inputs.ok()) return std::move(inputs).take_error();
-  auto cats = conn.prepare("SELECT category_id, name, color, score_default FROM categories");
+  auto cats = conn.cached("SELECT category_id, name, color, score_default FROM categories");
   if (!cats.ok()) return std::move(cats).take_error();
   for (;;) {
     auto step = cats->step();
@@ -30,7 +31,7 @@ Result<Catalog> load_catalog(Conn& conn) {
     if (cats->is_null(0)) continue;
     cat.categories.emplace(cats->col_text(0), CategoryRow{cats->col_text(1), cats->col_text(2), cats->col_double(3)});
   }
-  auto apps = conn.prepare(
+  auto apps = conn.cached(
       "SELECT app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, desktop_id FROM apps");
   if (!apps.ok()) return std::move(apps).take_error();
   for (;;) {
@@ -62,7 +63,7 @@ Result<bool> covers_table(Conn& conn, const std::string& lo, const std::string& 
   std::string ends[2];
   const char* sql[2] = {"SELECT MIN(ts_start) FROM activity_events", "SELECT MAX(ts_start) FROM activity_events"};
   for (int i = 0; i < 2; ++i) {
-    auto stmt = conn.prepare(sql[i]);
+    auto stmt = conn.cached(sql[i]);
     if (!stmt.ok()) return std::move(stmt).take_error();
     auto step = stmt->step();
     if (!step.ok()) return std::move(step).take_error();
@@ -182,8 +183,38 @@ struct SpanFigures {
   }
 };
 
+// Adds the active seconds of a digest slot's applications to a day's figures
+// and to the span's per-application totals.
+void add_slot_apps(const Catalog& cat, const report_digest::Slot& s, std::int64_t& active, std::int64_t& focus,
+                   AppTotals* apps) {
+  for (const auto& a : s.apps) {
+    active += a.seconds;
+    if (a.app < 0) {
+      if (apps) apps->unknown_app_active += a.seconds;
+      continue;
+    }
+    const auto i = static_cast<std::size_t>(a.app);
+    if (cat.apps[i].focus) focus += a.seconds;
+    if (apps) {
+      apps->active[i] += a.seconds;
+      apps->seen[i] = 1;
+    }
+  }
+}
+
 Status collect_span(Conn& conn, LocalZone& zone, const Catalog& cat, Day first, Day last, SpanFigures& fig) {
   if (last < first) return {};
+  if (report_digest::visit(
+          conn, zone, cat, zone.day_start(first), zone.day_start(last + 1),
+          [&](const report_digest::Slot& s) {
+            if (s.day < first || s.day > last) return;
+            auto& d = fig.days[static_cast<std::size_t>(s.day - first)];
+            d.rows += s.rows;
+            d.idle += s.idle_seconds;
+            add_slot_apps(cat, s, d.active, d.focus, &fig.apps);
+          },
+          nullptr))
+    return {};
   return report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                            [&](const Row& r, Stmt&) {
                              if (r.day < first || r.day > last) return;
@@ -212,7 +243,7 @@ std::vector<DailyBreakdownItem> day_items(const SpanFigures& fig) {
 }
 
 Result<std::int32_t> count(Conn& conn, std::string_view sql, const std::string& a, const std::string& b) {
-  auto stmt = conn.prepare(sql);
+  auto stmt = conn.cached(sql);
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(a, b);
   auto step = stmt->step();
@@ -284,7 +315,42 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
   DailySummary s;
   s.date = report_time::format_day(day);
   AppTotals apps(*cat);
-  auto st = report_scan::scan(
+  // Adds [a, b) of an event to the hour slots, clipped to the day.
+  auto clip = [&](std::int64_t start, std::int64_t end, bool idle) {
+    std::int64_t a = std::max(start, day_start);
+    std::int64_t b = std::min(end, day_end);
+    if (b <= a) return;
+    for (int k = 0; k < 24; ++k) {
+      std::int64_t lo = std::max(bounds[k], a), hi = std::min(bounds[k + 1], b);
+      if (hi > lo) (idle ? hour_idle : hour_active)[k] += hi - lo;
+    }
+  };
+  // The digests hold the events that end inside their 15-minute slot as sums
+  // per slot; those fall into one hour slot when every hour starts on a
+  // quarter hour.
+  bool quarter_hours = true;
+  if (hourly)
+    for (std::int64_t b : bounds) quarter_hours = quarter_hours && b % 900 == 0;
+  std::vector<report_digest::Overrun> overruns;
+  const bool digested = quarter_hours && report_digest::visit(
+      conn, zone, *cat, day_start - kOverlapReach, day_end,
+      [&](const report_digest::Slot& sl) {
+        if (sl.day == day) {
+          s.total_idle_sec += sl.idle_seconds;
+          add_slot_apps(*cat, sl, s.total_active_sec, s.focus_sec, &apps);
+        }
+        if (!hourly || sl.start < day_start || sl.start >= day_end) return;
+        for (int k = 0; k < 24; ++k) {
+          if (bounds[k] > sl.start || sl.start + 900 > bounds[k + 1]) continue;
+          hour_active[k] += sl.clip_active;
+          hour_idle[k] += sl.clip_idle;
+        }
+      },
+      &overruns);
+  if (digested && hourly)
+    for (const auto& o : overruns)
+      if (o.start >= day_start - kOverlapReach) clip(o.start, o.end, o.idle);
+  auto st = digested ? Status{} : report_scan::scan(
       conn, zone, day_start - kOverlapReach, day_end, "", "", [&](const Row& r, Stmt&) {
         if (r.day == day && r.seconds) {
           if (r.idle == 0) {
@@ -295,16 +361,10 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
             s.total_idle_sec += *r.seconds;
           }
         }
-        // The hour slots clip every event that overlaps the day, whichever day it started on.
-        if (!hourly || r.idle == -1) return;
-        auto end = report_time::parse_stored_time(r.end_text);
-        std::int64_t a = std::max(r.start.sec, day_start);
-        std::int64_t b = std::min(end ? end->sec : day_start, day_end);
-        if (b <= a) return;
-        for (int k = 0; k < 24; ++k) {
-          std::int64_t lo = std::max(bounds[k], a), hi = std::min(bounds[k + 1], b);
-          if (hi > lo) (r.idle == 1 ? hour_idle : hour_active)[k] += hi - lo;
-        }
+        // The hour slots clip every event that overlaps the day and started
+        // at most kOverlapReach before it, whichever day it started on.
+        if (!hourly || r.idle == -1 || r.start.sec < day_start - kOverlapReach) return;
+        if (r.end) clip(r.start.sec, r.end->sec, r.idle == 1);
       });
   if (!st.ok()) return std::move(st).take_error();
   s.productivity_score = share(s.focus_sec, s.total_active_sec);
@@ -331,52 +391,108 @@ Result<std::vector<TopApp>> get_top_apps_by_dates(Database& db, Day first, Day l
   return top_apps(*cat, fig.apps, limit);
 }
 
-Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime now) {
+namespace {
+
+// The events of local date `day` the timeline shows (readable start, integer
+// idle, an id), in start text order, each turned into an item by `make(cat, row,
+// stmt)`; the statement's columns 4 to 6 are id, url_domain and page_title.
+template <class Item, class Make>
+Result<std::vector<Item>> timeline_items(Database& db, Day day, Make&& make) {
   auto guard = db.lock();
   Conn& conn = guard.conn();
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
-  struct Keyed {
-    std::string key;
-    TimelineItem item;
-  };
-  std::vector<Keyed> items;
+  std::vector<Item> items;
   auto st = report_scan::scan(
       conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
       [&](const Row& r, Stmt& s) {
         if (r.day != day || r.idle == -1 || s.is_null(4)) return;
-        TimelineItem t;
-        t.id = s.col_text(4);
-        t.start = report_time::format_z(r.start);
-        auto end = report_time::parse_stored_time(r.end_text);
-        if (end) {
-          t.end = report_time::format_z(*end);
-        } else {
-          auto ns = std::chrono::floor<std::chrono::nanoseconds>(now).time_since_epoch().count();
-          report_time::Instant n;
-          n.exact = n.sec = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
-          n.nsec = static_cast<std::int32_t>(ns - n.exact * 1000000000);
-          t.end = report_time::format_z(n);
-        }
-        if (const auto* a = cat->find(r.app_id)) {
-          t.app_info = ReportAppInfo{a->app_id,   a->process_name, a->display_name, a->icon_path,
-                                     a->bundle_id, a->bundle_path, a->exe_path,   a->desktop_id};
-          if (r.idle == 0 && r.seconds && *r.seconds > 0 && a->focus) t.productivity_score = 1.0;
-        } else {
-          std::string id(r.app_id);
-          t.app_info = ReportAppInfo{id, id, id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        }
-        t.is_idle = r.idle == 1;
-        t.domain = s.col_opt_text(5);
-        t.page_title = s.col_opt_text(6);
-        items.push_back(Keyed{std::string(r.start_text), std::move(t)});
-      });
+        items.push_back(make(*cat, r, s));
+      },
+      true);
   if (!st.ok()) return std::move(st).take_error();
-  std::stable_sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  std::vector<TimelineItem> out;
-  out.reserve(items.size());
-  for (auto& k : items) out.push_back(std::move(k.item));
+  return items;
+}
+
+// A timeline item's end: the stored end, or `now` when it is unreadable.
+std::string timeline_end(const Row& r, SysTime now) {
+  if (r.end) return report_time::format_z(*r.end);
+  auto ns = std::chrono::floor<std::chrono::nanoseconds>(now).time_since_epoch().count();
+  report_time::Instant n;
+  n.exact = n.sec = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
+  n.nsec = static_cast<std::int32_t>(ns - n.exact * 1000000000);
+  return report_time::format_z(n);
+}
+
+ReportAppInfo timeline_app(const Catalog& cat, std::string_view app_id) {
+  if (const auto* a = cat.find(app_id))
+    return ReportAppInfo{a->app_id,   a->process_name, a->display_name, a->icon_path,
+                         a->bundle_id, a->bundle_path, a->exe_path,   a->desktop_id};
+  std::string id(app_id);
+  return ReportAppInfo{id, id, id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+}
+
+double timeline_score(const report_scan::AppEntry* a, const Row& r) {
+  return a && a->focus && r.idle == 0 && r.seconds && *r.seconds > 0 ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime now) {
+  return timeline_items<TimelineItem>(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
+    TimelineItem t;
+    t.id = s.col_text(4);
+    t.start = report_time::format_z(r.start);
+    t.end = timeline_end(r, now);
+    t.app_info = timeline_app(cat, r.app_id);
+    t.productivity_score = timeline_score(cat.find(r.app_id), r);
+    t.is_idle = r.idle == 1;
+    t.domain = s.col_opt_text(5);
+    t.page_title = s.col_opt_text(6);
+    return t;
+  });
+}
+
+Result<Json> get_timeline_json(Database& db, Day day, SysTime now) {
+  // Each application's record is written once as text and repeated as a raw
+  // fragment: a day holds thousands of items but few applications.
+  std::vector<Json> known;
+  TextMap<Json> unknown;
+  auto app_json = [&](const Catalog& cat, const report_scan::AppEntry* a, std::string_view app_id) -> const Json& {
+    if (a) {
+      if (known.empty()) known.resize(cat.apps.size());
+      Json& j = known[static_cast<std::size_t>(a->index)];
+      if (j.is_null()) j = raw_json(to_compact(to_json(timeline_app(cat, app_id))));
+      return j;
+    }
+    auto it = unknown.find(app_id);
+    if (it == unknown.end())
+      it = unknown.emplace(std::string(app_id), raw_json(to_compact(to_json(timeline_app(cat, app_id))))).first;
+    return it->second;
+  };
+  auto opt = [](Stmt& s, int col) { return s.is_null(col) ? Json(nullptr) : Json(s.col_text(col)); };
+  auto items = timeline_items<Json>(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
+    // The members of to_json(TimelineItem), in its order.
+    const auto* app = cat.find(r.app_id);
+    Json j(Json::value_t::object);
+    auto& m = static_cast<std::vector<std::pair<const std::string, Json>>&>(j.get_ref<Json::object_t&>());
+    m.reserve(10);
+    m.emplace_back("id", Json(s.col_text(4)));
+    m.emplace_back("start", Json(report_time::format_z(r.start)));
+    m.emplace_back("end", Json(timeline_end(r, now)));
+    m.emplace_back("appInfo", app_json(cat, app, r.app_id));
+    m.emplace_back("category", Json(nullptr));
+    m.emplace_back("productivityScore", Json(timeline_score(app, r)));
+    m.emplace_back("isIdle", Json(r.idle == 1));
+    m.emplace_back("title", Json(nullptr));
+    m.emplace_back("domain", opt(s, 5));
+    m.emplace_back("pageTitle", opt(s, 6));
+    return j;
+  });
+  if (!items.ok()) return std::move(items).take_error();
+  Json out(Json::value_t::array);
+  out.get_ref<Json::array_t&>() = std::move(*items);
   return out;
 }
 
@@ -394,7 +510,18 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
         bool rows = false;
       };
       std::vector<Cell> cells(static_cast<std::size_t>(last - first + 1) * 24);
-      auto st = report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
+      const bool digested = report_digest::visit(
+          conn, zone, *cat, zone.day_start(first), zone.day_start(last + 1),
+          [&](const report_digest::Slot& s) {
+            if (s.day < first || s.day > last) return;
+            auto& c = cells[static_cast<std::size_t>(s.day - first) * 24 + static_cast<std::size_t>(s.hour)];
+            c.rows = c.rows || s.rows > 0;
+            c.idle += s.idle_seconds;
+            add_slot_apps(*cat, s, c.active, c.focus, nullptr);
+          },
+          nullptr);
+      auto st = digested ? Status{}
+                         : report_scan::scan(conn, zone, zone.day_start(first), zone.day_start(last + 1), "", "",
                                   [&](const Row& r, Stmt&) {
                                     if (r.day < first || r.day > last) return;
                                     auto& c = cells[static_cast<std::size_t>(r.day - first) * 24 + r.hour];
@@ -471,7 +598,7 @@ Result<MonthlyReport> get_monthly_report(Database& db, std::int32_t year, std::u
   if (auto st = collect_span(conn, zone, *cat, first, last, fig); !st.ok()) return std::move(st).take_error();
   auto counts = range_counts(conn, first, last);
   if (!counts.ok()) return std::move(counts).take_error();
-  auto streak = conn.prepare("SELECT COALESCE(MAX(length), 0) FROM streaks");
+  auto streak = conn.cached("SELECT COALESCE(MAX(length), 0) FROM streaks");
   if (!streak.ok()) return std::move(streak).take_error();
   auto step = streak->step();
   if (!step.ok()) return std::move(step).take_error();
@@ -551,7 +678,7 @@ Result<std::vector<AppDayTrend>> get_app_weekly_trend(Database& db, std::string_
   // The application's index holds its rows in rowid order; no row of the
   // window has a smaller rowid than the first one the time index finds, so
   // that bound only skips older rows.
-  auto stmt = conn.prepare(
+  auto stmt = conn.cached(
       "SELECT ts_start, ts_end FROM activity_events WHERE app_id = ?1 AND idle = 0 AND ts_start >= ?2 AND rowid >= "
       "(SELECT MIN(rowid) FROM activity_events INDEXED BY idx_events_ts_start WHERE ts_start >= ?2)");
   if (!stmt.ok()) return std::move(stmt).take_error();

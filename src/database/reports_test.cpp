@@ -373,5 +373,38 @@ TEST_F(Reports, PageAndDomainStatistics) {
   EXPECT_EQ(error("get_domain_stats", {{"date", "2025-01-32"}}), "日期格式错误: input is out of range");
 }
 
+TEST_F(Reports, TimelineJsonEqualsTheRecordsByteForByte) {
+  ZoneGuard zone("Asia/Shanghai");
+  usual_apps();
+  exec("UPDATE apps SET icon_path = '/i/c.png', bundle_id = 'b', exe_path = 'C:\\x\"y', desktop_id = 'd' WHERE app_id = 'code'");
+  struct Case {
+    std::string start, end, app;
+    int idle;
+    const char* domain;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"2026-03-01T01:00:00+00:00", "2026-03-01T02:00:00+00:00", "code", 0, nullptr, nullptr},
+      {"2026-03-01T01:30:00.250+00:00", "2026-03-01T01:40:00.5Z", "chrome", 0, "a.com", "Tab \"q\"\n\x01"},
+      {"2026-03-01 03:00:00", "2026-03-01T04:00:00Z", "misc", 0, "", ""},      // other form, sorted in
+      {"2026-03-01T09:00:00+08:00", "bad", "term", 1, nullptr, "t"},             // unreadable end: now
+      {"2026-03-01T05:00:00+00:00", "2026-03-01T04:00:00+00:00", "code", 0, nullptr, nullptr},  // negative
+      {"2026-03-01T06:00:00Z", "2026-03-01T06:00:00Z", "code", 0, nullptr, nullptr},            // zero length
+      {"2026-03-01T07:00:00+00:00", "2026-03-01T07:05:00+00:00", "ghost", 0, nullptr, nullptr},  // no app row
+      {"2026-03-01T08:00:00+00:00", "2026-03-01T08:05:00+00:00", "ghost", 2, nullptr, nullptr},
+  };
+  exec("PRAGMA foreign_keys=OFF");
+  for (const auto& c : cases) event(c.start, c.end, c.app, c.idle, c.domain, c.title);
+  for (const char* day : {"2026-03-01", "2026-02-28", "2026-03-02"}) {
+    const Day d = report_time::parse_day(day).value();
+    auto items = get_timeline(*db_, d, SysTime(std::chrono::seconds(kNow)));
+    auto json = get_timeline_json(*db_, d, SysTime(std::chrono::seconds(kNow)));
+    ASSERT_TRUE(items.ok() && json.ok());
+    EXPECT_EQ(to_compact(*json), to_compact(to_json_list(*items))) << day;
+  }
+  EXPECT_EQ(to_compact(*get_timeline_json(*db_, report_time::parse_day("2026-03-01").value(), SysTime())).substr(0, 8),
+            "[{\"id\":\"");
+}
+
 }  // namespace
 }  // namespace dw

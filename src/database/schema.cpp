@@ -113,7 +113,50 @@ CREATE INDEX IF NOT EXISTS idx_events_ts_start ON activity_events(ts_start);
 CREATE INDEX IF NOT EXISTS idx_events_app_id ON activity_events(app_id);
 CREATE INDEX IF NOT EXISTS idx_events_date ON activity_events(date(ts_start));
 CREATE INDEX IF NOT EXISTS idx_ae_url_domain_date ON activity_events(url_domain, ts_start);
+-- Only the starts not written in the tracker's form (see report_scan.h): the
+-- reports read those from a wider text range than the rest.
+CREATE INDEX IF NOT EXISTS idx_events_other_start ON activity_events(ts_start) WHERE
+  NOT ((ts_start GLOB '????-??-??T[01]?:??:??*' OR ts_start GLOB '????-??-??T2[0-3]:??:??*') AND
+  (ts_start GLOB '*+00:00' OR ts_start GLOB '*Z'));
 DROP INDEX IF EXISTS idx_events_date_local;
+-- Report digests: per hour bucket of start texts, the figures of its events
+-- (see report_digest.h). Every write to an event drops the digests of the
+-- buckets it touches in the same statement, so a stored digest always matches
+-- the rows; a missing one is rebuilt when a report needs it.
+CREATE TABLE IF NOT EXISTS report_apps (
+  num INTEGER PRIMARY KEY,
+  app_id TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS report_buckets (
+  hour INTEGER PRIMARY KEY,
+  lo TEXT NOT NULL UNIQUE,
+  hi TEXT NOT NULL,
+  digest BLOB NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS report_buckets_event_insert BEFORE INSERT ON activity_events BEGIN
+  DELETE FROM report_buckets WHERE hour = (SELECT hour FROM report_buckets WHERE lo <= NEW.ts_start ORDER BY lo DESC LIMIT 1)
+    AND hi > NEW.ts_start;
+  DELETE FROM report_buckets
+    WHERE hour = (SELECT hour FROM report_buckets WHERE lo <= (SELECT ts_start FROM activity_events WHERE id = NEW.id)
+                  ORDER BY lo DESC LIMIT 1)
+    AND hi > (SELECT ts_start FROM activity_events WHERE id = NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS report_buckets_event_update AFTER UPDATE OF ts_start, ts_end, idle, app_id ON activity_events BEGIN
+  DELETE FROM report_buckets WHERE hour = (SELECT hour FROM report_buckets WHERE lo <= OLD.ts_start ORDER BY lo DESC LIMIT 1)
+    AND hi > OLD.ts_start;
+  DELETE FROM report_buckets WHERE hour = (SELECT hour FROM report_buckets WHERE lo <= NEW.ts_start ORDER BY lo DESC LIMIT 1)
+    AND hi > NEW.ts_start;
+END;
+CREATE TRIGGER IF NOT EXISTS report_buckets_event_delete AFTER DELETE ON activity_events BEGIN
+  DELETE FROM report_buckets WHERE hour = (SELECT hour FROM report_buckets WHERE lo <= OLD.ts_start ORDER BY lo DESC LIMIT 1)
+    AND hi > OLD.ts_start;
+END;
+CREATE TRIGGER IF NOT EXISTS report_apps_update AFTER UPDATE ON report_apps BEGIN
+  DELETE FROM report_buckets;
+END;
+CREATE TRIGGER IF NOT EXISTS report_apps_delete AFTER DELETE ON report_apps BEGIN
+  DELETE FROM report_buckets;
+END;
 CREATE TABLE IF NOT EXISTS goals (
   goal_id TEXT PRIMARY KEY,
   goal_type TEXT NOT NULL,

@@ -90,8 +90,8 @@ TEST(Schema, FreshFileHasEveryTableIndexAndSeedRow) {
   auto db = open_ok(dir.file());
   ASSERT_TRUE(db);
 
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 22);
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 11);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 24);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 12);
   EXPECT_EQ(rows(*db, "SELECT id, total, max_hold FROM protection_shields"),
             (std::vector<std::vector<std::string>>{{"main", "0", "2"}}));
   auto shield_time = rows(*db, "SELECT updated_at FROM protection_shields")[0][0];
@@ -202,7 +202,7 @@ TEST(Schema, OlderFileGainsMigratedColumnsAndLosesLocalDateIndex) {
   EXPECT_EQ(columns(*db, "focus_sessions").back(), "goal_id");
   EXPECT_EQ(columns(*db, "activity_events").back(), "page_title");
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name='idx_events_date_local'"), 0);
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 11);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 12);
 }
 
 TEST(Schema, DefaultRulesReturnWhenDeletedAndKeepUserEdits) {

@@ -28,7 +28,9 @@ ActivityEvent ActivityEvent::new_at(std::string app_id, bool idle, Timestamp at)
 Status update_event_end(Database& db, std::string_view event_id, Timestamp end) {
   std::string end_text = timestamp_stored_text(end);
   auto guard = db.lock();
-  auto stmt = guard->prepare("UPDATE activity_events SET ts_end = ?1 WHERE id = ?2");
+  // Kept prepared: this runs on every tick, and preparing it also compiles
+  // the report-digest triggers of the table.
+  auto stmt = guard->cached("UPDATE activity_events SET ts_end = ?1 WHERE id = ?2");
   if (!stmt.ok()) return std::move(stmt).take_error();
   return stmt->bind_all(end_text, event_id).run();
 }
@@ -37,7 +39,7 @@ Status insert_activity_event(Database& db, const ActivityEvent& e) {
   std::string start = timestamp_stored_text(e.ts_start);
   std::string end = timestamp_stored_text(e.ts_end);
   auto guard = db.lock();
-  auto stmt = guard->prepare(
+  auto stmt = guard->cached(
       "INSERT INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, "
       "input_active, idle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
   if (!stmt.ok()) return std::move(stmt).take_error();

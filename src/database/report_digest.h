@@ -1,0 +1,67 @@
+// Hourly digests of the recorded events, the fast path of the reports.
+//
+// An hour bucket is a range of start texts: for date D, bucket 0 runs from
+// "D" up to "DT01", bucket h from "DThh" up to the next hour's text, bucket 23
+// up to the next date. The buckets of consecutive dates tile the text line, so
+// the buckets of the dates of a report's text range hold exactly the rows the
+// report selects. A bucket's digest sums its events per 15-minute UTC slot of
+// their start (rows, idle seconds, active seconds per application, and the
+// seconds of events that end inside their slot by idle kind) and lists the
+// events that run past their slot. Categories are applied when reading, so a
+// rule or pin change needs no rebuild.
+//
+// Digests are exact by construction: triggers on `activity_events` drop the
+// digest of every bucket a write touches (schema.cpp), whoever writes. A
+// missing or unreadable digest is rebuilt from the rows and stored in the
+// transaction that read them. When the local zone does not move in whole
+// 15-minute steps around the slots in question, or the digests cannot be read
+// or built, `visit` answers false and the report reads the rows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "database/report_scan.h"
+
+namespace dw::report_digest {
+
+using report_time::Day;
+
+// Active seconds of one application in a slot; `app` is its catalogue index,
+// -1 when the application has no row.
+struct SlotApp {
+  int app = -1;
+  std::int64_t seconds = 0;
+};
+
+struct Slot {
+  std::int64_t start = 0;  // first instant of the slot
+  Day day = 0;             // local date and hour of every instant of the slot
+  int hour = 0;
+  std::int64_t rows = 0;          // events with a readable start
+  std::int64_t idle_seconds = 0;  // idle = 1, readable duration
+  // Seconds of the events (integer idle) that end inside their start slot,
+  // split into idle = 1 and any other integer.
+  std::int64_t clip_active = 0, clip_idle = 0;
+  std::span<const SlotApp> apps;  // idle = 0 with a readable duration
+};
+
+// An event with integer idle that runs past the end of its start slot.
+struct Overrun {
+  std::int64_t start = 0, end = 0;
+  bool idle = false;
+};
+
+// Reads the slots of every event whose start text lies in the text range of
+// the instants [from, to) (report_time::text_range); callers test the slot's
+// date. Overruns of those events are appended to `overruns` when given.
+// Answers false, having called nothing, when the digests cannot answer.
+bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog& cat, std::int64_t from,
+           std::int64_t to, const std::function<void(const Slot&)>& on_slot, std::vector<Overrun>* overruns);
+
+// Whether reports use the digests (on by default); tests compare both paths.
+void set_enabled(bool on);
+
+}  // namespace dw::report_digest

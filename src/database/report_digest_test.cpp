@@ -1,0 +1,266 @@
+// Every report computed from the digests must equal the same report computed
+// from the rows, whatever the stored texts, the zone and the writes since.
+#include "database/report_digest.h"
+
+#include <random>
+
+#include "database/export.h"
+#include "database/report_test_util.h"
+#include "database/reports.h"
+
+namespace dw {
+namespace {
+
+using testing::ZoneGuard;
+using report_time::Day;
+
+// The window of the generated events: around the spring changes of Berlin,
+// Havana (at midnight) and Lord Howe (half an hour).
+constexpr const char* kFirst = "2025-03-06";
+constexpr const char* kLast = "2025-04-08";
+
+struct DigestGuard {
+  ~DigestGuard() { report_digest::set_enabled(true); }
+};
+
+class ReportDigest : public testing::ReportDb {
+ protected:
+  void SetUp() override {
+    ReportDb::SetUp();
+    for (int i = 0; i < 8; ++i) app("app" + std::to_string(i), kProcess[i], "App " + std::to_string(i));
+    exec("INSERT INTO user_app_categories (app_id, category_id, created_at, updated_at) VALUES ('app5', 'cat_design', 'x', 'x')");
+  }
+
+  static constexpr const char* kProcess[8] = {"Code.exe", "chrome.exe", "Figma.exe", "Slack.exe",
+                                              "WINWORD.EXE", "tool5.exe", "Spotify.exe", "tool7.exe"};
+
+  // A start or end text for the instant, in one of the stored forms.
+  static std::string text_of(std::int64_t sec, int form) {
+    std::string t = report_time::format_stored(sec);  // YYYY-MM-DDTHH:MM:SS+00:00
+    switch (form) {
+      case 0: return t;
+      case 1: return t.substr(0, 19) + ".250+00:00";
+      case 2: return t.substr(0, 19) + ".9996Z";  // rounds up to the next second
+      case 3: return t.substr(0, 19) + "Z";
+      case 4: return report_time::format_stored(sec + 5 * 3600 + 1800).substr(0, 19) + "+05:30";
+      case 5: return report_time::format_stored(sec - 3 * 3600).substr(0, 19) + "-03:00";
+      case 6: return t.substr(0, 10) + " " + t.substr(11, 8);
+      case 7: return t.substr(0, 16);
+      case 8: return "not a time";
+      default: return t.substr(0, 10) + "T25:00:00";
+    }
+  }
+
+  // About 1,500 events in every form over the window, plus a few that cross
+  // midnights and whole days, or belong to an application without a row.
+  void generate(unsigned seed) {
+    std::mt19937 rng(seed);
+    const std::int64_t lo = Day(report_time::parse_day(kFirst).value()) * 86400LL - 86400;
+    const std::int64_t span = (Day(report_time::parse_day(kLast).value()) + 2) * 86400LL - lo;
+    exec("PRAGMA foreign_keys=OFF");
+    exec("BEGIN");
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 1500; ++i) {
+      const std::int64_t start = lo + static_cast<std::int64_t>(rng() % static_cast<unsigned>(span));
+      std::int64_t len;
+      switch (pick(10)) {
+        case 0: len = -pick(600); break;               // ends before it starts
+        case 1: len = 0; break;
+        case 2: len = 3600 + pick(30 * 3600); break;    // across hours and midnights
+        case 3: len = 900 - start % 900 + pick(3); break;  // just past its slot
+        default: len = 1 + pick(700);
+      }
+      const int start_form = pick(12) < 6 ? 0 : pick(10);
+      const int end_form = pick(12) < 8 ? 0 : pick(10);
+      const std::string app_id = pick(40) == 0 ? "ghost" : "app" + std::to_string(pick(8));
+      const int idle_kind = pick(20);
+      std::string idle = idle_kind < 15 ? "0" : idle_kind < 18 ? "1" : idle_kind == 18 ? "2" : "'x'";
+      exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES ('g" + std::to_string(i) + "', '" +
+           text_of(start, start_form) + "', '" + text_of(start + len, end_form) + "', '" + app_id + "', " + idle + ")");
+    }
+    exec("COMMIT");
+    exec("PRAGMA foreign_keys=ON");
+  }
+
+  // Every report of the window as text.
+  std::string reports() {
+    std::string out;
+    auto add = [&](const auto& r) {
+      ASSERT_TRUE(r.ok()) << r.error();
+      out += to_compact(to_json_list_or_one(*r));
+      out += '\n';
+    };
+    const Day first = report_time::parse_day(kFirst).value(), last = report_time::parse_day(kLast).value();
+    for (Day d = first - 1; d <= last + 1; ++d) {
+      add(summarize_day(*db_, d));
+      auto g = db_->lock();
+      auto t = get_day_totals(g.conn(), report_time::format_day(d));
+      EXPECT_TRUE(t.ok());
+      if (t.ok()) out += std::to_string(t->active_sec) + "/" + std::to_string(t->focus_sec) + "\n";
+    }
+    add(get_top_apps_for_day(*db_, first + 3, 5));
+    add(get_heatmap(*db_, first, last));
+    add(get_top_apps_by_dates(*db_, first, last, 10));
+    for (Day w = first; w <= last; w += 7) add(get_weekly_report(*db_, w));
+    add(get_monthly_report(*db_, 2025, 3));
+    add(get_custom_range_report(*db_, first + 2, last - 3, "a", "b"));
+    auto rows = get_export_rows(*db_, first, last);
+    EXPECT_TRUE(rows.ok());
+    if (rows.ok()) out += export_csv(*rows);
+    return out;
+  }
+
+  template <class T>
+  static Json to_json_list_or_one(const std::vector<T>& v) {
+    Json a = Json::array();
+    for (const auto& x : v) a.push_back(to_json(x));
+    return a;
+  }
+  template <class T>
+  static Json to_json_list_or_one(const T& v) {
+    return to_json(v);
+  }
+
+  // The first line where two report texts differ, for a readable failure.
+  static std::string first_difference(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const std::size_t from = i < 200 ? 0 : i - 200;
+    return "at " + std::to_string(i) + ":\n  " + a.substr(from, 400) + "\n  " + b.substr(from, 400);
+  }
+
+  // Reports from digests (built or stored) and from rows agree.
+  void expect_same(const std::string& what) {
+    DigestGuard restore;
+    report_digest::set_enabled(false);
+    const std::string rows = reports();
+    report_digest::set_enabled(true);
+    const std::string digests = reports();
+    EXPECT_TRUE(digests == rows) << what << " " << first_difference(digests, rows);
+    // Again from the digests the first pass stored.
+    const std::string stored = reports();
+    EXPECT_TRUE(stored == rows) << what << " (stored digests) " << first_difference(stored, rows);
+  }
+
+  std::int64_t count(const std::string& sql) {
+    auto g = db_->lock();
+    auto s = g->prepare(sql);
+    EXPECT_TRUE(s.ok());
+    auto st = s->step();
+    EXPECT_TRUE(st.ok() && *st);
+    return s->col_int(0);
+  }
+};
+
+TEST_F(ReportDigest, MatchesRowsInEveryZoneAndAfterEveryKindOfWrite) {
+  generate(7);
+  for (const char* tz : {"UTC", "Asia/Shanghai", "Europe/Berlin", "America/Havana", "Asia/Kathmandu",
+                         "Australia/Lord_Howe", "XXX-05:20"}) {
+    ZoneGuard zone(tz);
+    expect_same(tz);
+  }
+  ZoneGuard zone("Europe/Berlin");
+  EXPECT_GT(count("SELECT COUNT(*) FROM report_buckets"), 500);
+  struct Write {
+    const char* what;
+    std::string sql;
+  };
+  const std::vector<Write> writes = {
+      {"insert", "INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES "
+                 "('n1', '2025-03-20T10:05:00+00:00', '2025-03-20T10:40:00+00:00', 'app0', 0),"
+                 "('n2', '2025-03-20 23:59:00', '2025-03-21T01:00:00Z', 'app2', 1)"},
+      {"end moved", "UPDATE activity_events SET ts_end = '2025-03-29T23:30:00+00:00' WHERE id IN "
+                    "(SELECT id FROM activity_events WHERE ts_start LIKE '2025-03-29T2%' LIMIT 3)"},
+      {"start moved", "UPDATE activity_events SET ts_start = '2025-03-18T08:00:00+00:00' WHERE id IN "
+                      "(SELECT id FROM activity_events WHERE ts_start LIKE '2025-03-25%' LIMIT 3)"},
+      {"app changed", "UPDATE activity_events SET app_id = 'app4' WHERE id IN "
+                      "(SELECT id FROM activity_events WHERE ts_start LIKE '2025-03-1%' LIMIT 20)"},
+      {"idle changed", "UPDATE activity_events SET idle = 1 - idle WHERE idle IN (0, 1) AND ts_start LIKE '2025-03-22%'"},
+      {"insert or replace", "INSERT OR REPLACE INTO activity_events (id, ts_start, ts_end, app_id, idle) SELECT id, "
+                            "'2025-04-01T12:00:00+00:00', '2025-04-01T13:00:00+00:00', 'app1', 0 FROM activity_events "
+                            "WHERE ts_start LIKE '2025-03-27%' LIMIT 5"},
+      {"deleted", "DELETE FROM activity_events WHERE ts_start LIKE '2025-03-30%'"},
+      {"rule changed", "UPDATE rules SET enabled = 0 WHERE category_id = 'cat_dev'"},
+      {"pinned", "INSERT INTO user_app_categories (app_id, category_id, created_at, updated_at) VALUES "
+                 "('app6', 'cat_dev', 'x', 'x')"},
+      {"numbers edited", "UPDATE report_apps SET app_id = app_id || '?' WHERE num = 1"},
+      {"digests corrupted", "UPDATE report_buckets SET digest = X'0102030405' WHERE hour % 3 = 0"},
+      {"digests cut", "UPDATE report_buckets SET digest = substr(digest, 1, length(digest) - 1) WHERE hour % 5 = 0"},
+      {"digests of another type", "UPDATE report_buckets SET digest = 'text' WHERE hour % 7 = 0"},
+  };
+  for (const auto& w : writes) {
+    exec(w.sql);
+    expect_same(w.what);
+  }
+}
+
+TEST_F(ReportDigest, WritesDropOnlyTheDigestsTheyTouch) {
+  generate(11);
+  ZoneGuard zone("Asia/Shanghai");
+  ASSERT_TRUE(summarize_day(*db_, report_time::parse_day("2025-03-20").value()).ok());
+  const std::int64_t stored = count("SELECT COUNT(*) FROM report_buckets");
+  ASSERT_GT(stored, 24);
+  auto has = [&](const char* lo) { return count(std::string("SELECT COUNT(*) FROM report_buckets WHERE lo = '") + lo + "'"); };
+  ASSERT_EQ(has("2025-03-20T05"), 1);
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
+       "('t1', '2025-03-20T05:59:59.5+00:00', '2025-03-20T06:00:30+00:00', 'app0')");
+  EXPECT_EQ(has("2025-03-20T05"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), stored - 1);
+  // Blank-separated texts sort before "T" and belong to the date's first bucket.
+  ASSERT_EQ(has("2025-03-20"), 1);
+  exec("UPDATE activity_events SET ts_end = '2025-03-20T07:00:00Z' WHERE id = 't1'");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), stored - 1);
+  exec("UPDATE activity_events SET ts_start = '2025-03-20 23:00:00' WHERE id = 't1'");
+  EXPECT_EQ(has("2025-03-20"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), stored - 2);
+  // A write that leaves the digested columns alone keeps every digest.
+  exec("UPDATE activity_events SET url_domain = 'a.com' WHERE id = 't1'");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), stored - 2);
+  exec("DELETE FROM report_apps WHERE num = 1");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 0);
+}
+
+TEST_F(ReportDigest, ARangeOfDecadesDigestsOnlyTheRecordedHours) {
+  ZoneGuard zone("Europe/Berlin");
+  event("2025-03-20T10:00:00+00:00", "2025-03-20T10:30:00+00:00", "app0");
+  event("2025-03-22T08:00:00Z", "2025-03-22T09:00:00Z", "app2", 1);
+  const Day first = report_time::parse_day("1990-01-01").value(), last = report_time::parse_day("2060-12-31").value();
+  DigestGuard restore;
+  report_digest::set_enabled(false);
+  auto rows = get_custom_range_report(*db_, first, last, "a", "b");
+  report_digest::set_enabled(true);
+  auto digests = get_custom_range_report(*db_, first, last, "a", "b");
+  ASSERT_TRUE(rows.ok() && digests.ok());
+  EXPECT_EQ(to_compact(to_json(*digests)), to_compact(to_json(*rows)));
+  // From the bucket of the first start to that of the last: 10:00 of the
+  // 20th to 08:00 of the 22nd.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 14 + 24 + 9);
+  exec("DELETE FROM activity_events");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 14 + 24 + 9 - 2);
+  auto empty = get_custom_range_report(*db_, first, last, "a", "b");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->total_active_sec, 0u);
+  EXPECT_TRUE(empty->daily_breakdown.empty());
+}
+
+TEST_F(ReportDigest, DigestsThatCannotBeStoredStillAnswerAndLeaveNoTransaction) {
+  generate(3);
+  ZoneGuard zone("Asia/Kathmandu");
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON report_buckets BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+  expect_same("unstorable");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM report_apps"), 0);
+  auto g = db_->lock();
+  EXPECT_NE(sqlite3_get_autocommit(g->raw()), 0);
+  // Inside a caller's transaction the caller's writes stay.
+  ASSERT_TRUE(g->exec("BEGIN IMMEDIATE; INSERT INTO check_ins (date, is_valid, created_at) VALUES ('2025-03-20', 1, 'x')").ok());
+  auto totals = get_day_totals(g.conn(), "2025-03-20");
+  ASSERT_TRUE(totals.ok()) << totals.error();
+  ASSERT_TRUE(g->exec("COMMIT").ok());
+  auto s = g->prepare("SELECT COUNT(*) FROM check_ins");
+  ASSERT_TRUE(s.ok() && *s->step());
+  EXPECT_EQ(s->col_int(0), 1);
+}
+
+}  // namespace
+}  // namespace dw
