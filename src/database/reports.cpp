@@ -393,26 +393,23 @@ Result<std::vector<TopApp>> get_top_apps_by_dates(Database& db, Day first, Day l
 
 namespace {
 
-// The events of local date `day` the timeline shows (readable start, integer
-// idle, an id), in start text order, each turned into an item by `make(cat, row,
-// stmt)`; the statement's columns 4 to 6 are id, url_domain and page_title.
-template <class Item, class Make>
-Result<std::vector<Item>> timeline_items(Database& db, Day day, Make&& make) {
+// Visits the events of local date `day` the timeline shows (readable start,
+// integer idle, an id), in start text order, as `visit(cat, row, stmt)`; the
+// statement's columns 4 to 6 are id, url_domain and page_title.
+template <class Visit>
+Status visit_timeline(Database& db, Day day, Visit&& visit) {
   auto guard = db.lock();
   Conn& conn = guard.conn();
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
-  std::vector<Item> items;
-  auto st = report_scan::scan(
+  return report_scan::scan(
       conn, zone, zone.day_start(day), zone.day_start(day + 1), "id, url_domain, page_title", "",
       [&](const Row& r, Stmt& s) {
         if (r.day != day || r.idle == -1 || s.is_null(4)) return;
-        items.push_back(make(*cat, r, s));
+        visit(*cat, r, s);
       },
       true);
-  if (!st.ok()) return std::move(st).take_error();
-  return items;
 }
 
 // A timeline item's end: the stored end, or `now` when it is unreadable.
@@ -440,8 +437,9 @@ double timeline_score(const report_scan::AppEntry* a, const Row& r) {
 }  // namespace
 
 Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime now) {
-  return timeline_items<TimelineItem>(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
-    TimelineItem t;
+  std::vector<TimelineItem> items;
+  auto st = visit_timeline(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
+    TimelineItem& t = items.emplace_back();
     t.id = s.col_text(4);
     t.start = report_time::format_z(r.start);
     t.end = timeline_end(r, now);
@@ -450,50 +448,57 @@ Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime no
     t.is_idle = r.idle == 1;
     t.domain = s.col_opt_text(5);
     t.page_title = s.col_opt_text(6);
-    return t;
   });
+  if (!st.ok()) return std::move(st).take_error();
+  return items;
 }
 
 Result<Json> get_timeline_json(Database& db, Day day, SysTime now) {
-  // Each application's record is written once as text and repeated as a raw
-  // fragment: a day holds thousands of items but few applications.
-  std::vector<Json> known;
-  TextMap<Json> unknown;
-  auto app_json = [&](const Catalog& cat, const report_scan::AppEntry* a, std::string_view app_id) -> const Json& {
+  // The list is written straight as text: a day holds thousands of items, and
+  // a tree of them costs more to build and free than the query. Each
+  // application's record is written once and copied into its items.
+  std::vector<std::string> known;
+  TextMap<std::string> unknown;
+  auto app_text = [&](const Catalog& cat, const report_scan::AppEntry* a, std::string_view app_id) -> const std::string& {
     if (a) {
       if (known.empty()) known.resize(cat.apps.size());
-      Json& j = known[static_cast<std::size_t>(a->index)];
-      if (j.is_null()) j = raw_json(to_compact(to_json(timeline_app(cat, app_id))));
-      return j;
+      std::string& t = known[static_cast<std::size_t>(a->index)];
+      if (t.empty()) t = to_compact(to_json(timeline_app(cat, app_id)));
+      return t;
     }
     auto it = unknown.find(app_id);
-    if (it == unknown.end())
-      it = unknown.emplace(std::string(app_id), raw_json(to_compact(to_json(timeline_app(cat, app_id))))).first;
+    if (it == unknown.end()) it = unknown.emplace(std::string(app_id), to_compact(to_json(timeline_app(cat, app_id)))).first;
     return it->second;
   };
-  auto opt = [](Stmt& s, int col) { return s.is_null(col) ? Json(nullptr) : Json(s.col_text(col)); };
-  auto items = timeline_items<Json>(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
-    // The members of to_json(TimelineItem), in its order.
-    const auto* app = cat.find(r.app_id);
-    Json j(Json::value_t::object);
-    auto& m = static_cast<std::vector<std::pair<const std::string, Json>>&>(j.get_ref<Json::object_t&>());
-    m.reserve(10);
-    m.emplace_back("id", Json(s.col_text(4)));
-    m.emplace_back("start", Json(report_time::format_z(r.start)));
-    m.emplace_back("end", Json(timeline_end(r, now)));
-    m.emplace_back("appInfo", app_json(cat, app, r.app_id));
-    m.emplace_back("category", Json(nullptr));
-    m.emplace_back("productivityScore", Json(timeline_score(app, r)));
-    m.emplace_back("isIdle", Json(r.idle == 1));
-    m.emplace_back("title", Json(nullptr));
-    m.emplace_back("domain", opt(s, 5));
-    m.emplace_back("pageTitle", opt(s, 6));
-    return j;
+  auto opt = [](std::string& out, Stmt& s, int col) {
+    if (s.is_null(col)) out += "null";
+    else append_json_string(out, s.col_text(col));
+  };
+  std::string out = "[";
+  out.reserve(1 << 16);
+  // The members of to_json(TimelineItem), in its order.
+  auto st = visit_timeline(db, day, [&](const Catalog& cat, const Row& r, Stmt& s) {
+    if (out.size() > 1) out += ',';
+    out += "{\"id\":";
+    append_json_string(out, s.col_text(4));
+    out += ",\"start\":";
+    append_json_string(out, report_time::format_z(r.start));
+    out += ",\"end\":";
+    append_json_string(out, timeline_end(r, now));
+    out += ",\"appInfo\":";
+    out += app_text(cat, cat.find(r.app_id), r.app_id);
+    out += ",\"category\":null,\"productivityScore\":";
+    append_f64(out, timeline_score(cat.find(r.app_id), r));
+    out += r.idle == 1 ? ",\"isIdle\":true" : ",\"isIdle\":false";
+    out += ",\"title\":null,\"domain\":";
+    opt(out, s, 5);
+    out += ",\"pageTitle\":";
+    opt(out, s, 6);
+    out += '}';
   });
-  if (!items.ok()) return std::move(items).take_error();
-  Json out(Json::value_t::array);
-  out.get_ref<Json::array_t&>() = std::move(*items);
-  return out;
+  if (!st.ok()) return std::move(st).take_error();
+  out += ']';
+  return raw_json(out);
 }
 
 Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {

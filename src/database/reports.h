@@ -33,8 +33,9 @@ Result<std::vector<TopApp>> get_top_apps_for_day(Database& db, Day day, std::uin
 // Every event that started on local date `day`, in start order; an
 // unreadable end is shown as `now`.
 Result<std::vector<TimelineItem>> get_timeline(Database& db, Day day, SysTime now);
-// The same timeline as the command's JSON result, built without the records:
-// to_compact of it equals that of to_json_list(get_timeline(...)).
+// The same timeline as the command's JSON result, written as one raw JSON
+// text (see raw_json) without the records: to_compact of it equals that of
+// to_json_list(get_timeline(...)).
 Result<Json> get_timeline_json(Database& db, Day day, SysTime now);
 // Active and idle seconds per local date and local start hour, dates `first` to `last`.
 Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last);

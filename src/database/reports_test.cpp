@@ -241,7 +241,10 @@ TEST_F(Reports, TimelineAndHeatmap) {
   EXPECT_EQ(error("get_heatmap_data", {{"startDate", "2026-02-30"}, {"endDate", "bad"}}),
             "开始日期格式错误: input is out of range");
 
-  auto tl = call("get_timeline", {{"date", "2026-03-01"}});
+  // The command answers raw JSON text; read it back as a tree.
+  auto raw = call("get_timeline", {{"date", "2026-03-01"}});
+  ASSERT_TRUE(raw.ok());
+  auto tl = parse_json(to_compact(*raw));
   ASSERT_TRUE(tl.ok());
   ASSERT_EQ(tl->size(), 5u);
   EXPECT_EQ(to_compact((*tl)[0]),
