@@ -3,7 +3,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
 import { useAuthStore } from '@/stores/auth';
-import { CLEAR_MESSAGE_MS, DataTab } from './DataTab';
+import { CLEAR_MESSAGE_MS, DataTab, useDataTabState } from './DataTab';
 import { backupFileName, formatDatabaseSize, resolveExportRange } from './dataTab';
 
 describe('data tab helpers', () => {
@@ -24,6 +24,11 @@ describe('data tab helpers', () => {
     expect(backupFileName(today)).toBe('dayweaver-backup-2025-03-10.db');
   });
 });
+
+/** The tab with its state held outside it, as the settings frame holds it. */
+function FramedDataTab() {
+  return <DataTab state={useDataTabState()} />;
+}
 
 describe('DataTab', () => {
   let shell: ReturnType<typeof installFakeShell>;
@@ -61,7 +66,7 @@ describe('DataTab', () => {
   const calls = (cmd: string) => shell.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 
   it('shows the size and counts, and the restore card while signed in', async () => {
-    render(<DataTab />);
+    render(<FramedDataTab />);
     expect(screen.getByTestId('database-size').textContent).toBe('...');
     await waitFor(() => expect(screen.getByTestId('database-size').textContent).toBe('2.0 KB'));
     expect(screen.getByTestId('database-counts').textContent).toContain('· 12 events · 3 days tracked · 4 apps');
@@ -69,7 +74,7 @@ describe('DataTab', () => {
   });
 
   it('exports the chosen range and writes the file; a cancelled dialog writes nothing', async () => {
-    render(<DataTab />);
+    render(<FramedDataTab />);
     fireEvent.change(screen.getByTestId('export-range'), { target: { value: 'all' } });
     fireEvent.click(screen.getByTestId('export-json'));
     await waitFor(() => expect(screen.getByTestId('file-message').textContent).toBe('成功导出到: /tmp/out.csv'));
@@ -88,7 +93,7 @@ describe('DataTab', () => {
   });
 
   it('keeps the last custom date when a date field is emptied', async () => {
-    render(<DataTab />);
+    render(<FramedDataTab />);
     fireEvent.change(screen.getByTestId('export-range'), { target: { value: 'custom' } });
     fireEvent.change(screen.getByTestId('custom-start'), { target: { value: '2025-01-02' } });
     fireEvent.change(screen.getByTestId('custom-start'), { target: { value: '' } });
@@ -98,7 +103,7 @@ describe('DataTab', () => {
   });
 
   it('backs up to the chosen path and alerts a failure', async () => {
-    render(<DataTab />);
+    render(<FramedDataTab />);
     savePath = '/tmp/b.db';
     fireEvent.click(screen.getByTestId('backup-database'));
     await waitFor(() => expect(screen.getByTestId('file-message').textContent).toBe('Database backup successful: /tmp/b.db'));
@@ -109,7 +114,7 @@ describe('DataTab', () => {
   });
 
   it('clears after confirmation, refreshes the counts and drops the message later', async () => {
-    render(<DataTab />);
+    render(<FramedDataTab />);
     await waitFor(() => expect(screen.getByTestId('database-size').textContent).toBe('2.0 KB'));
     fireEvent.click(screen.getByTestId('clear-activity'));
     fireEvent.click(screen.getByTestId('clear-cancel'));

@@ -30,9 +30,13 @@ function saveDialog(defaultPath: string, filter: { name: string; extensions: str
   return invoke<string | null>('plugin:dialog|save', { options: { defaultPath, filters: [filter] } });
 }
 
-export function DataTab() {
+/**
+ * The data tab's state and actions. The settings frame holds them, so they last
+ * while the settings page is shown, across switches between its tabs, and an
+ * export or backup that is running finishes into them.
+ */
+export function useDataTabState() {
   const { t } = useTranslation();
-  const status = useAuthStore((s) => s.status);
   const [info, setInfo] = useState<DatabaseInfo | null>(null);
   const [range, setRange] = useState<ExportRange>('30d');
   const [customStart, setCustomStart] = useState(() => isoDate(subDays(new Date(), 30)));
@@ -54,12 +58,12 @@ export function DataTab() {
     }
   }, []);
 
-  useEffect(() => {
-    void loadInfo();
-    return () => {
+  useEffect(
+    () => () => {
       if (clearTimer.current !== null) window.clearTimeout(clearTimer.current);
-    };
-  }, [loadInfo]);
+    },
+    [],
+  );
 
   const backup = async () => {
     if (!isInDesktopShell()) return;
@@ -125,6 +129,26 @@ export function DataTab() {
   };
 
   const closeConfirm = useCallback(() => setPendingScope(null), []);
+
+  return {
+    info, range, setRange, customStart, setCustomStart, customEnd, setCustomEnd, exporting, backingUp, fileMessage,
+    pendingScope, setPendingScope, clearing, clearMessage, loadInfo, backup, exportAs, confirmClear, closeConfirm,
+  };
+}
+
+export type DataTabState = ReturnType<typeof useDataTabState>;
+
+export function DataTab({ state }: { state: DataTabState }) {
+  const { t } = useTranslation();
+  const status = useAuthStore((s) => s.status);
+  const {
+    info, range, setRange, customStart, setCustomStart, customEnd, setCustomEnd, exporting, backingUp, fileMessage,
+    pendingScope, setPendingScope, clearing, clearMessage, loadInfo, backup, exportAs, confirmClear, closeConfirm,
+  } = state;
+
+  useEffect(() => {
+    void loadInfo();
+  }, [loadInfo]);
 
   const clearScopeLabel = (scope: string | null) => {
     const key = { activity: 'clearActivity', gamification: 'clearGamification', all: 'clearAll' }[scope ?? ''];

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { useUiStore } from '@/stores/ui';
 import { installFakeShell } from '@/test/fakeShell';
@@ -48,5 +48,21 @@ describe('SettingsPage', () => {
     render(<SettingsPage />);
     await act(async () => {});
     expect(screen.getByTestId('permission-note').textContent).toContain('检查权限失败: probe failed');
+  });
+
+  it('keeps the data tab\'s choices while other tabs are shown', async () => {
+    shell = installFakeShell({
+      check_permissions: () => ({ accessibility: true, screen_recording: true, auto_start: false, platform: 'linux' }),
+      is_autostart_enabled: () => false,
+      get_database_info: () => ({ eventCount: 1, appCount: 1, dbSizeBytes: 4096, oldestEvent: null, newestEvent: null }),
+    });
+    useUiStore.setState({ settingsTab: 'data' });
+    render(<SettingsPage />);
+    await act(async () => {});
+    fireEvent.change(screen.getByTestId('export-range'), { target: { value: '7d' } });
+    fireEvent.click(screen.getByTestId('settings-menu-general'));
+    expect(shown()).toEqual(['settings-tab-general']);
+    fireEvent.click(screen.getByTestId('settings-menu-data'));
+    expect((screen.getByTestId('export-range') as HTMLSelectElement).value).toBe('7d');
   });
 });

@@ -11,7 +11,7 @@ import { legalDocument } from '@/account/legalDocuments';
 import { FocusSettingsTab } from '@/focus/FocusSettingsTab';
 import { AboutTab } from './AboutTab';
 import { CategoriesTab } from './CategoriesTab';
-import { DataTab } from './DataTab';
+import { DataTab, useDataTabState } from './DataTab';
 import { GeneralTab } from './GeneralTab';
 import { PermissionsTab } from './PermissionsTab';
 import { PrivacyTab } from './PrivacyTab';
@@ -177,6 +177,7 @@ export function SettingsPage() {
   const setSettingsTab = useUiStore((s) => s.setSettingsTab);
   const [tab, setTab] = useState<string>(() => useUiStore.getState().settingsTab ?? 'account');
   const frame = useSettingsFrame();
+  const dataTab = useDataTabState();
   const [uploading, setUploading] = useState(false);
   const [avatarError, setAvatarError] = useState<string | null>(null);
   const [signingOut, setSigningOut] = useState(false);
@@ -212,7 +213,7 @@ export function SettingsPage() {
       content = <FocusSettingsTab />;
       break;
     case 'data':
-      content = <DataTab />;
+      content = <DataTab state={dataTab} />;
       break;
     case 'permissions':
       content = <PermissionsTab frame={frame} />;
