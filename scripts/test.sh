@@ -26,15 +26,20 @@ count_ctest() { # log file -> "passed failed"
   echo "$(( ${total:-0} - ${fail:-0} )) ${fail:-0}"
 }
 
+# CI runs no debugger: the main build goes without debug information and the
+# sanitizer build keeps line tables for its reports.
+MAIN_DEBUG_INFO="" ASAN_DEBUG_INFO=""
+if [ "${CI:-}" = true ]; then MAIN_DEBUG_INFO="-g0" ASAN_DEBUG_INFO="-g1"; fi
+
 echo "== build"
-if ! scripts/build.sh; then echo "build failed"; exit 1; fi
+if ! CMAKE_ARGS="${CMAKE_ARGS:-} -DDAYWEAVER_DEBUG_INFO=$MAIN_DEBUG_INFO" scripts/build.sh; then echo "build failed"; exit 1; fi
 
 echo "== native tests"
 (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300) 2>&1 | tee /tmp/dw-ctest.log
 rc=${PIPESTATUS[0]}; read -r p f < <(count_ctest /tmp/dw-ctest.log); tally "native tests" "$rc" "$p" "$f"
 
 echo "== native tests under address and undefined-behaviour sanitizers"
-if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDAYWEAVER_SANITIZE=ON -DDAYWEAVER_GUI=OFF >/dev/null \
+if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDAYWEAVER_SANITIZE=ON -DDAYWEAVER_GUI=OFF -DDAYWEAVER_DEBUG_INFO="$ASAN_DEBUG_INFO" >/dev/null \
    && cmake --build build-asan -j "$(nproc)" --target dayweaver_tests; then
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" --timeout 600 -L unit) 2>&1 | tee /tmp/dw-asan.log
   rc=${PIPESTATUS[0]}; read -r p f < <(count_ctest /tmp/dw-asan.log); tally "sanitizer tests" "$rc" "$p" "$f"

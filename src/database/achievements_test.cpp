@@ -119,8 +119,12 @@ TEST_F(AchievementsTest, ProgressOnlyRisesAndUnlockingTwiceAnnouncesOnce) {
   ASSERT_TRUE(listed.ok());
   ASSERT_EQ(listed->size(), 99u);
   for (const auto& s : *listed) {
-    if (s.achievement.achievement_id == "ach_focus_1h") EXPECT_EQ(s.progress, -5);
-    if (s.achievement.achievement_id == "ach_first_day") EXPECT_EQ(s.progress, 99);
+    if (s.achievement.achievement_id == "ach_focus_1h") {
+      EXPECT_EQ(s.progress, -5);
+    }
+    if (s.achievement.achievement_id == "ach_first_day") {
+      EXPECT_EQ(s.progress, 99);
+    }
     EXPECT_FALSE(s.unlocked);
     EXPECT_FALSE(s.unlocked_at.has_value());
   }

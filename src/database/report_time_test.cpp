@@ -39,7 +39,9 @@ TEST(ReportTime, StoredTextsReadAsSqliteReadsThem) {
     auto ours = parse_stored_time(t);
     auto theirs = sq.text("SELECT strftime('%s', ?1)", t);
     ASSERT_EQ(ours.has_value(), theirs.has_value()) << t;
-    if (ours) EXPECT_EQ(std::to_string(ours->sec), *theirs) << t;
+    if (ours) {
+      EXPECT_EQ(std::to_string(ours->sec), *theirs) << t;
+    }
   }
 }
 

@@ -111,7 +111,9 @@ TEST_F(FocusSteps, StrictnessTable) {
     tick_after(61s);
     EXPECT_EQ(interruptions(), 2);
     EXPECT_EQ(minimized.size(), c.minimizes ? 3u : 0u);
-    if (c.minimizes) EXPECT_EQ(minimized[0], 77u);  // the sampled window
+    if (c.minimizes) {
+      EXPECT_EQ(minimized[0], 77u);  // the sampled window
+    }
   }
 }
 
