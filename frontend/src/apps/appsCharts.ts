@@ -40,6 +40,9 @@ export function categoryRingOption(
           edgeDistance: 4,
           overflow: 'break',
         },
+        // Labels stay where their slices put them; one that would cover another is left out
+        // (the tooltip still names every slice).
+        labelLayout: { hideOverlap: true },
         data: items.map((c, i) => ({
           name: nameOf(c),
           value: c.totalSeconds,

@@ -11,6 +11,7 @@ import {
   TooltipComponent,
   VisualMapComponent,
 } from 'echarts/components';
+import { LabelLayout } from 'echarts/features';
 import { CanvasRenderer } from 'echarts/renderers';
 import type { EChartsCoreOption, ECharts } from 'echarts/core';
 import { cn } from '@/lib/utils';
@@ -18,7 +19,7 @@ import { cn } from '@/lib/utils';
 echarts.use([
   BarChart, CustomChart, HeatmapChart, LineChart, PieChart, ScatterChart,
   CalendarComponent, DataZoomComponent, GridComponent, LegendComponent, MarkLineComponent, TitleComponent,
-  TooltipComponent, VisualMapComponent, CanvasRenderer,
+  TooltipComponent, VisualMapComponent, LabelLayout, CanvasRenderer,
 ]);
 
 export type ChartOption = EChartsCoreOption;
