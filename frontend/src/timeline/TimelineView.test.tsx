@@ -4,7 +4,7 @@ import { addDays, format } from 'date-fns';
 import i18n from '@/i18n';
 import { useUiStore } from '@/stores/ui';
 import { installFakeShell } from '@/test/fakeShell';
-import { TimelineView } from './TimelineView';
+import { ROWS_STEP, TimelineView } from './TimelineView';
 import type { TimelineItem } from './types';
 
 const today = new Date();
@@ -44,6 +44,26 @@ describe('TimelineView', () => {
     await act(async () => pending.get(key(today))?.([item('t1', today, '09:00:00', '09:30:00', 'today')]));
     await act(async () => pending.get(key(yesterday))?.([item('y1', yesterday, '10:00:00', '10:30:00', 'yesterday')]));
     expect(screen.getAllByTestId('timeline-event').map((e) => e.textContent)).toEqual([expect.stringContaining('TODAY')]);
+  });
+
+  it('builds a long list as it is scrolled, latest first', async () => {
+    const count = ROWS_STEP * 2 + 10;
+    const items = Array.from({ length: count }, (_, i) => {
+      const at = (m: number) => `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}:00`;
+      return item(`e${i}`, today, at(i * 2), at(i * 2 + 1), `app${i}`);
+    });
+    shell = installFakeShell({ get_timeline: () => items });
+    render(<TimelineView />);
+    await act(async () => {});
+    const rows = () => screen.getAllByTestId('timeline-event');
+    expect(rows()).toHaveLength(ROWS_STEP);
+    expect(rows()[0].textContent).toContain(`APP${count - 1}`);
+    const list = rows()[0].closest('ul')!.parentElement!;
+    fireEvent.scroll(list);
+    expect(rows()).toHaveLength(ROWS_STEP * 2);
+    fireEvent.scroll(list);
+    expect(rows()).toHaveLength(count);
+    expect(rows()[count - 1].textContent).toContain('APP0');
   });
 
   it('shows empty states and keeps the previous list when a load fails', async () => {

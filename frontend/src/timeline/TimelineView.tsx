@@ -74,6 +74,9 @@ function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; load
   return { events: loaded.events, eventsDate: loaded.date, loading };
 }
 
+/** Rows of the detail list built at first, and added each time its end comes near. */
+export const ROWS_STEP = 100;
+
 export function TimelineView() {
   const { t, i18n } = useTranslation();
   const theme = useUiStore((s) => s.theme);
@@ -103,6 +106,14 @@ export function TimelineView() {
   );
   const hours = useMemo(() => hourlyAggregation(events), [events]);
   const latestFirst = useMemo(() => [...events].reverse(), [events]);
+  // A busy day holds thousands of events; the list is built as it is scrolled
+  // rather than all at once, which took seconds.
+  const [rowsShown, setRowsShown] = useState(ROWS_STEP);
+  useEffect(() => setRowsShown(ROWS_STEP), [events]);
+  const onListScroll = useCallback((e: React.UIEvent<HTMLDivElement>) => {
+    const el = e.currentTarget;
+    if (el.scrollTop + el.clientHeight >= el.scrollHeight - 600) setRowsShown((n) => n + ROWS_STEP);
+  }, []);
 
   const closeFullscreen = useCallback(() => setFullscreen(false), []);
   useEffect(() => {
@@ -155,10 +166,10 @@ export function TimelineView() {
           ) : events.length === 0 ? (
             <EmptyState size="sm" icon={Clock} title={t('timeline.noActivityRecord')} description={t('timeline.noActivityHint')} />
           ) : (
-            <div className="h-[430px] overflow-y-auto pr-1">
+            <div className="h-[430px] overflow-y-auto pr-1" onScroll={mode === 'segments' ? onListScroll : undefined}>
               {mode === 'segments' ? (
                 <ul className="flex flex-col gap-2">
-                  {latestFirst.map((item) => {
+                  {latestFirst.slice(0, rowsShown).map((item) => {
                     const open = expanded === item.id;
                     const name = item.appInfo.displayName || item.appInfo.processName;
                     const seconds = Math.floor((new Date(item.end).getTime() - new Date(item.start).getTime()) / 1000);

@@ -189,6 +189,14 @@ int main(int argc, char** argv) {
   const std::string token = random_token();
 
   httplib::Server server;
+  // The HTTP library answers a browser's "br" with brotli at its slowest
+  // quality: seconds for a day's timeline or the script bundle. Loopback needs
+  // no compression, so the requests' encodings are dropped before routing (the
+  // request object is the server's own, not const).
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.set_payload_max_length(64ull << 20);
 
   server.Post("/invoke", [&](const httplib::Request& req, httplib::Response& res) {
