@@ -86,7 +86,7 @@ export function Sidebar() {
       className={cn('surface relative m-3 mr-0 flex shrink-0 flex-col gap-4 p-4', !dragging && 'transition-[width] duration-300 ease-out')}
       style={{ width: collapsed ? SIDEBAR_COLLAPSED : width }}
     >
-      <div className="flex items-center gap-3">
+      <div className="flex shrink-0 items-center gap-3">
         <div className="relative h-12 w-12 shrink-0">
           <img src="/logo.png" alt="Dayweaver" className="h-12 w-12 rounded-xl" />
           {s.trackingStatus.isTracking && (
@@ -97,7 +97,7 @@ export function Sidebar() {
       </div>
 
       {!collapsed && (
-        <div className="rounded-2xl border border-border/50 bg-background/40 p-3">
+        <div className="shrink-0 rounded-2xl border border-border/50 bg-background/40 p-3">
           <div className="flex items-baseline justify-between text-sm">
             <span className="text-muted-foreground">{t('common.today')}</span>
             <span className="font-semibold" data-testid="today-total">{formatDuration(total)}</span>
@@ -115,7 +115,8 @@ export function Sidebar() {
         </div>
       )}
 
-      <nav className="flex flex-col gap-1">
+      {/* In a low window the entries scroll, so the controls and settings below stay in reach. */}
+      <nav className="-mx-1 flex min-h-0 flex-col gap-1 overflow-y-auto px-1">
         {NAV_ENTRIES.map(({ key, label, icon: Icon }) => {
           const active = s.currentView === key;
           const button = (
@@ -145,9 +146,9 @@ export function Sidebar() {
         })}
       </nav>
 
-      <div className="border-t border-border/50" />
+      <div className="shrink-0 border-t border-border/50" />
 
-      <div className={cn('flex gap-2', collapsed && 'flex-col items-center')}>
+      <div className={cn('flex shrink-0 gap-2', collapsed && 'flex-col items-center')}>
         {iconButton(
           s.theme === 'dark' ? t('nav.switchToLight') : t('nav.switchToDark'),
           () => s.setTheme(s.theme === 'dark' ? 'light' : 'dark'),
@@ -177,7 +178,7 @@ export function Sidebar() {
           s.setCurrentView('settings');
         }}
         className={cn(
-          'mt-auto flex items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground',
+          'mt-auto flex shrink-0 items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground',
           s.currentView === 'settings' && 'bg-primary/15 text-primary',
           collapsed && 'h-11 w-11 justify-center px-0',
         )}
