@@ -20,18 +20,7 @@ sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed',
 
 # The local web service on the address the application was built with, and an
 # account registered with the code it prints.
-svc_url=$(grep -oE 'DAYWEAVER_WEB_SERVICE_URL:STRING=.*' "$DW_ROOT/${BUILD_DIR:-build}/CMakeCache.txt" | cut -d= -f2)
-svc_port=${svc_url##*:}
-mkdir -p "$HOME/service"
-"$DW_ROOT/${BUILD_DIR:-build}/service/dayweaver-service" --port "$svc_port" --data "$HOME/service" >"$HOME/service.out" 2>&1 &
-SVC_PID=$!
-trap 'kill $SVC_PID 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do grep -q "listening on" "$HOME/service.out" && break; sleep 0.1; done
-post() { curl -s -o /dev/null -w '%{http_code}' -X POST "$svc_url$1" -H 'Content-Type: application/json' -d "$2"; }
-post /api/verification/send '{"email":"tester@example.com","type":"register"}' >/dev/null
-code=$(grep -oE 'verification code for tester@example.com \(register\): [0-9]{6}' "$HOME/service.out" | tail -n1 | grep -oE '[0-9]{6}$')
-check "the test account is registered" test "$(post /api/desktop/auth/register \
-  "{\"email\":\"tester@example.com\",\"password\":\"tester-password\",\"name\":\"Tester\",\"verificationCode\":\"$code\"}")" = 200
+start_service_with_account
 
 start_app
 check "the second start completes" wait_for_log "Dayweaver 启动成功"
