@@ -5,6 +5,23 @@
 #ifndef DAYWEAVER_WEB_SERVICE_URL
 #define DAYWEAVER_WEB_SERVICE_URL "http://127.0.0.1:18760"
 #endif
+// Release settings, chosen when the program is built: the version, where the
+// update manifest is published and the public half of the key that signs the
+// releases. The key below is a placeholder whose private half nobody holds, so
+// a build without its own key verifies no update at all.
+#ifndef DAYWEAVER_APP_VERSION
+#define DAYWEAVER_APP_VERSION "0.1.72"
+#endif
+#ifndef DAYWEAVER_UPDATE_ENDPOINT
+#define DAYWEAVER_UPDATE_ENDPOINT ""
+#endif
+#ifndef DAYWEAVER_UPDATE_PUBKEY
+#define DAYWEAVER_UPDATE_PUBKEY                                                                                         \
+  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMDBFNzJDQzlFMDg2MTBFRgpSV1R2RUliZ3lTem5BSHRHNG5EeEFINlpnazhr" \
+  "cVpsSDJhRXVFTnp6TEVVVFBSZDhxS1dYdlpaMAo="
+#endif
+
+#include <cstdio>
 
 namespace dw::config {
 namespace {
@@ -12,7 +29,6 @@ namespace {
 // Hosts of the product; the web-service address itself is a configure-time
 // setting so that a development build talks to the local stand-in service.
 constexpr const char* kProductDomain = "dayweaver.app";
-constexpr const char* kDownloadHost = "https://download.dayweaver.app";
 constexpr const char* kFaviconServiceA = "https://www.google.com";
 constexpr const char* kFaviconServiceB = "https://icons.duckduckgo.com";
 constexpr const char* kStaticHost = "https://*.dayweaver-static.app";
@@ -40,7 +56,9 @@ std::string app_origin() { return std::string(kAppScheme) + "://" + kAppHost; }
 
 AppConfig app_config() {
   AppConfig c;
-  c.identity = Identity{"Dayweaver", "0.1.72", 0, 1, 72, "com.dayweaver.desktop", "时间追踪与效率管理应用", "dayweaver"};
+  c.identity = Identity{"Dayweaver", DAYWEAVER_APP_VERSION, 0, 0, 0, "com.dayweaver.desktop", "时间追踪与效率管理应用", "dayweaver"};
+  std::sscanf(DAYWEAVER_APP_VERSION, "%d.%d.%d", &c.identity.version_major, &c.identity.version_minor,
+              &c.identity.version_patch);
 
   WindowConfig& w = c.window;
   w.label = "main";
@@ -68,10 +86,11 @@ AppConfig app_config() {
   pattern += ")$";
   c.shell_open_pattern = pattern;
 
-  c.updater.endpoints = {std::string(kDownloadHost) + "/latest.json"};
-  c.updater.pubkey =
-      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMDBFNzJDQzlFMDg2MTBFRgpSV1R2RUliZ3lTem5BSHRHNG5EeEFINlpnazhr"
-      "cVpsSDJhRXVFTnp6TEVVVFBSZDhxS1dYdlpaMAo=";
+  // Without an address of its own, a build asks the web service it talks to,
+  // which publishes the releases it was given (the local stand-in included).
+  const std::string endpoint = DAYWEAVER_UPDATE_ENDPOINT;
+  c.updater.endpoints = {endpoint.empty() ? c.web_service_url + "/latest.json" : endpoint};
+  c.updater.pubkey = DAYWEAVER_UPDATE_PUBKEY;
   c.updater.dialog = false;
   return c;
 }

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "insight.h"
+#include "releases.h"
 #include "sync_store.h"
 
 namespace dws {
@@ -607,6 +608,7 @@ void install_routes(Service& s) {
   add_route(s, "GET", "/api/sync/devices", sync_devices);
   add_route(s, "GET", "/api/sync/data", sync_data);
   s.http.Get(R"(/avatars/([0-9a-f]{32}))", [&s](const Request& req, Response& res) { serve_avatar(s, req, res); });
+  install_release_routes(s);
 
   s.http.set_pre_routing_handler([&s](const Request& req, Response& res) {
     if (req.method != "OPTIONS") return httplib::Server::HandlerResponse::Unhandled;

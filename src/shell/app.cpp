@@ -22,6 +22,7 @@
 #include "platform/linux/desktop.h"
 #include "shell/context.h"
 #include "shell/host.h"
+#include "shell/updater.h"
 #include "tracker/tracker_state.h"
 
 namespace dw {
@@ -147,6 +148,9 @@ Status setup_app(bool start_minimized) {
 
   // A combination another program holds leaves the application without it.
   (void)lb::register_focus_shortcut(on_focus_shortcut);
+  // The release that was current before this one is kept until this one has
+  // started; now it can go.
+  if (auto layout = shell::find_install_layout(options.exe_path); layout.ok()) shell::remove_previous_versions(*layout);
   log::info(log::kApp, "Dayweaver 启动成功");
   return {};
 }
@@ -197,7 +201,9 @@ int run(int argc, char** argv) {
 
   const int code = shell::host_run();
   g_app->tray_refresh.request_stop();
-  if (shell::host_restart_requested()) execv("/proc/self/exe", argv);
+  // The exit request above wrote this run's normal-exit record, so the started
+  // program (after an update, the new release) does not report it interrupted.
+  if (shell::host_restart_requested()) execv(shell::host_relaunch_executable().c_str(), argv);
   return code;
 }
 

@@ -352,6 +352,14 @@ void host_create(const Context& ctx, HostHooks hooks) {
     host_request_exit(0);
   };
   g->module_host.exit = [](int code) { host_request_exit(code); };
+  g->module_host.emit = emit_event;
+  UpdaterSettings updates;
+  updates.endpoints = ctx.config.updater.endpoints;
+  updates.pubkey = ctx.config.updater.pubkey;
+  updates.current_version = ctx.config.identity.version;
+  std::error_code exe_error;
+  updates.executable = fs::read_symlink("/proc/self/exe", exe_error);
+  g->module_host.updater = std::make_shared<Updater>(std::move(updates));
 
   // The web view keeps its local storage between runs (the front end's
   // preferences live there), in the application's own folders.
@@ -519,5 +527,10 @@ void host_request_exit(int code) {
 }
 
 bool host_restart_requested() { return g && g->restart; }
+
+fs::path host_relaunch_executable() {
+  auto installed = g && g->module_host.updater ? g->module_host.updater->relaunch_target() : std::nullopt;
+  return installed ? *installed : fs::path("/proc/self/exe");
+}
 
 }  // namespace dw::shell

@@ -55,5 +55,7 @@ int host_run();
 void host_request_exit(int code);
 // Whether the page asked to restart the process once the loop has ended.
 bool host_restart_requested();
+// What a restart starts: the release an update installed, else this program.
+std::filesystem::path host_relaunch_executable();
 
 }  // namespace dw::shell

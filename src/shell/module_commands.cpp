@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace dw::shell {
 
@@ -63,6 +64,27 @@ void write_text_file(ModuleState& state, std::string_view cmd, const Json& args,
   reply(true, nullptr);
 }
 
+// Check, download and install take seconds to minutes: they answer from a
+// thread of their own. Download events go to the page as "updater://download".
+void run_updater_command(const ModuleHost& host, std::string_view cmd, const Json& args, const Reply& reply) {
+  const std::string* version_arg = text_member(args, "version");
+  std::string version = version_arg ? *version_arg : std::string();
+  std::string name(cmd.substr(cmd.find('|') + 1));
+  std::thread([updater = host.updater, emit = host.emit, name, version, reply] {
+    auto on_event = [&emit](const DownloadEvent& e) {
+      if (emit) emit("updater://download", download_event_json(e));
+    };
+    if (name == "check") {
+      auto found = updater->check();
+      return found.ok() ? reply(true, *found) : reply(false, found.error());
+    }
+    Status done = name == "download"  ? updater->download(version, on_event)
+                  : name == "install" ? updater->install(version)
+                                      : updater->download_and_install(version, on_event);
+    done.ok() ? reply(true, nullptr) : reply(false, done.error());
+  }).detach();
+}
+
 }  // namespace
 
 void run_module_command(const Context& ctx, ModuleState& state, const ModuleHost& host, std::string_view cmd,
@@ -117,6 +139,9 @@ void run_module_command(const Context& ctx, ModuleState& state, const ModuleHost
     if (host.exit) host.exit(c);
     return;
   }
+  if (host.updater && (cmd == "plugin:updater|check" || cmd == "plugin:updater|download" ||
+                       cmd == "plugin:updater|install" || cmd == "plugin:updater|download_and_install"))
+    return run_updater_command(host, cmd, args, reply);
   reply(false, "Command " + std::string(cmd) + " not found");
 }
 

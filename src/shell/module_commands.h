@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "core/json.h"
 #include "shell/context.h"
 #include "shell/local_files.h"
+#include "shell/updater.h"
 
 namespace dw::shell {
 
@@ -27,6 +29,10 @@ struct ModuleHost {
   std::function<void(const Json& options, std::function<void(std::optional<std::string>)> done)> save_dialog;
   std::function<void()> restart;
   std::function<void(int code)> exit;
+  // Sends an event to the page's listeners (any thread).
+  std::function<void(const std::string& event, const std::string& payload_json)> emit;
+  // The self-update module; its commands run on a thread of their own.
+  std::shared_ptr<Updater> updater;
 };
 
 // What the page has registered: event listeners (cleared on each page load)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace dw::shell {
@@ -125,6 +127,33 @@ TEST_F(ModuleCommands, ListenersFollowThePage) {
   (void)run("plugin:event|listen", {{"event", "navigate"}, {"handler", 4}});
   state.page_loaded();
   EXPECT_FALSE(state.has_listener("navigate"));
+}
+
+TEST_F(ModuleCommands, UpdaterCommandsAnswerFromAThreadOfTheirOwn) {
+  EXPECT_EQ(run("plugin:updater|check", Json::object()).payload, "Command plugin:updater|check not found");
+
+  UpdaterSettings settings;
+  settings.endpoints = {"http://127.0.0.1:1/latest.json"};  // nothing listens there
+  settings.current_version = "0.1.72";
+  settings.manifest.connect_timeout_sec = 2;
+  host.updater = std::make_shared<Updater>(settings);
+  auto answer = [this](std::string_view cmd, Json args) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto count = std::make_shared<std::atomic<int>>(0);
+    run_module_command(ctx, state, host, cmd, args, [promise, count](bool ok, Json payload) {
+      if (++*count == 1) promise->set_value(Answer{1, ok, std::move(payload)});
+    });
+    auto future = promise->get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    return future.get();
+  };
+  auto check = answer("plugin:updater|check", Json::object());
+  EXPECT_FALSE(check.ok);
+  EXPECT_EQ(check.payload.get<std::string>().rfind("cannot fetch the release manifest from http://127.0.0.1:1/", 0), 0u)
+      << check.payload;
+  auto install = answer("plugin:updater|download_and_install", {{"version", "0.1.73"}});
+  EXPECT_FALSE(install.ok);
+  EXPECT_EQ(install.payload, "no update was offered: check for updates first");
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// Throwaway minisign key pairs and signatures made by the minisign tool while
+// the tests run, and a small file toolbox for the update tests.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace dw::shell::testing_util {
+
+inline bool have_minisign() { return std::system("minisign -v >/dev/null 2>&1") == 0; }
+
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void write_file(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline int sh(const std::string& command) { return std::system(command.c_str()); }
+
+// A key pair without a password in dir: <name>.pub, <name>.key.
+inline void make_key(const std::filesystem::path& dir, const std::string& name) {
+  sh("minisign -G -W -f -p '" + (dir / (name + ".pub")).string() + "' -s '" + (dir / (name + ".key")).string() +
+     "' >/dev/null 2>&1");
+}
+
+// Signs file with the key; legacy gives the "Ed" form, else the prehashed "ED".
+inline std::string sign(const std::filesystem::path& dir, const std::string& key, const std::filesystem::path& file,
+                        const std::string& trusted, bool legacy = false) {
+  const std::filesystem::path sig = file.string() + ".minisig";
+  sh("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + (dir / (key + ".key")).string() + "' -m '" +
+     file.string() + "' -x '" + sig.string() + "' -t '" + trusted + "' >/dev/null 2>&1");
+  return read_file(sig);
+}
+
+inline std::string base64(const std::string& bytes) {
+  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+    out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    unsigned v = (unsigned char)bytes[i] << 16;
+    out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+    out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
+  }
+  return out;
+}
+
+inline std::filesystem::path fresh_dir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace dw::shell::testing_util
