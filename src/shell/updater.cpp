@@ -161,8 +161,11 @@ Result<Release> read_manifest(std::string_view text, std::string_view platform) 
   auto signature = text_field(*source, "signature", false);
   if (!url.ok()) return std::move(url).take_error();
   if (!signature.ok()) return std::move(signature).take_error();
-  if (url->empty() || signature->empty())
+  // A manifest without a package for this platform is still read: it is only
+  // a failure when its release is newer than the running one.
+  if (url->empty() != signature->empty())
     return err("the release manifest has no package for " + std::string(platform));
+  r.platform = std::string(platform);
   r.url = *url;
   r.signature = *signature;
   r.manifest = std::move(*parsed);
@@ -177,6 +180,7 @@ Result<Json> update_answer(const Release& release, std::string_view current_vers
   // An older or equal release is never offered: the manifest is not signed,
   // so a stale or forged one must not roll the application back.
   if (compare_semver(*offered, *current) <= 0) return Json(nullptr);
+  if (release.url.empty()) return err("the release manifest has no package for " + release.platform);
   Json out = Json::object();
   out["available"] = true;
   out["currentVersion"] = std::string(current_version);

@@ -46,14 +46,17 @@ struct Release {
   std::string pub_date;
   std::string url;
   std::string signature;  // base64 of the minisign signature file
+  std::string platform;   // whose package url and signature are (both empty when there is none)
   Json manifest;
 };
 
 // Reads a manifest: "version", optional "notes" and "pub_date", and the
-// platform's {"url", "signature"} from "platforms", else the top-level pair.
+// platform's {"url", "signature"} from "platforms", else the top-level pair
+// (neither is no failure here; half of the pair is).
 Result<Release> read_manifest(std::string_view text, std::string_view platform);
 
-// The update object answered by a check: null unless the release is newer.
+// The update object answered by a check: null unless the release is newer;
+// an error when a newer release has no package for this platform.
 Result<Json> update_answer(const Release& release, std::string_view current_version);
 
 // https anywhere, plain http only to a loopback address.

@@ -48,7 +48,7 @@ TEST(Manifest, Forms) {
        R"({"version":"0.1.73","url":"https://h/t.tar.gz","signature":"c2ln","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"eA=="}}})",
        "https://h/t.tar.gz", nullptr},
       {"no package for us", R"({"version":"0.1.73","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"eA=="}}})",
-       nullptr, "no package for linux-x86_64"},
+       "", nullptr},
       {"no signature", R"({"version":"0.1.73","url":"https://h/t.tar.gz"})", nullptr, "no package"},
       {"no version", R"({"url":"https://h/t.tar.gz","signature":"c2ln"})", nullptr, "no \"version\""},
       {"version not a text", R"({"version":73,"url":"https://h/t","signature":"c2ln"})", nullptr, "not a text"},
@@ -81,6 +81,13 @@ TEST(Manifest, OnlyANewerVersionIsOffered) {
     EXPECT_TRUE(update_answer(release(not_newer), "0.1.72")->is_null()) << not_newer;
   auto newer = update_answer(release("0.1.100"), "0.1.72");  // not text order
   ASSERT_TRUE(newer.ok());
+  // Nothing for this platform: only a failure when the release is newer.
+  auto other = *read_manifest(R"({"version":"0.1.73","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"eA=="}}})",
+                              "linux-x86_64");
+  EXPECT_TRUE(update_answer(other, "0.1.73")->is_null());
+  auto missing = update_answer(other, "0.1.72");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "the release manifest has no package for linux-x86_64");
   const Json& n = *newer;
   EXPECT_EQ(n["available"], true);
   EXPECT_EQ(n["currentVersion"], "0.1.72");
