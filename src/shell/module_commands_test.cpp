@@ -7,6 +7,8 @@
 #include <future>
 #include <sstream>
 
+#include "shell/update_test_util.h"
+
 namespace dw::shell {
 namespace {
 namespace fs = std::filesystem;
@@ -154,6 +156,43 @@ TEST_F(ModuleCommands, UpdaterCommandsAnswerFromAThreadOfTheirOwn) {
   auto install = answer("plugin:updater|download_and_install", {{"version", "0.1.73"}});
   EXPECT_FALSE(install.ok);
   EXPECT_EQ(install.payload, "no update was offered: check for updates first");
+
+  // An installed copy offered a release whose signature is no signature: the
+  // page hears the download on "updater://download", then the refusal.
+  testing_util::UpdateServer server;
+  const std::string package(100000, 'p');
+  server.http().Get("/latest.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"version":"0.1.73","url":")" + server.url("/p.tar.gz") + R"(","signature":"bm90IGEgc2lnbmF0dXJl"})",
+                    "application/json");
+  });
+  server.http().Get("/p.tar.gz", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(package, "application/gzip");
+  });
+  fs::create_directories(dir / "versions" / "0.1.72" / "bin");
+  fs::create_directory_symlink("versions/0.1.72", dir / "current");
+  settings.endpoints = {server.url("/latest.json")};
+  settings.executable = dir / "versions" / "0.1.72" / "bin" / "dayweaver";
+  settings.pubkey = config::app_config().updater.pubkey;
+  host.updater = std::make_shared<Updater>(settings);
+  std::mutex mu;
+  std::vector<std::string> heard;
+  host.emit = [&](const std::string& event, const std::string& payload) {
+    std::lock_guard lock(mu);
+    auto parsed = parse_json(payload);
+    heard.push_back(event + " " + (parsed.ok() ? parsed->value("event", "?") : "not JSON"));
+  };
+  EXPECT_EQ(answer("plugin:updater|check", Json::object()).payload["version"], "0.1.73");
+  auto refused = answer("plugin:updater|download_and_install", {{"version", "0.1.73"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.payload, "the update signature is not a minisign signature");
+  std::lock_guard lock(mu);
+  ASSERT_GE(heard.size(), 3u);
+  EXPECT_EQ(heard.front(), "updater://download Started");
+  EXPECT_EQ(heard[1], "updater://download Progress");
+  EXPECT_EQ(heard.back(), "updater://download Finished");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "versions"), fs::directory_iterator()), 1)
+      << "nothing of a refused package is unpacked";
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string().rfind(".download-", 0), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Throwaway minisign key pairs and signatures made by the minisign tool while
-// the tests run, and a small file toolbox for the update tests.
+// the tests run, a small file toolbox and a loopback server for the update tests.
 #pragma once
 
+#include <httplib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace dw::shell::testing_util {
 
@@ -67,5 +69,26 @@ inline std::filesystem::path fresh_dir(const std::string& name) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// An HTTP server on a free loopback port for the test's own routes.
+class UpdateServer {
+ public:
+  UpdateServer() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~UpdateServer() {
+    server_.stop();
+    thread_.join();
+  }
+  httplib::Server& http() { return server_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
 
 }  // namespace dw::shell::testing_util

@@ -1,7 +1,6 @@
 #include "shell/updater.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <thread>
 #include <vector>
@@ -107,26 +106,6 @@ TEST(UpdateUrl, HttpsOrLoopbackHttp) {
 }
 
 // ---- transfers and install, against a loopback server -------------------------------
-
-class UpdateServer {
- public:
-  UpdateServer() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~UpdateServer() {
-    server_.stop();
-    thread_.join();
-  }
-  httplib::Server& http() { return server_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
 
 std::string events_text(const std::vector<DownloadEvent>& events) {
   std::string out;
