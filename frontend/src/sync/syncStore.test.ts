@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '@/test/fakeShell';
 import { useAuthStore } from '@/stores/auth';
 import * as api from '@/lib/api';
-import { buildSyncPayload, cursorAt, feedCursors, uploadLimits } from './payload';
+import { buildSyncPayload, cursorAt, feedCursors, uploadLimits, type SyncPayload } from './payload';
 import { SYNC_CURSOR_KEY } from './cursor';
 import { checkThenEnableAutoSync, installSyncWatchers, useSyncStore } from './syncStore';
 
@@ -266,7 +266,7 @@ describe('an upload in parts', () => {
     syncData.mockImplementation(async () => ({ syncedAt: `2025-03-10T12:00:0${n++}.000Z`, stats: { eventsAdded: 2, appsAdded: n === 1 ? 1 : 0, duration: 3 } }));
     const result = await useSyncStore.getState().startSync();
 
-    const bodies = syncData.mock.calls.map((c) => c[0]);
+    const bodies = syncData.mock.calls.map((c) => c[0] as SyncPayload);
     expect(bodies.length).toBeGreaterThan(2);
     expect(bodies.flatMap((b) => b.events!.map((e) => e.id))).toEqual(Array.from({ length: 23 }, (_, i) => `e${i}`));
     for (const b of bodies) expect(JSON.stringify(b).length).toBeLessThanOrEqual(1500 + 200);
