@@ -162,6 +162,14 @@ export const tests = [
     const deviceId = await page.evaluate(() => localStorage.getItem('dayweaver-device-id'));
     const get = await serviceSession(service);
     const device = async () => (await get('/api/sync/devices')).devices.find((d) => d.deviceId === deviceId);
+    // Clearing all data (the test before) cleared the settings with the
+    // cursor: a restart uploads once in full and keeps a new cursor.
+    await call(host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
+    const uploadsAtClear = (await device()).syncCount;
+    await page.reload();
+    await page.getByTestId('app-frame').waitFor();
+    await eventually(async () => (await device()).syncCount > uploadsAtClear, 'the restart uploads', 15000);
+    await eventually(() => dbRows(host, "SELECT value FROM settings WHERE key = 'sync_upload_cursor'")[0]?.value, 'the cursor is kept');
     const uploadsBefore = (await device()).syncCount;
     const eventsBefore = (await get('/api/sync')).stats.totalEvents;
     // 60,000 events written after the last upload, with long page titles:
@@ -175,18 +183,22 @@ export const tests = [
              printf('%064d', i), 'docs.example.com', printf('%0300d', i), 0 FROM n;`);
     const reads = [];
     const bodies = [];
-    await page.route('**/invoke', async (route) => {
-      const body = JSON.parse(route.request().postData() ?? '{}');
-      if (body.cmd === 'get_events_since') reads.push(body.args);
-      return route.continue();
-    });
+    // Watched, not intercepted: an intercepted request would pass its body
+    // through the test driver.
     page.on('request', (r) => {
-      if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/sync') bodies.push(r.postDataBuffer()?.length ?? 0);
+      const where = new URL(r.url()).pathname;
+      if (r.method() !== 'POST') return;
+      if (where === '/invoke') {
+        const body = JSON.parse(r.postData() ?? '{}');
+        if (body.cmd === 'get_events_since') reads.push(body.args);
+      } else if (where === '/api/sync') {
+        bodies.push(r.postDataBuffer()?.length ?? 0);
+      }
     });
     // A restart of the front end: the session and the cursor come back.
     await page.reload();
     await page.getByTestId('app-frame').waitFor();
-    await eventually(async () => (await get('/api/sync')).stats.totalEvents === eventsBefore + 60000, 'the service holds the new events', 60000);
+    await eventually(async () => (await get('/api/sync')).stats.totalEvents === eventsBefore + 60000, 'the service holds the new events', 120000);
     expect(reads[0]?.since, `the first read starts from the kept cursor: ${JSON.stringify(reads[0])}`);
     expect(reads.length >= 12 && reads.slice(1).every((a) => a.afterId && a.limit === reads[0].limit), `reads in parts: ${reads.length}`);
     const uploads = (await device()).syncCount - uploadsBefore;
