@@ -81,8 +81,12 @@ void BM_EventsFeed(benchmark::State& state) {
 }
 BENCHMARK(BM_EventsFeed)->Unit(benchmark::kMillisecond);
 
-void BM_ImportEventsPage(benchmark::State& state) {
-  auto db = fresh("sync-import.db");
+// One page of 5,000 new events, read from its JSON and imported. With
+// `digest_trigger` false the insert trigger of the report digests is dropped
+// first: the floor the import is measured against.
+void import_events_pages(benchmark::State& state, bool digest_trigger) {
+  auto db = fresh(digest_trigger ? "sync-import.db" : "sync-import-plain.db");
+  if (!digest_trigger) (void)db->lock()->exec("DROP TRIGGER report_buckets_event_insert");
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -103,6 +107,11 @@ void BM_ImportEventsPage(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kPageEvents);
 }
+
+void BM_ImportEventsPage(benchmark::State& state) { import_events_pages(state, true); }
 BENCHMARK(BM_ImportEventsPage)->Unit(benchmark::kMillisecond);
+
+void BM_ImportEventsPageWithoutDigestTrigger(benchmark::State& state) { import_events_pages(state, false); }
+BENCHMARK(BM_ImportEventsPageWithoutDigestTrigger)->Unit(benchmark::kMillisecond);
 
 }  // namespace

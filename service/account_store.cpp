@@ -27,7 +27,8 @@ CREATE TABLE IF NOT EXISTS accounts (
 CREATE TABLE IF NOT EXISTS sessions (
   token_digest TEXT PRIMARY KEY,
   account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
-  created_at INTEGER NOT NULL
+  created_at INTEGER NOT NULL,
+  last_used_at INTEGER
 );
 CREATE INDEX IF NOT EXISTS sessions_account ON sessions(account_id);
 CREATE TABLE IF NOT EXISTS pending_codes (
@@ -115,6 +116,16 @@ Result<std::unique_ptr<AccountDb>> open_account_db(const std::filesystem::path& 
   sqlite3_busy_timeout(db->conn, 5000);
   DW_TRY(exec(db->conn, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"));
   DW_TRY(exec(db->conn, kSchema));
+  // Files made before sessions could expire lack the column; their sessions
+  // count as last used when they were opened.
+  Stmt has(db->conn, "SELECT 1 FROM pragma_table_info('sessions') WHERE name = 'last_used_at'");
+  if (!has.ok()) return err(has.error());
+  int rc = has.step();
+  if (rc == SQLITE_DONE) {
+    DW_TRY(exec(db->conn, "ALTER TABLE sessions ADD COLUMN last_used_at INTEGER"));
+  } else if (rc != SQLITE_ROW) {
+    return err(has.error());
+  }
   return db;
 }
 
@@ -123,8 +134,24 @@ Result<std::optional<Account>> find_account_by_email(AccountDb& db, const std::s
   return one_account(db.conn, fmt::format("SELECT {} FROM accounts a WHERE a.email = ?1", kAccountColumns), email);
 }
 
-Result<std::optional<Account>> find_account_by_token(AccountDb& db, const std::string& token_digest) {
+Result<std::optional<Account>> find_account_by_token(AccountDb& db, const std::string& token_digest,
+                                                     std::int64_t now, std::int64_t idle_limit) {
   std::lock_guard lock(db.mu);
+  Stmt used(db.conn, "SELECT COALESCE(last_used_at, created_at) FROM sessions WHERE token_digest = ?1");
+  if (!used.ok()) return err(used.error());
+  used.text(1, token_digest);
+  int rc = used.step();
+  if (rc == SQLITE_DONE) return std::optional<Account>();
+  if (rc != SQLITE_ROW) return err(used.error());
+  if (now - used.col_int(0) > idle_limit) {
+    Stmt del(db.conn, "DELETE FROM sessions WHERE token_digest = ?1");
+    del.text(1, token_digest);
+    DW_TRY(del.run());
+    return std::optional<Account>();
+  }
+  Stmt touch(db.conn, "UPDATE sessions SET last_used_at = ?2 WHERE token_digest = ?1");
+  touch.text(1, token_digest).integer(2, now);
+  DW_TRY(touch.run());
   return one_account(
       db.conn,
       fmt::format("SELECT {} FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE s.token_digest = ?1",
@@ -145,7 +172,8 @@ Status create_account(AccountDb& db, const Account& a, const std::string& token_
     Stmt code(db.conn, "DELETE FROM pending_codes WHERE email = ?1 AND purpose = 'register'");
     code.text(1, a.email);
     DW_TRY(code.run());
-    Stmt ses(db.conn, "INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)");
+    Stmt ses(db.conn,
+             "INSERT INTO sessions (token_digest, account_id, created_at, last_used_at) VALUES (?1, ?2, ?3, ?3)");
     ses.text(1, token_digest).text(2, a.id).integer(3, a.created_at);
     return ses.run();
   });
@@ -154,7 +182,8 @@ Status create_account(AccountDb& db, const Account& a, const std::string& token_
 Status add_session(AccountDb& db, const std::string& account_id, const std::string& token_digest,
                    std::int64_t now) {
   std::lock_guard lock(db.mu);
-  Stmt s(db.conn, "INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)");
+  Stmt s(db.conn,
+         "INSERT INTO sessions (token_digest, account_id, created_at, last_used_at) VALUES (?1, ?2, ?3, ?3)");
   s.text(1, token_digest).text(2, account_id).integer(3, now);
   return s.run();
 }
@@ -174,6 +203,10 @@ Status replace_password(AccountDb& db, const std::string& account_id, const std:
     Stmt up(db.conn, "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
     up.text(1, password_hash).text(2, account_id);
     DW_TRY(up.run());
+    // Whoever held a session may have known the old password.
+    Stmt sessions(db.conn, "DELETE FROM sessions WHERE account_id = ?1");
+    sessions.text(1, account_id);
+    DW_TRY(sessions.run());
     Stmt code(db.conn, "DELETE FROM pending_codes WHERE email = ?1 AND purpose = 'reset'");
     code.text(1, email);
     return code.run();

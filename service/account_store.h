@@ -50,7 +50,10 @@ struct Avatar {
 dw::Result<std::unique_ptr<AccountDb>> open_account_db(const std::filesystem::path& file);
 
 dw::Result<std::optional<Account>> find_account_by_email(AccountDb& db, const std::string& email);
-dw::Result<std::optional<Account>> find_account_by_token(AccountDb& db, const std::string& token_digest);
+// The account of a session used within idle_limit seconds before now, which
+// marks it used now; a session idle for longer is ended.
+dw::Result<std::optional<Account>> find_account_by_token(AccountDb& db, const std::string& token_digest,
+                                                         std::int64_t now, std::int64_t idle_limit);
 
 // Creates the account, consumes the registration code and opens the first
 // session in one transaction; refuses an address that is already taken.
@@ -61,7 +64,8 @@ dw::Status add_session(AccountDb& db, const std::string& account_id, const std::
 // True when a session with that digest existed.
 dw::Result<bool> remove_session(AccountDb& db, const std::string& token_digest);
 
-// Sets a new password and consumes the reset code in one transaction.
+// Sets a new password, ends every session of the account and consumes the
+// reset code in one transaction.
 dw::Status replace_password(AccountDb& db, const std::string& account_id, const std::string& password_hash,
                             const std::string& email);
 

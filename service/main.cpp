@@ -1,4 +1,4 @@
-// dayweaver-service --port PORT --data DIR [--allow-origin ORIGIN]...
+// dayweaver-service --port PORT --data DIR [--session-days DAYS] [--allow-origin ORIGIN]...
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +13,11 @@ namespace {
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: dayweaver-service [--port PORT] [--data DIR] [--allow-origin ORIGIN]...\n"
+               "usage: dayweaver-service [--port PORT] [--data DIR] [--session-days DAYS] [--allow-origin ORIGIN]...\n"
                "  --port PORT           loopback port to listen on (default %d; 0 picks a free one)\n"
                "  --data DIR            folder of the service's database and log\n"
                "                        (default: the user's data directory/dayweaver-service)\n"
+               "  --session-days DAYS   days of non-use after which a session ends (default 30)\n"
                "  --allow-origin ORIGIN another page origin allowed to call the service\n"
                "                        (%s and loopback http pages always are)\n",
                DAYWEAVER_SERVICE_PORT, DAYWEAVER_APP_ORIGIN);
@@ -53,6 +54,14 @@ int main(int argc, char** argv) {
       port = static_cast<int>(p);
     } else if (arg == "--data" && has_value) {
       config.data_dir = argv[++i];
+    } else if (arg == "--session-days" && has_value) {
+      char* end = nullptr;
+      long days = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == '\0' || *end != '\0' || days < 1 || days > 3650) {
+        std::fprintf(stderr, "dayweaver-service: --session-days needs a number from 1 to 3650, not \"%s\"\n", argv[i]);
+        return 2;
+      }
+      config.session_idle_sec = static_cast<std::int64_t>(days) * 24 * 3600;
     } else if (arg == "--allow-origin" && has_value) {
       config.allowed_origins.push_back(argv[++i]);
     } else {

@@ -8,6 +8,13 @@
 #include <utility>
 #include <variant>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/json.h"
 #include "insight.h"
@@ -169,14 +176,62 @@ std::optional<Reply> check_code(Service& s, const std::string& email, const std:
   return std::nullopt;
 }
 
+// ---- sign-in throttle ----------------------------------------------------------
+
+// A count of failures is forgotten a day after its last failure.
+constexpr std::int64_t kFailureMemorySec = 24 * 3600;
+constexpr std::size_t kThrottlePruneAt = 10000;
+
+// Seconds the key stays locked at now; 0 when it is free.
+std::int64_t locked_for(SignInThrottle& t, const std::string& key, std::int64_t now) {
+  auto it = t.entries.find(key);
+  if (it == t.entries.end()) return 0;
+  return std::max<std::int64_t>(0, it->second.locked_until - now);
+}
+
+void count_failure(SignInThrottle& t, const std::string& key, int free, std::int64_t now) {
+  if (t.entries.size() >= kThrottlePruneAt) {
+    std::erase_if(t.entries, [now](const auto& e) {
+      return e.second.locked_until <= now && now - e.second.last_failure > kFailureMemorySec;
+    });
+  }
+  auto& e = t.entries[key];
+  if (now - e.last_failure > kFailureMemorySec) e.failures = 0;
+  e.failures++;
+  e.last_failure = now;
+  if (e.failures > free) {
+    int doublings = std::min(e.failures - free - 1, 30);
+    e.locked_until = now + std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxSignInLockSec);
+  }
+}
+
 Reply login(Service& s, const Request& req) {
   auto f = text_fields(req, {"email", "password"});
   if (!f.ok()) return failure(400, f.error());
   std::string email = normalise_email((*f)[0]);
+  const std::string account_key = "account " + email;
+  const std::string address_key = "address " + req.remote_addr;
+  const std::int64_t now = now_of(s);
+  {
+    std::lock_guard lock(s.sign_ins.mu);
+    std::int64_t wait =
+        std::max(locked_for(s.sign_ins, account_key, now), locked_for(s.sign_ins, address_key, now));
+    if (wait > 0) {
+      return failure(429, fmt::format("Too many failed sign-ins; try again in {} seconds", wait));
+    }
+  }
   auto account = find_account_by_email(*s.db, email);
   if (!account.ok()) return failure(500, account.error());
   if (!*account || !password_matches((*account)->password_hash, (*f)[1])) {
+    std::lock_guard lock(s.sign_ins.mu);
+    count_failure(s.sign_ins, account_key, kFreeFailuresPerAccount, now);
+    count_failure(s.sign_ins, address_key, kFreeFailuresPerAddress, now);
     return failure(401, "Wrong e-mail address or password");
+  }
+  {
+    std::lock_guard lock(s.sign_ins.mu);
+    s.sign_ins.entries.erase(account_key);
+    s.sign_ins.entries.erase(address_key);
   }
   std::string token = new_token();
   auto added = add_session(*s.db, (*account)->id, digest_hex(token), now_of(s));
@@ -308,7 +363,7 @@ std::variant<Caller, Reply> authenticate(Service& s, const Request& req) {
   }
   if (!bearer) return failure(401, "Sign in first: the request carries no bearer token");
   std::string digest = digest_hex(trim(std::string_view(header).substr(scheme.size())));
-  auto account = find_account_by_token(*s.db, digest);
+  auto account = find_account_by_token(*s.db, digest, now_of(s), s.config.session_idle_sec);
   if (!account.ok()) return failure(500, account.error());
   if (!*account) return failure(401, "The session is no longer valid; sign in again");
   return Caller{std::move(**account), std::move(digest)};
@@ -551,14 +606,25 @@ void write_reply(Response& res, const Reply& r) {
 using PublicRoute = Reply (*)(Service&, const Request&);
 using SignedInRoute = Reply (*)(Service&, const Request&, const Caller&);
 
-void add_route(Service& s, const std::string& method, const std::string& pattern, PublicRoute fn) {
-  auto handler = [&s, fn](const Request& req, Response& res) { write_reply(res, fn(s, req)); };
+Reply too_large() { return failure(413, "The request body is too large"); }
+
+void add_route(Service& s, const std::string& method, const std::string& pattern, PublicRoute fn,
+               std::size_t limit = kMaxSmallRequestBytes) {
+  s.body_limits[method + " " + pattern] = limit;
+  auto handler = [&s, fn, limit](const Request& req, Response& res) {
+    // A chunked body's length is known only once read.
+    if (req.body.size() > limit) return write_reply(res, too_large());
+    write_reply(res, fn(s, req));
+  };
   if (method == "GET") s.http.Get(pattern, handler);
   if (method == "POST") s.http.Post(pattern, handler);
 }
 
-void add_route(Service& s, const std::string& method, const std::string& pattern, SignedInRoute fn) {
-  auto handler = [&s, fn](const Request& req, Response& res) {
+void add_route(Service& s, const std::string& method, const std::string& pattern, SignedInRoute fn,
+               std::size_t limit = kMaxSmallRequestBytes) {
+  s.body_limits[method + " " + pattern] = limit;
+  auto handler = [&s, fn, limit](const Request& req, Response& res) {
+    if (req.body.size() > limit) return write_reply(res, too_large());
     auto caller = authenticate(s, req);
     if (auto* r = std::get_if<Reply>(&caller)) return write_reply(res, *r);
     write_reply(res, fn(s, req, std::get<Caller>(caller)));
@@ -589,6 +655,33 @@ void set_cors(const Service& s, const Request& req, Response& res) {
   }
 }
 
+// Runs before the body is read. HTTP/1.1 lets a request without
+// Content-Length and Transfer-Encoding carry no body; the server library
+// would instead wait for the client to close, so such a request is marked as
+// empty here (the request is the server's own, writable object). A body
+// announced larger than its route takes is refused before it is read, and the
+// connection is closed since its bytes are left unread.
+httplib::Server::HandlerResponse check_body_length(Service& s, const Request& req, Response& res) {
+  if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+    const_cast<Request&>(req).set_header("Content-Length", "0");
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+  if (!req.has_header("Content-Length")) return httplib::Server::HandlerResponse::Unhandled;
+  auto it = s.body_limits.find(req.method + " " + req.path);
+  std::size_t limit = it == s.body_limits.end() ? kMaxSmallRequestBytes : it->second;
+  const std::string length = req.get_header_value("Content-Length");
+  std::uint64_t n = 0;
+  bool number = !length.empty() && length.size() <= 19;
+  for (char ch : length) {
+    if (ch < '0' || ch > '9') number = false;
+    if (number) n = n * 10 + static_cast<std::uint64_t>(ch - '0');
+  }
+  if (number && n <= limit) return httplib::Server::HandlerResponse::Unhandled;
+  write_reply(res, number ? too_large() : failure(400, "The Content-Length header is not a number"));
+  res.set_header("Connection", "close");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
 void install_routes(Service& s) {
   add_route(s, "POST", "/api/desktop/auth/login", login);
   add_route(s, "POST", "/api/desktop/auth/register", register_account);
@@ -598,11 +691,11 @@ void install_routes(Service& s) {
   add_route(s, "GET", "/api/desktop/auth/me", current_user);
   add_route(s, "POST", "/auth/logout", logout);
   add_route(s, "PATCH", "/api/user/preferences", update_preferences);
-  add_route(s, "POST", "/api/user/avatar", upload_avatar);
+  add_route(s, "POST", "/api/user/avatar", upload_avatar, kMaxAvatarRequestBytes);
   add_route(s, "DELETE", "/api/user/avatar", remove_avatar);
   add_route(s, "POST", "/api/ai-insight", ai_insight);
   add_route(s, "GET", "/api/sync", sync_state);
-  add_route(s, "POST", "/api/sync", sync_upload);
+  add_route(s, "POST", "/api/sync", sync_upload, kMaxSyncUploadBytes);
   add_route(s, "GET", "/api/sync/download/summary", download_summary);
   add_route(s, "GET", "/api/sync/download", download_page);
   add_route(s, "GET", "/api/sync/devices", sync_devices);
@@ -611,7 +704,7 @@ void install_routes(Service& s) {
   install_release_routes(s);
 
   s.http.set_pre_routing_handler([&s](const Request& req, Response& res) {
-    if (req.method != "OPTIONS") return httplib::Server::HandlerResponse::Unhandled;
+    if (req.method != "OPTIONS") return check_body_length(s, req, res);
     res.status = 204;
     if (is_origin_allowed(s.config, req.get_header_value("Origin"))) {
       res.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, OPTIONS");
@@ -649,9 +742,20 @@ void install_routes(Service& s) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // Room for a first upload, which carries the whole history; a picture has
-  // its own, smaller limit.
-  s.http.set_payload_max_length(kMaxRequestBytes);
+  // The largest body any route takes; each route has its own limit too.
+  s.http.set_payload_max_length(kMaxSyncUploadBytes);
+}
+
+// Creates the file readable and writable by its owner only, or takes those
+// rights from everyone else when it exists.
+dw::Status make_owner_only(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return dw::err(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
+  int rc = ::fchmod(fd, 0600);
+  int saved = errno;
+  ::close(fd);
+  if (rc != 0) return dw::err(fmt::format("cannot restrict {}: {}", path.string(), std::strerror(saved)));
+  return {};
 }
 
 }  // namespace
@@ -710,10 +814,15 @@ dw::Result<std::unique_ptr<Service>> make_service(ServiceConfig config) {
   if (ec) return dw::err(fmt::format("cannot create {}: {}", config.data_dir.string(), ec.message()));
   auto s = std::make_unique<Service>();
   s->config = std::move(config);
-  auto db = open_account_db(s->config.data_dir / "service.db");
+  // The database holds password hashes and the log e-mail codes: both are
+  // the owner's alone (SQLite gives its journal files the database's mode).
+  auto db_path = s->config.data_dir / "service.db";
+  if (auto st = make_owner_only(db_path); !st.ok()) return std::move(st).take_error();
+  auto db = open_account_db(db_path);
   if (!db.ok()) return std::move(db).take_error();
   s->db = std::move(db).value();
   auto log_path = s->config.data_dir / "dayweaver-service.log";
+  if (auto st = make_owner_only(log_path); !st.ok()) return std::move(st).take_error();
   s->log = std::fopen(log_path.c_str(), "a");
   if (!s->log) return dw::err(fmt::format("cannot open {}", log_path.string()));
   install_routes(*s);

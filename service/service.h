@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "account_store.h"
@@ -31,6 +32,21 @@ struct ServiceConfig {
   // Hands an e-mail code to the user. The default prints it on the console,
   // standing in for a mail server; the log records it either way.
   std::function<void(const std::string& email, const std::string& purpose, const std::string& code)> deliver_code;
+  // A session not used for this long ends.
+  std::int64_t session_idle_sec = 30 * 24 * 3600;
+};
+
+// Failed sign-ins counted against one key (an account or a client address):
+// after `free` failures in a row, each further one locks the key for a delay
+// that doubles up to a ceiling.
+struct SignInThrottle {
+  struct Entry {
+    int failures = 0;
+    std::int64_t locked_until = 0;
+    std::int64_t last_failure = 0;
+  };
+  std::mutex mu;
+  std::unordered_map<std::string, Entry> entries;
 };
 
 struct Service {
@@ -40,6 +56,9 @@ struct Service {
   std::string base_url;  // where this service is reached, for avatar addresses
   std::mutex log_mu;
   std::FILE* log = nullptr;
+  SignInThrottle sign_ins;
+  // The largest body each route takes, by "METHOD path".
+  std::unordered_map<std::string, std::size_t> body_limits;
   ~Service();
 };
 
@@ -50,7 +69,17 @@ inline constexpr std::int64_t kResendWaitSec = 60;
 inline constexpr int kMaxWrongCodes = 5;
 inline constexpr std::int64_t kVerifiedResetSec = 600;
 inline constexpr std::size_t kMaxAvatarBytes = 5 * 1024 * 1024;
-inline constexpr std::size_t kMaxRequestBytes = 256 * 1024 * 1024;
+// Request bodies: an upload of synchronised data (the application splits a
+// long history into uploads of about 20 MB), a picture with its form, and
+// every other route.
+inline constexpr std::size_t kMaxSyncUploadBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxAvatarRequestBytes = kMaxAvatarBytes + 64 * 1024;
+inline constexpr std::size_t kMaxSmallRequestBytes = 64 * 1024;
+// Failed sign-ins: free ones per account and per client address, then locks
+// of 1, 2, 4 ... seconds up to the ceiling; a success clears both counts.
+inline constexpr int kFreeFailuresPerAccount = 5;
+inline constexpr int kFreeFailuresPerAddress = 20;
+inline constexpr std::int64_t kMaxSignInLockSec = 15 * 60;
 // The most records one download page holds.
 inline constexpr std::int64_t kMaxPageSize = 5000;
 

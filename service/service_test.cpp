@@ -12,6 +12,12 @@
 #include <algorithm>
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/json.h"
 
 namespace dws {
@@ -101,6 +107,28 @@ class ServiceTest : public ::testing::Test {
   }
 
   static std::string error_of(const Answer& a) { return a.body.is_object() ? a.body.value("error", "") : ""; }
+
+  // Sends the bytes as they are over a fresh connection and returns the
+  // status code of the answer (0 when there is none within two seconds).
+  int raw_status(const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      return 0;
+    }
+    (void)!::write(fd, bytes.data(), bytes.size());
+    char buf[64] = {};
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n < 12 || std::string_view(buf, 5) != "HTTP/") return 0;
+    return std::atoi(buf + 9);
+  }
 
   static inline std::atomic<int> counter_{0};
   std::filesystem::path dir_;
@@ -589,6 +617,114 @@ TEST_F(ServiceTest, CorsAnswersOnlyTheApplicationsOrigins) {
     auto real = call("POST", "/api/desktop/auth/login", "{}", "", {{"Origin", c.origin}});
     EXPECT_EQ(real.status, 400);
     EXPECT_EQ(allow(real), c.allowed ? c.origin : "") << c.origin;
+  }
+}
+
+TEST_F(ServiceTest, ARequestThatAnnouncesNoBodyHasAnEmptyOne) {
+  std::string token = register_user("nb@example.org");
+  auto started = std::chrono::steady_clock::now();
+  // HTTP/1.1 allows a POST with neither Content-Length nor Transfer-Encoding.
+  EXPECT_EQ(raw_status("POST /auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                       "\r\nConnection: close\r\n\r\n"),
+            200);
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).status, 401);
+  auto login = "POST /api/desktop/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  EXPECT_EQ(raw_status(login), 400);
+  // Answered at once, not after the server gave up waiting for a body.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST_F(ServiceTest, SessionsEndAfterNonUseAndAtAPasswordReset) {
+  std::string token = register_user("idle@example.org", "password-1");
+  const std::int64_t day = 24 * 3600;
+  // Every use starts the period again.
+  now_ += 29 * day;
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).status, 200);
+  now_ += 29 * day;
+  EXPECT_EQ(call("GET", "/api/sync", "", token).status, 200);
+  now_ += 30 * day + 1;
+  auto expired = call("GET", "/api/desktop/auth/me", "", token);
+  EXPECT_EQ(expired.status, 401);
+  EXPECT_EQ(error_of(expired), "The session is no longer valid; sign in again");
+
+  auto login = [&](const char* password) {
+    return post("/api/desktop/auth/login", {{"email", "idle@example.org"}, {"password", password}});
+  };
+  std::string first = login("password-1").body["token"];
+  std::string second = login("password-1").body["token"];
+  ASSERT_EQ(post("/api/verification/send", {{"email", "idle@example.org"}, {"type", "reset"}}).status, 200);
+  ASSERT_EQ(post("/api/verification/verify",
+                 {{"email", "idle@example.org"}, {"code", code_for("idle@example.org", "reset")}, {"type", "reset"}})
+                .status,
+            200);
+  ASSERT_EQ(post("/api/auth/reset-password", {{"email", "idle@example.org"}, {"newPassword", "password-2"}}).status,
+            200);
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", first).status, 401);
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", second).status, 401);
+  std::string third = login("password-2").body["token"];
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", third).status, 200);
+}
+
+TEST_F(ServiceTest, WrongPasswordsAreLimitedByAccountAndByAddress) {
+  register_user("lim@example.org", "right-password");
+  auto login = [&](const std::string& email, const char* password) {
+    return post("/api/desktop/auth/login", {{"email", email}, {"password", password}});
+  };
+  for (int i = 0; i < kFreeFailuresPerAccount; ++i) EXPECT_EQ(login("lim@example.org", "wrong").status, 401) << i;
+  // Each further failure locks the account for twice as long, even for the
+  // right password.
+  for (std::int64_t lock : {1, 2, 4, 8}) {
+    EXPECT_EQ(login("lim@example.org", "wrong").status, 401) << lock;
+    auto refused = login("lim@example.org", "right-password");
+    EXPECT_EQ(refused.status, 429) << lock;
+    EXPECT_EQ(error_of(refused), fmt::format("Too many failed sign-ins; try again in {} seconds", lock));
+    now_ += lock - 1;
+    EXPECT_EQ(login("lim@example.org", "right-password").status, 429) << lock;
+    now_ += 1;
+  }
+  EXPECT_EQ(login("lim@example.org", "right-password").status, 200);
+  // The success cleared the count.
+  EXPECT_EQ(login("lim@example.org", "wrong").status, 401);
+  EXPECT_EQ(login("lim@example.org", "right-password").status, 200);
+
+  // Guesses spread over many addresses still count against the client.
+  for (int i = 0; i < kFreeFailuresPerAddress; ++i) {
+    EXPECT_EQ(login(fmt::format("guess{}@example.org", i), "wrong").status, 401) << i;
+  }
+  EXPECT_EQ(login("guess-last@example.org", "wrong").status, 401);
+  EXPECT_EQ(login("lim@example.org", "right-password").status, 429);
+  now_ += 1;
+  EXPECT_EQ(login("lim@example.org", "right-password").status, 200);
+}
+
+TEST_F(ServiceTest, EachRouteHasItsOwnBodyLimit) {
+  std::string token = register_user("big@example.org");
+  Json prefs = {{"role", std::string(kMaxSmallRequestBytes, 'x')}};
+  auto big = call("PATCH", "/api/user/preferences", dw::to_compact(prefs), token);
+  EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(error_of(big), "The request body is too large");
+  EXPECT_EQ(call("POST", "/api/desktop/auth/login", std::string(kMaxSmallRequestBytes + 1, ' ')).status, 413);
+  // The same size is an ordinary upload of synchronised data.
+  Json upload = upload_of("dev-big", 2);
+  upload["padding"] = std::string(kMaxSmallRequestBytes, 'x');
+  EXPECT_EQ(post("/api/sync", upload, token).status, 200);
+  // A chunked body is measured once read.
+  std::string chunk(kMaxSmallRequestBytes + 10, ' ');
+  EXPECT_EQ(raw_status(fmt::format("PATCH /api/user/preferences HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: "
+                                   "Bearer {}\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                   "{:x}\r\n{}\r\n0\r\n\r\n",
+                                   token, chunk.size(), chunk)),
+            413);
+  // The account is unchanged and the service still answers.
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).status, 200);
+}
+
+TEST_F(ServiceTest, DatabaseAndLogAreTheOwnersAlone) {
+  register_user("own@example.org");
+  for (const char* name : {"service.db", "dayweaver-service.log"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
   }
 }
 

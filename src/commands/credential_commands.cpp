@@ -1,6 +1,7 @@
 // The secrets of the signed-in session: the web service's session token and
 // the password of the remembered sign-in. They live in the desktop's
-// credential store (the Secret Service, or memory when the desktop has none),
+// credential store (the Secret Service; when none answers, the token in an
+// owner-only file and the password in memory),
 // never in the page's own storage. The page names an entry by a fixed key, so
 // it can reach no other secret of the store.
 #include <fmt/format.h>
@@ -75,12 +76,25 @@ Result<Json> delete_credential(CommandContext& ctx, const Json& args) {
   return Json(nullptr);
 }
 
+// Where the store keeps its entries now, for the account tab to tell the user:
+// {kind: "keyring" | "file" | "memory", path: the file or null}.
+Result<Json> get_credential_store(CommandContext& ctx, const Json&) {
+  auto* p = ctx.state.platform.get();
+  platform::CredentialLocation where{"memory", ""};
+  if (p && p->credentials.location) where = p->credentials.location();
+  Json out = Json::object();
+  out["kind"] = where.kind;
+  out["path"] = where.path.empty() ? Json(nullptr) : Json(where.path);
+  return out;
+}
+
 }  // namespace
 
 void register_credential_commands(CommandRegistry& reg) {
   reg.set("get_credential", get_credential);
   reg.set("set_credential", set_credential);
   reg.set("delete_credential", delete_credential);
+  reg.set("get_credential_store", get_credential_store);
 }
 
 }  // namespace dw

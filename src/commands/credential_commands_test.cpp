@@ -93,6 +93,18 @@ TEST_F(CredentialCommands, RefuseOtherEntriesAndBadArguments) {
   EXPECT_TRUE(store_.empty());
 }
 
+TEST_F(CredentialCommands, TellWhereTheStoreKeepsItsEntries) {
+  EXPECT_EQ(call("get_credential_store", "{}").json, R"({"kind":"memory","path":null})");
+  {
+    std::lock_guard lock(mu_);
+    d_->state->platform->credentials.location = [] {
+      return platform::CredentialLocation{"file", "/home/u/.config/dayweaver/session-token"};
+    };
+  }
+  EXPECT_EQ(call("get_credential_store", "{}").json,
+            R"({"kind":"file","path":"/home/u/.config/dayweaver/session-token"})");
+}
+
 TEST(CredentialCommandsWithoutStore, FailWithAClearText) {
   auto d = make_dispatcher(std::make_shared<AppState>(), 1);
   std::promise<Answer> p;

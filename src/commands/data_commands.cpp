@@ -36,6 +36,27 @@ CommandFn since_feed(Op op, std::string_view error_prefix) {
   };
 }
 
+// The events feed; with `limit` (and `afterId`, the last event of the part
+// before) it answers one part of a long history.
+Result<Json> get_events_since_cmd(CommandContext& ctx, const Json& args) {
+  auto since = arg_opt_text(ctx, args, "since");
+  if (!since.ok()) return std::move(since).take_error();
+  const bool parted = args.is_object() && (find_member(args, "limit") || find_member(args, "afterId"));
+  if (!parted) {
+    auto rows = get_events_since(*ctx.state.db, *since);
+    if (!rows.ok()) return prefixed("获取活动事件失败: ", rows.error());
+    return to_json_list(*rows);
+  }
+  auto limit = arg_count(ctx, args, "limit");
+  if (!limit.ok()) return std::move(limit).take_error();
+  if (*limit == 0 || *limit > 100000) return arg_error(ctx, "limit", fmt::format("invalid value: integer `{}`, expected a count from 1 to 100000", *limit));
+  auto after = arg_opt_text(ctx, args, "afterId");
+  if (!after.ok()) return std::move(after).take_error();
+  auto rows = get_events_part(*ctx.state.db, *since, *after, static_cast<std::int64_t>(*limit));
+  if (!rows.ok()) return prefixed("获取活动事件失败: ", rows.error());
+  return to_json_list(*rows);
+}
+
 Result<Json> get_all_apps_cmd(CommandContext& ctx, const Json&) {
   auto apps = get_all_apps(*ctx.state.db);
   if (!apps.ok()) return prefixed("获取应用列表失败: ", apps.error());
@@ -100,7 +121,7 @@ void register_data_commands(CommandRegistry& reg) {
   reg.set("get_all_heatmap_hourly", whole_feed(get_all_heatmap_hourly, "获取热力图数据失败: "));
   reg.set("get_daily_aggs_since", since_feed(get_daily_aggs_since, "获取日汇总失败: "));
   reg.set("get_all_daily_aggs", whole_feed(get_all_daily_aggs, "获取日汇总失败: "));
-  reg.set("get_events_since", since_feed(get_events_since, "获取活动事件失败: "));
+  reg.set("get_events_since", get_events_since_cmd);
   reg.set("get_all_categories", whole_feed(get_all_categories, "获取分类失败: "));
   reg.set("get_all_apps", get_all_apps_cmd);
 

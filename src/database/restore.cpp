@@ -1,5 +1,9 @@
 #include "database/restore.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 namespace dw {
 namespace {
 
@@ -93,14 +97,88 @@ Result<std::uint64_t> restore_rules(Database& db, const std::vector<RestoreRule>
                      });
 }
 
+namespace {
+
+constexpr const char* kEventInsertTrigger = "report_buckets_event_insert";
+
+// Drops the stored report digest of every hour bucket holding one of the
+// start texts, which must be sorted.
+Status drop_digests_of(Conn& conn, const std::vector<std::string>& starts) {
+  auto any = conn.prepare("SELECT EXISTS (SELECT 1 FROM report_buckets)");
+  if (!any.ok()) return std::move(any).take_error();
+  auto has = any->step();
+  if (!has.ok()) return std::move(has).take_error();
+  if (!*has || any->col_int(0) == 0) return {};
+  auto find = conn.prepare("SELECT hour, lo, hi FROM report_buckets WHERE lo <= ?1 ORDER BY lo DESC LIMIT 1");
+  if (!find.ok()) return std::move(find).take_error();
+  auto drop = conn.prepare("DELETE FROM report_buckets WHERE hour = ?1");
+  if (!drop.ok()) return std::move(drop).take_error();
+  // The bucket found last: the starts after it up to its end need no lookup.
+  std::optional<std::string> lo, hi;
+  for (const auto& start : starts) {
+    if (lo && hi && *lo <= start && start < *hi) continue;
+    find->bind(1, start);
+    auto row = find->step();
+    if (!row.ok()) return std::move(row).take_error();
+    if (!*row) {
+      DW_TRY(find->reset());
+      continue;
+    }
+    std::int64_t hour = find->col_int(0);
+    lo = find->col_text(1);
+    hi = find->col_text(2);
+    DW_TRY(find->reset());
+    if (!(start < *hi)) continue;
+    drop->bind(1, hour);
+    DW_TRY(drop->run());
+    DW_TRY(drop->reset());
+  }
+  return {};
+}
+
+}  // namespace
+
+// A page of events arrives in one transaction. The digest trigger on inserts
+// would look up and drop buckets twice per row; instead it is set aside for
+// the transaction (no other writer can insert meanwhile, and a rollback brings
+// it back) and the buckets of the rows actually added are dropped once.
 Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEvent>& records) {
-  return merge_table(db, records,
-                     "INSERT OR IGNORE INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, "
-                     "url_domain, input_active, idle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                     Count::changes, [](Stmt& s, const RestoreEvent& r) {
-                       s.bind_all(r.id, r.ts_start, r.ts_end, r.app_id, r.window_title_hash, r.url_domain,
-                                  r.input_active, r.idle);
-                     });
+  auto guard = db.lock();
+  return with_transaction(guard.conn(), [&](Conn& conn) -> Result<std::uint64_t> {
+    std::uint64_t counter = 0;
+    if (records.empty()) return counter;
+    std::optional<std::string> trigger_sql;
+    {
+      auto q = conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
+      if (!q.ok()) return std::move(q).take_error();
+      q->bind(1, kEventInsertTrigger);
+      auto row = q->step();
+      if (!row.ok()) return std::move(row).take_error();
+      if (*row) trigger_sql = q->col_opt_text(0);
+    }
+    if (trigger_sql) DW_TRY(conn.exec(std::string("DROP TRIGGER ") + kEventInsertTrigger));
+    std::vector<std::string> added;
+    {
+      auto stmt = conn.prepare(
+          "INSERT OR IGNORE INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, "
+          "url_domain, input_active, idle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+      if (!stmt.ok()) return std::move(stmt).take_error();
+      for (const auto& r : records) {
+        stmt->bind_all(r.id, r.ts_start, r.ts_end, r.app_id, r.window_title_hash, r.url_domain, r.input_active,
+                       r.idle);
+        DW_TRY(stmt->run());
+        if (conn.changes() >= 1) {
+          ++counter;
+          added.push_back(r.ts_start);
+        }
+        DW_TRY(stmt->reset());
+      }
+    }
+    std::sort(added.begin(), added.end());
+    DW_TRY(drop_digests_of(conn, added));
+    if (trigger_sql) DW_TRY(conn.exec(*trigger_sql));
+    return counter;
+  });
 }
 
 Result<std::uint64_t> restore_daily_aggs(Database& db, const std::vector<RestoreDailyAgg>& records) {

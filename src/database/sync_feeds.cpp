@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "database/row_mapping.h"
 #include "database/row_reader.h"
 #include "records/values.h"
@@ -155,6 +157,36 @@ Result<std::vector<DailyAgg>> get_all_daily_aggs(Database& db) { return get_dail
 
 Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::optional<std::string>& since) {
   return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, "activity event");
+}
+
+Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
+                                                   const std::optional<std::string>& after_id, std::int64_t limit) {
+  auto guard = db.lock();
+  Conn& conn = guard.conn();
+  // The position to continue after: the index on ts_start holds the row id
+  // too, so (ts_start, rowid) is its order and needs no sorting.
+  std::optional<std::pair<std::string, std::int64_t>> after;
+  if (after_id) {
+    auto anchor = conn.prepare("SELECT ts_start, rowid FROM activity_events WHERE id = ?1");
+    if (!anchor.ok()) return std::move(anchor).take_error();
+    anchor->bind(1, *after_id);
+    auto row = anchor->step();
+    if (!row.ok()) return std::move(row).take_error();
+    if (!*row) return err(fmt::format("the event {} to continue after no longer exists", *after_id));
+    after.emplace(anchor->col_text(0), anchor->col_int(1));
+  }
+  std::string sql =
+      "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle "
+      "FROM activity_events WHERE 1";
+  if (since) sql += " AND ts_start > ?1";
+  if (after) sql += " AND (ts_start, rowid) > (?2, ?3)";
+  sql += " ORDER BY ts_start, rowid LIMIT ?4";
+  auto stmt = conn.prepare(sql);
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  if (since) stmt->bind(1, *since);
+  if (after) stmt->bind(2, after->first).bind(3, after->second);
+  stmt->bind(4, limit);
+  return collect_rows(*stmt, map_activity_event_row, "activity event");
 }
 
 Result<std::vector<Category>> get_all_categories(Database& db) {

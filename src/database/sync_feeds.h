@@ -49,6 +49,11 @@ Result<std::vector<DailyAgg>> get_daily_aggs_since(Database& db, const std::opti
 Result<std::vector<DailyAgg>> get_all_daily_aggs(Database& db);
 // By ts_start. With since: ts_start sorts after it as text.
 Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::optional<std::string>& since);
+// The same events read in parts: by ts_start, then row, at most `limit` of
+// them, and with `after_id` only those after that event in this order (fails
+// when that event no longer exists, so that no part is skipped).
+Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
+                                                   const std::optional<std::string>& after_id, std::int64_t limit);
 // By sort_order, then name.
 Result<std::vector<Category>> get_all_categories(Database& db);
 // In table order.

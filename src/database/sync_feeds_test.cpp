@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "commands/data_test_fixture.h"
 #include "core/time.h"
 
@@ -136,6 +138,57 @@ TEST_F(Feeds, SinceSelectsByTextComparison) {
     for (const auto& item : *r) got += (got.empty() ? "" : ",") + item[c.key].get<std::string>();
     EXPECT_EQ(got, c.want) << c.command << " " << c.args;
   }
+}
+
+TEST_F(Feeds, EventsReadInPartsMeetEveryEventOnce) {
+  // Equal starts (e2, e3) and rows written in another order than their starts.
+  exec(R"sql(
+    INSERT INTO apps (app_id, process_name, display_name) VALUES ('a', 'a', 'a');
+    INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES
+      ('e5', '2024-05-01T12:00:00+00:00', '2024-05-01T12:00:00+00:00', 'a'),
+      ('e3', '2024-05-01T10:00:00+00:00', '2024-05-01T10:00:00+00:00', 'a'),
+      ('e1', '2024-05-01T08:00:00+00:00', '2024-05-01T08:00:00+00:00', 'a'),
+      ('e2', '2024-05-01T10:00:00+00:00', '2024-05-01T10:00:00+00:00', 'a'),
+      ('e4', '2024-05-01T11:00:00+00:00', '2024-05-01T11:00:00+00:00', 'a');
+  )sql");
+  auto ids = [&](const std::string& args) {
+    auto r = call("get_events_since", args);
+    EXPECT_TRUE(r.ok()) << args << ": " << r.error();
+    std::string got;
+    if (r.ok()) for (const auto& item : *r) got += (got.empty() ? "" : ",") + item["id"].get<std::string>();
+    return got;
+  };
+  struct Case {
+    const char* args;
+    const char* want;
+  };
+  const Case cases[] = {
+      {R"({"since":null,"limit":2})", "e1,e3"},
+      {R"({"since":null,"limit":2,"afterId":"e3"})", "e2,e4"},
+      {R"({"since":null,"limit":2,"afterId":"e4"})", "e5"},
+      {R"({"since":null,"limit":2,"afterId":"e5"})", ""},
+      {R"({"since":"2024-05-01T09:00:00+00:00","limit":10})", "e3,e2,e4,e5"},
+      {R"({"since":"2024-05-01T10:00:00+00:00","limit":10,"afterId":"e1"})", "e4,e5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids(c.args), c.want) << c.args;
+  // Parts of any size put together are the whole feed.
+  for (int size = 1; size <= 5; ++size) {
+    std::string all, after;
+    for (int guard = 0; guard < 10; ++guard) {
+      std::string part = ids(after.empty() ? fmt::format(R"({{"limit":{}}})", size)
+                                           : fmt::format(R"({{"limit":{},"afterId":"{}"}})", size, after));
+      if (part.empty()) break;
+      all += (all.empty() ? "" : ",") + part;
+      after = part.substr(part.rfind(',') == std::string::npos ? 0 : part.rfind(',') + 1);
+    }
+    EXPECT_EQ(all, "e1,e3,e2,e4,e5") << size;
+  }
+  EXPECT_EQ(error("get_events_since", R"({"limit":2,"afterId":"gone"})"),
+            "获取活动事件失败: the event gone to continue after no longer exists");
+  EXPECT_EQ(error("get_events_since", R"({"limit":0})"),
+            "invalid args `limit` for command `get_events_since`: invalid value: integer `0`, expected a count from 1 "
+            "to 100000");
+  EXPECT_NE(error("get_events_since", R"({"afterId":"e1"})").find("missing required key limit"), std::string::npos);
 }
 
 TEST_F(Feeds, ArgumentAndDatabaseErrors) {

@@ -68,10 +68,18 @@ struct AutostartFacility {
 };
 
 // ---- Credentials ------------------------------------------------------------
+// Where the entries are kept: "keyring" (the desktop's Secret Service),
+// "file" (no Secret Service answers: the session token in an owner-only file
+// at `path`, other entries in memory) or "memory" (for this run only).
+struct CredentialLocation {
+  std::string kind;
+  std::string path;
+};
 struct CredentialFacility {
   std::function<std::optional<std::string>(const std::string& key)> get;
   std::function<bool(const std::string& key, const std::string& value)> set;
   std::function<bool(const std::string& key)> remove;
+  std::function<CredentialLocation()> location;
 };
 
 // ---- Desktop settings pages ---------------------------------------------------

@@ -157,4 +157,53 @@ export const tests = [
     expect(dbRows(host, 'SELECT COUNT(*) AS n FROM activity_events')[0].n === 0, 'the events are gone');
     expect(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
   }],
+
+  ['a restart uploads from the kept cursor, a long history in bounded parts', async ({ page, host, service }) => {
+    const deviceId = await page.evaluate(() => localStorage.getItem('dayweaver-device-id'));
+    const get = await serviceSession(service);
+    const device = async () => (await get('/api/sync/devices')).devices.find((d) => d.deviceId === deviceId);
+    // Clearing all data (the test before) cleared the settings with the
+    // cursor: a restart uploads once in full and keeps a new cursor.
+    await call(host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
+    const uploadsAtClear = (await device()).syncCount;
+    await page.reload();
+    await page.getByTestId('app-frame').waitFor();
+    await eventually(async () => (await device()).syncCount > uploadsAtClear, 'the restart uploads', 15000);
+    await eventually(() => dbRows(host, "SELECT value FROM settings WHERE key = 'sync_upload_cursor'")[0]?.value, 'the cursor is kept');
+    const uploadsBefore = (await device()).syncCount;
+    const eventsBefore = (await get('/api/sync')).stats.totalEvents;
+    // 60,000 events written after the last upload, with long page titles:
+    // more than the 20 MB one upload body may carry.
+    dbExec(host, `
+      INSERT OR IGNORE INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code');
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)
+      INSERT INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, idle)
+      SELECT printf('long-%05d', i), strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '+' || (i / 100) || ' seconds'),
+             strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '+' || (i / 100 + 1) || ' seconds'), 'code',
+             printf('%064d', i), 'docs.example.com', printf('%0300d', i), 0 FROM n;`);
+    const reads = [];
+    const bodies = [];
+    // Watched, not intercepted: an intercepted request would pass its body
+    // through the test driver.
+    page.on('request', (r) => {
+      const where = new URL(r.url()).pathname;
+      if (r.method() !== 'POST') return;
+      if (where === '/invoke') {
+        const body = JSON.parse(r.postData() ?? '{}');
+        if (body.cmd === 'get_events_since') reads.push(body.args);
+      } else if (where === '/api/sync') {
+        bodies.push(r.postDataBuffer()?.length ?? 0);
+      }
+    });
+    // A restart of the front end: the session and the cursor come back.
+    await page.reload();
+    await page.getByTestId('app-frame').waitFor();
+    await eventually(async () => (await get('/api/sync')).stats.totalEvents === eventsBefore + 60000, 'the service holds the new events', 120000);
+    expect(reads[0]?.since, `the first read starts from the kept cursor: ${JSON.stringify(reads[0])}`);
+    expect(reads.length >= 12 && reads.slice(1).every((a) => a.afterId && a.limit === reads[0].limit), `reads in parts: ${reads.length}`);
+    const uploads = (await device()).syncCount - uploadsBefore;
+    expect(uploads >= 2, `several uploads: ${uploads}`);
+    expect(bodies.length >= 2 && bodies.every((n) => n <= 20 * 1024 * 1024 + 64 * 1024), `bounded bodies: ${bodies.join()}`);
+    expect((await page.getByTestId('sync-retry').count()) === 0, 'no failure is shown');
+  }],
 ];

@@ -107,6 +107,20 @@ describe('account tab', () => {
     expect(screen.getByTestId('account-email').textContent).toBe('ada@example.org');
   });
 
+  it.each([
+    ['en-US', { kind: 'keyring', path: null }, 'Your sign-in is kept in the desktop keyring.'],
+    ['en-US', { kind: 'file', path: '/home/u/.config/dayweaver/session-token' },
+      'No keyring answered: your sign-in is kept in /home/u/.config/dayweaver/session-token, readable only by you.'],
+    ['zh-CN', { kind: 'file', path: '/p' }, '系统密钥环不可用：登录状态保存在仅你可读取的文件 /p 中。'],
+    ['en-US', { kind: 'memory', path: null }, 'No keyring answered: your sign-in is kept only until the app closes.'],
+  ])('says where the sign-in is kept (%s, %o)', async (language, store, text) => {
+    await i18n.changeLanguage(language);
+    shell.remove();
+    shell = installFakeShell({ get_credential_store: () => store });
+    render(<AccountTab state={state()} />);
+    expect((await screen.findByTestId('account-credential-store')).textContent).toBe(text);
+  });
+
   it('uploads the picture as avatar.jpg and shows the new address', async () => {
     answer = () => new Response('{"image":"http://s/avatars/1"}', { headers: { 'content-type': 'application/json' } });
     const s = state();

@@ -1,7 +1,8 @@
-import { useRef, type ChangeEvent } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { Camera, Loader2, LogOut, User as UserIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { apiFetch, uploadAvatar } from '@/lib/api';
+import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { useAuthStore } from '@/stores/auth';
 import { avatarUpload, browserTools, type PictureTools } from './avatar';
 
@@ -56,9 +57,31 @@ export async function signOut(state: Pick<AccountTabState, 'setSigningOut'>) {
   state.setSigningOut(false);
 }
 
+/** Where the desktop keeps the session token (answer of `get_credential_store`). */
+export interface CredentialStore {
+  kind: 'keyring' | 'file' | 'memory';
+  path: string | null;
+}
+
+function useCredentialStore(): CredentialStore | null {
+  const [store, setStore] = useState<CredentialStore | null>(null);
+  useEffect(() => {
+    if (!isInDesktopShell()) return;
+    let live = true;
+    invoke<CredentialStore>('get_credential_store')
+      .then((s) => live && setStore(s))
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, []);
+  return store;
+}
+
 export function AccountTab({ state }: { state: AccountTabState }) {
   const { t } = useTranslation();
   const user = useAuthStore((s) => s.user);
+  const credentials = useCredentialStore();
   const chooser = useRef<HTMLInputElement>(null);
   const image = typeof user?.image === 'string' ? user.image : '';
 
@@ -104,6 +127,15 @@ export function AccountTab({ state }: { state: AccountTabState }) {
           <p data-testid="account-email" className="truncate text-sm text-muted-foreground">
             {user?.email}
           </p>
+          {credentials && (
+            <p data-testid="account-credential-store" className="text-xs text-muted-foreground">
+              {credentials.kind === 'keyring'
+                ? t('settings.account.credentialKeyring')
+                : credentials.kind === 'file' && credentials.path
+                  ? t('settings.account.credentialFile', { path: credentials.path })
+                  : t('settings.account.credentialMemory')}
+            </p>
+          )}
           {state.avatarError && (
             <p data-testid="avatar-error" className="truncate text-xs text-red-500">
               {state.avatarError}

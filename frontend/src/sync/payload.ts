@@ -104,10 +104,10 @@ const FEEDS = [
 
 type Feed = (typeof FEEDS)[number];
 
-function argsOf(feed: Feed, cursors: FeedCursors): Record<string, unknown> | undefined {
+function argsOf(feed: Feed, cursors: FeedCursors, eventsLimit?: number): Record<string, unknown> | undefined {
   switch (feed) {
     case 'get_events_since':
-      return { since: cursors.events };
+      return eventsLimit ? { since: cursors.events, limit: eventsLimit } : { since: cursors.events };
     case 'get_goal_progress_since':
       return { since: cursors.goalProgress };
     case 'get_point_logs_since':
@@ -130,10 +130,16 @@ function text(value: unknown): string | null {
 
 /**
  * The upload document. `lastSyncAt` is the header the service sees; the feeds
- * read from `cursors`. A failing feed leaves its list empty; any other fault
- * leaves the four header keys alone. Never fails.
+ * read from `cursors`. With `eventsLimit`, the events list holds only the
+ * first that many events (see `eventParts` for the rest). A failing feed
+ * leaves its list empty; any other fault leaves the four header keys alone.
+ * Never fails.
  */
-export async function buildSyncPayload(lastSyncAt: string | null, cursors: FeedCursors = feedCursors(lastSyncAt)): Promise<SyncPayload> {
+export async function buildSyncPayload(
+  lastSyncAt: string | null,
+  cursors: FeedCursors = feedCursors(lastSyncAt),
+  eventsLimit?: number,
+): Promise<SyncPayload> {
   const header: SyncPayload = { deviceId: getDeviceId(), deviceName: getDeviceName(), platform: getPlatformName() };
   if (lastSyncAt) header.lastSyncAt = lastSyncAt;
   if (!isInDesktopShell()) {
@@ -143,7 +149,7 @@ export async function buildSyncPayload(lastSyncAt: string | null, cursors: FeedC
   const results = {} as Record<Feed, unknown>;
   for (const feed of FEEDS) {
     try {
-      results[feed] = await invoke(feed, argsOf(feed, cursors));
+      results[feed] = await invoke(feed, argsOf(feed, cursors, eventsLimit));
     } catch (e) {
       syncLog('warn', `${feed} failed:`, e);
       results[feed] = feed === 'get_user_level' || feed === 'get_protection_shields' ? null : [];
@@ -194,4 +200,65 @@ export async function buildSyncPayload(lastSyncAt: string | null, cursors: FeedC
     syncLog('error', 'Error getting sync payload:', e);
     return header;
   }
+}
+
+// ---- an upload in parts ---------------------------------------------------------
+
+/**
+ * How a long history is sent: events are read this many at a time, and no
+ * upload body grows past this many bytes (the first one also carries the
+ * other lists).
+ */
+export const uploadLimits = { eventsPerRead: 5000, bodyBytes: 20 * 1024 * 1024 };
+
+/** Length of the text in UTF-8 bytes. */
+export function utf8Length(text: string): number {
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c < 0xdc00) {
+      n += 4;
+      i++;
+    } else n += 3;
+  }
+  return n;
+}
+
+/**
+ * The events of an upload as lists that each fit one body: the first list
+ * starts from `firstRead` (the events the payload was built with) and leaves
+ * room for `firstBodyBytes` of other lists. While a read comes back full, the
+ * next one continues after its last event, in the feed's order (start, then
+ * row). Always yields at least one list. A failed read fails the iteration:
+ * the upload then fails and its cursor stays, so nothing is skipped.
+ */
+export async function* eventParts(firstRead: Row[], since: string | null, firstBodyBytes: number): AsyncGenerator<Row[]> {
+  const { eventsPerRead, bodyBytes } = uploadLimits;
+  let part: Row[] = [];
+  let size = firstBodyBytes;
+  let read = firstRead;
+  for (;;) {
+    for (const event of read) {
+      const n = utf8Length(JSON.stringify(event)) + 1;
+      if (part.length > 0 && size + n > bodyBytes) {
+        yield part;
+        part = [];
+        size = 0;
+      }
+      part.push(event);
+      size += n;
+    }
+    if (read.length < eventsPerRead) break;
+    const afterId = read[read.length - 1].id;
+    read = list(await invoke('get_events_since', { since, limit: eventsPerRead, afterId }));
+  }
+  yield part;
+}
+
+/** The header keys of a document, for the bodies that carry only events. */
+export function headerOf(payload: SyncPayload): SyncPayload {
+  const { deviceId, deviceName, platform, lastSyncAt } = payload;
+  return lastSyncAt ? { deviceId, deviceName, platform, lastSyncAt } : { deviceId, deviceName, platform };
 }

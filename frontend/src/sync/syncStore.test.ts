@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '@/test/fakeShell';
 import { useAuthStore } from '@/stores/auth';
 import * as api from '@/lib/api';
-import { buildSyncPayload, cursorAt, feedCursors } from './payload';
+import { buildSyncPayload, cursorAt, feedCursors, uploadLimits, type SyncPayload } from './payload';
+import { SYNC_CURSOR_KEY } from './cursor';
 import { checkThenEnableAutoSync, installSyncWatchers, useSyncStore } from './syncStore';
 
 vi.mock('@/lib/api', async (original) => ({
@@ -56,7 +57,7 @@ beforeEach(() => {
   useSyncStore.setState({
     isSyncing: false, lastSyncAt: null, lastSyncError: null, lastSyncErrorAt: null, syncCount: 0,
     autoSyncEnabled: false, autoSyncIntervalId: null, isRestoring: false, restoreProgress: 0,
-    _retryCount: 0, _cursor: null, _checking: false,
+    _retryCount: 0, _cursor: null, _cursorAccount: undefined, _checking: false,
   });
   syncData.mockReset();
   getSyncState.mockReset();
@@ -148,7 +149,7 @@ describe('startSync', () => {
     ['an answer without syncedAt', { stats: OK.stats }, 'The service answered the upload without syncedAt or counts'],
     ['an answer without counts', { syncedAt: OK.syncedAt }, 'The service answered the upload without syncedAt or counts'],
   ])('treats %s as a failure and keeps the cursor', async (_name, answer, message) => {
-    useSyncStore.setState({ lastSyncAt: 'before', _cursor: 'cursor', syncCount: 3 });
+    useSyncStore.setState({ lastSyncAt: 'before', _cursor: 'cursor', _cursorAccount: null, syncCount: 3 });
     syncData.mockResolvedValue(answer as never);
     vi.useFakeTimers();
     expect(await useSyncStore.getState().startSync()).toBeNull();
@@ -178,6 +179,118 @@ describe('startSync', () => {
     expect(await useSyncStore.getState().startSync()).toBeNull();
     expect(syncData).not.toHaveBeenCalled();
     expect(shell.calls).toEqual([]);
+  });
+});
+
+describe('the kept upload cursor', () => {
+  const stored = (account: string, cursor: string) => JSON.stringify({ account, cursor });
+  // A native side whose settings table keeps what is written.
+  function withSettings(initial: string | null) {
+    const kv: Record<string, string | null> = { [SYNC_CURSOR_KEY]: initial };
+    shell.remove();
+    shell = installFakeShell(feeds({
+      get_kv_setting: (a) => kv[a.key as string] ?? null,
+      set_kv_setting: (a) => { kv[a.key as string] = a.value as string; return null; },
+    }));
+    return kv;
+  }
+  const since = (cmd: string) => shell.calls.find((c) => c.cmd === cmd)?.args.since;
+
+  it('goes on from the cursor of the last run and keeps the new one', async () => {
+    const kv = withSettings(stored('u1', '2025-03-10T11:59:59+00:00'));
+    useAuthStore.setState({ user: { id: 'u1', email: 'u1@example.org' } });
+    syncData.mockResolvedValue(OK);
+    await useSyncStore.getState().startSync();
+    expect(since('get_point_logs_since')).toBe('2025-03-10T11:59:59+00:00');
+    expect(since('get_events_since')).toBe(feedCursors('2025-03-10T11:59:59+00:00').events);
+    const kept = JSON.parse(kv[SYNC_CURSOR_KEY]!);
+    expect(kept).toEqual({ account: 'u1', cursor: useSyncStore.getState()._cursor });
+    expect(kept.cursor).not.toBe('2025-03-10T11:59:59+00:00');
+  });
+
+  it('uploads in full for another account and forgets the other cursor', async () => {
+    const kv = withSettings(stored('u2', '2025-03-10T11:59:59+00:00'));
+    useAuthStore.setState({ user: { id: 'u1', email: 'u1@example.org' } });
+    syncData.mockRejectedValueOnce(new Error('offline'));
+    vi.useFakeTimers();
+    await useSyncStore.getState().startSync();
+    expect(since('get_point_logs_since')).toBeNull();
+    // Cleared at once, not only after a successful upload.
+    expect(kv[SYNC_CURSOR_KEY]).toBe('');
+
+    // Within one run too: the cursor of the account signed in before is not used.
+    syncData.mockResolvedValue(OK);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(JSON.parse(kv[SYNC_CURSOR_KEY]!).account).toBe('u1');
+    useAuthStore.setState({ user: { id: 'u3', email: 'u3@example.org' } });
+    shell.calls.length = 0;
+    await useSyncStore.getState().startSync();
+    expect(since('get_point_logs_since')).toBeNull();
+    expect(JSON.parse(kv[SYNC_CURSOR_KEY]!).account).toBe('u3');
+  });
+
+  it('is cleared by a restore, whose next upload is a full one', async () => {
+    const kv = withSettings(stored('u1', '2025-03-10T11:59:59+00:00'));
+    useAuthStore.setState({ user: { id: 'u1' } });
+    useSyncStore.setState({ _cursor: '2025-03-10T11:59:59+00:00', _cursorAccount: 'u1' });
+    vi.mocked(api.getDownloadSummary).mockResolvedValue({ totalRecords: 0, estimatedPages: 0 });
+    await useSyncStore.getState().performInitialRestore();
+    expect(kv[SYNC_CURSOR_KEY]).toBe('');
+    syncData.mockResolvedValue(OK);
+    await useSyncStore.getState().startSync();
+    expect(since('get_events_since')).toBeNull();
+  });
+});
+
+describe('an upload in parts', () => {
+  const saved = { ...uploadLimits };
+  afterEach(() => Object.assign(uploadLimits, saved));
+
+  const event = (i: number) => ({ id: `e${i}`, tsStart: `2025-01-01T00:00:${String(i).padStart(2, '0')}Z`, pageTitle: 'x'.repeat(40) });
+  // The events feed with its paging: `limit` events after `afterId`.
+  function history(count: number) {
+    const all = Array.from({ length: count }, (_, i) => event(i));
+    return feeds({
+      get_events_since: (a) => {
+        const from = a.afterId ? all.findIndex((e) => e.id === a.afterId) + 1 : 0;
+        return a.limit ? all.slice(from, from + (a.limit as number)) : all;
+      },
+    });
+  }
+
+  it('sends every event once, in bounded bodies, and moves the cursor after the last', async () => {
+    Object.assign(uploadLimits, { eventsPerRead: 4, bodyBytes: 1500 });
+    shell.remove();
+    shell = installFakeShell(history(23));
+    let n = 0;
+    syncData.mockImplementation(async () => ({ syncedAt: `2025-03-10T12:00:0${n++}.000Z`, stats: { eventsAdded: 2, appsAdded: n === 1 ? 1 : 0, duration: 3 } }));
+    const result = await useSyncStore.getState().startSync();
+
+    const bodies = syncData.mock.calls.map((c) => c[0] as SyncPayload);
+    expect(bodies.length).toBeGreaterThan(2);
+    expect(bodies.flatMap((b) => b.events!.map((e) => e.id))).toEqual(Array.from({ length: 23 }, (_, i) => `e${i}`));
+    for (const b of bodies) expect(JSON.stringify(b).length).toBeLessThanOrEqual(1500 + 200);
+    expect(bodies[0]).toHaveProperty('apps');
+    for (const b of bodies.slice(1)) expect(Object.keys(b)).toEqual(['deviceId', 'deviceName', 'platform', 'events']);
+    // Reads after the first continue from the last event read.
+    const reads = shell.calls.filter((c) => c.cmd === 'get_events_since');
+    expect(reads.map((c) => c.args.afterId)).toEqual([undefined, 'e3', 'e7', 'e11', 'e15', 'e19']);
+    expect(result).toEqual({
+      syncedAt: `2025-03-10T12:00:0${bodies.length - 1}.000Z`,
+      stats: { eventsAdded: 2 * bodies.length, appsAdded: 1, duration: 3 * bodies.length },
+    });
+    expect(useSyncStore.getState()).toMatchObject({ syncCount: 1, lastSyncAt: result!.syncedAt });
+  });
+
+  it('keeps the cursor when a later part fails', async () => {
+    Object.assign(uploadLimits, { eventsPerRead: 4, bodyBytes: 1500 });
+    shell.remove();
+    shell = installFakeShell(history(23));
+    useSyncStore.setState({ _cursor: null, _cursorAccount: null });
+    syncData.mockResolvedValueOnce(OK).mockRejectedValueOnce(new Error('too busy'));
+    vi.useFakeTimers();
+    expect(await useSyncStore.getState().startSync()).toBeNull();
+    expect(useSyncStore.getState()).toMatchObject({ _cursor: null, syncCount: 0, lastSyncError: 'too busy' });
   });
 });
 

@@ -3,10 +3,11 @@
 // check at sign-in and a last upload when the window is closed.
 import { create } from 'zustand';
 import { getSyncState, syncData } from '@/lib/api';
-import { listen } from '@/lib/bridge';
+import { isInDesktopShell, listen } from '@/lib/bridge';
 import { useAuthStore } from '@/stores/auth';
 import { syncLog } from './log';
-import { buildSyncPayload, cursorAt, feedCursors } from './payload';
+import { accountOf, clearStoredCursor, loadStoredCursor, saveStoredCursor } from './cursor';
+import { buildSyncPayload, cursorAt, eventParts, feedCursors, headerOf, uploadLimits, utf8Length, type SyncPayload } from './payload';
 import { performInitialRestore, runRestoreCheck } from './restore';
 
 export const AUTO_SYNC_INTERVAL_MS = 30 * 60 * 1000;
@@ -30,7 +31,10 @@ export interface SyncState {
   _retryCount?: number;
   // Where the next upload's feeds start: the local moment the last successful
   // upload began reading, so rows written during an upload are not skipped.
+  // Kept in the local database too, for the account named beside it.
   _cursor?: string | null;
+  // The account `_cursor` belongs to; undefined until read for an account.
+  _cursorAccount?: string | null;
   // True while a restore check runs, so a second one is not started.
   _checking?: boolean;
   startSync: () => Promise<SyncResult | null>;
@@ -56,6 +60,37 @@ function readResult(answer: unknown): SyncResult {
     throw new Error('The service answered the upload without syncedAt or counts');
   }
   return a as SyncResult;
+}
+
+/**
+ * Sends the document, its events split into bodies of bounded size: the
+ * first body carries every other list, the others only the header and
+ * events. The answer is the last upload's, with the counts and durations of
+ * all of them added up; the first failure fails the whole.
+ */
+async function uploadInParts(payload: SyncPayload, eventsSince: string | null): Promise<SyncResult> {
+  if (!payload.events) return readResult(await syncData(payload));
+  const { events, ...others } = payload;
+  const otherBytes = utf8Length(JSON.stringify(others));
+  let total: SyncResult | null = null;
+  let n = 0;
+  for await (const part of eventParts(events, eventsSince, otherBytes)) {
+    n += 1;
+    if (n > 1) syncLog('info', 'Uploading events, part %d (%d events)', n, part.length);
+    const body = n === 1 ? { ...payload, events: part } : { ...headerOf(payload), events: part };
+    const r = readResult(await syncData(body));
+    total = total
+      ? {
+          syncedAt: r.syncedAt,
+          stats: {
+            eventsAdded: total.stats.eventsAdded + r.stats.eventsAdded,
+            appsAdded: total.stats.appsAdded + r.stats.appsAdded,
+            duration: total.stats.duration + r.stats.duration,
+          },
+        }
+      : r;
+  }
+  return total!;
 }
 
 function timeInThirtyMinutes(): string {
@@ -91,7 +126,7 @@ export const useSyncStore = create<SyncState>()((set, get) => {
         syncLog('info', 'Skipped: not authenticated');
         return null;
       }
-      const { isSyncing, isRestoring, lastSyncAt, syncCount, _cursor } = get();
+      const { isSyncing, isRestoring, lastSyncAt, syncCount } = get();
       if (isSyncing || isRestoring) {
         syncLog('info', 'Skipped: sync/restore already in progress');
         return null;
@@ -100,7 +135,16 @@ export const useSyncStore = create<SyncState>()((set, get) => {
       syncLog('info', 'Starting sync... (last sync: %s)', lastSyncAt ?? 'never');
       try {
         const cursor = cursorAt(new Date());
-        const payload = await buildSyncPayload(lastSyncAt, feedCursors(_cursor ?? lastSyncAt));
+        const account = accountOf(useAuthStore.getState().user);
+        let from: string | null;
+        if (get()._cursorAccount === account) {
+          from = get()._cursor ?? null;
+        } else {
+          from = await loadStoredCursor(account);
+          set({ _cursor: from, _cursorAccount: account });
+        }
+        const cursors = feedCursors(from);
+        const payload = await buildSyncPayload(lastSyncAt, cursors, uploadLimits.eventsPerRead);
         syncLog(
           'info',
           'Payload prepared: %d apps, %d events, %d categories, %d checkIns, %d goals, %d achievements, %d dailyAggs, %d heatmap, %d rules, %d userAppCats, %d shieldUsage',
@@ -116,12 +160,14 @@ export const useSyncStore = create<SyncState>()((set, get) => {
           payload.userAppCategories?.length ?? 0,
           payload.shieldUsage?.length ?? 0,
         );
-        const result = readResult(await syncData(payload));
+        const result = await uploadInParts(payload, cursors.events);
         const count = syncCount + 1;
+        await saveStoredCursor(account, cursor);
         set({
           isSyncing: false,
           lastSyncAt: result.syncedAt,
           _cursor: cursor,
+          _cursorAccount: account,
           lastSyncError: null,
           lastSyncErrorAt: null,
           syncCount: count,
@@ -183,7 +229,14 @@ export const useSyncStore = create<SyncState>()((set, get) => {
       }
     },
 
-    performInitialRestore: () => performInitialRestore(set),
+    performInitialRestore: async () => {
+      if (isInDesktopShell()) {
+        // The restored rows go up with the local ones in the next, full upload.
+        set({ _cursor: null, _cursorAccount: undefined });
+        await clearStoredCursor();
+      }
+      return performInitialRestore(set);
+    },
   };
 });
 

@@ -158,6 +158,7 @@ FakePlatform make_fake_platform(fs::path autostart_dir) {
     s->credentials.erase(key);
     return true;
   };
+  p->credentials.location = [] { return platform::CredentialLocation{"memory", ""}; };
 
   p->settings.open = [s](platform::SettingsPage page) {
     std::lock_guard lock(s->mu);

@@ -1,12 +1,17 @@
 #include <libsecret/secret.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "platform/linux/desktop.h"
+#include "platform/owner_file.h"
 
 namespace dw::platform::linux_backend {
 namespace {
+
+namespace fs = std::filesystem;
 
 const SecretSchema* schema() {
   static const SecretSchema kSchema = {
@@ -17,15 +22,67 @@ const SecretSchema* schema() {
   return &kSchema;
 }
 
-// Without a Secret Service the values live in memory for this run only;
-// they are never written to disk in clear.
+// Without a Secret Service the session token goes to an owner-only file in
+// the configuration folder, so that a kept sign-in survives a restart; every
+// other entry (the remembered password) lives in memory for this run only.
+constexpr const char* kFileKey = "session_token";
+
+fs::path token_file() {
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".config";
+  } else {
+    base = "/tmp";
+  }
+  return base / "dayweaver" / "session-token";
+}
+
 struct Fallback {
   std::mutex mu;
   std::map<std::string, std::string> values;
+  bool file_failed = false;  // the last file write failed: the token is in memory
 };
 Fallback& fallback() {
   static Fallback f;
   return f;
+}
+
+// Looks the key up in the Secret Service: false when none answers.
+bool keyring_lookup(const std::string& key, std::optional<std::string>& out) {
+  GError* error = nullptr;
+  gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+  if (error) {
+    g_error_free(error);
+    return false;
+  }
+  out.reset();
+  if (value) {
+    out = std::string(value);
+    secret_password_free(value);
+  }
+  return true;
+}
+
+std::optional<std::string> fallback_get(const std::string& key) {
+  std::lock_guard lock(fallback().mu);
+  auto it = fallback().values.find(key);
+  if (it != fallback().values.end()) return it->second;
+  if (key == kFileKey) return read_owner_file(token_file());
+  return std::nullopt;
+}
+
+void fallback_set(const std::string& key, const std::string& value) {
+  std::lock_guard lock(fallback().mu);
+  if (key == kFileKey) {
+    fallback().file_failed = !write_owner_file(token_file(), value).ok();
+    if (!fallback().file_failed) {
+      fallback().values.erase(key);
+      return;
+    }
+  }
+  fallback().values[key] = value;
 }
 
 }  // namespace
@@ -33,19 +90,11 @@ Fallback& fallback() {
 CredentialFacility make_credential_facility() {
   CredentialFacility f;
   f.get = [](const std::string& key) -> std::optional<std::string> {
-    GError* error = nullptr;
-    gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
-    if (error) {
-      g_error_free(error);
-      std::lock_guard lock(fallback().mu);
-      auto it = fallback().values.find(key);
-      if (it == fallback().values.end()) return std::nullopt;
-      return it->second;
-    }
-    if (!value) return std::nullopt;
-    std::string out = value;
-    secret_password_free(value);
-    return out;
+    std::optional<std::string> value;
+    if (!keyring_lookup(key, value)) return fallback_get(key);
+    // A token kept in the file while no Secret Service answered still counts.
+    if (!value && key == kFileKey) return fallback_get(key);
+    return value;
   };
   f.set = [](const std::string& key, const std::string& value) {
     GError* error = nullptr;
@@ -53,9 +102,12 @@ CredentialFacility make_credential_facility() {
                                          value.c_str(), nullptr, &error, "key", key.c_str(), nullptr);
     if (error) {
       g_error_free(error);
-      std::lock_guard lock(fallback().mu);
-      fallback().values[key] = value;
+      fallback_set(key, value);
       return true;
+    }
+    if (ok && key == kFileKey) {
+      std::lock_guard lock(fallback().mu);
+      (void)remove_owner_file(token_file());
     }
     return ok;
   };
@@ -65,7 +117,15 @@ CredentialFacility make_credential_facility() {
     if (error) g_error_free(error);
     std::lock_guard lock(fallback().mu);
     fallback().values.erase(key);
+    if (key == kFileKey) return remove_owner_file(token_file()).ok();
     return true;
+  };
+  f.location = []() -> CredentialLocation {
+    std::optional<std::string> ignored;
+    if (keyring_lookup("keyring-probe", ignored)) return {"keyring", ""};
+    std::lock_guard lock(fallback().mu);
+    if (fallback().file_failed) return {"memory", ""};
+    return {"file", token_file().string()};
   };
   return f;
 }

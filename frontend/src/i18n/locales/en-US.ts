@@ -96,6 +96,9 @@ const enUS = {
     "account": {
       "title": "Account",
       "loggedInUser": "Logged in user",
+      "credentialKeyring": "Your sign-in is kept in the desktop keyring.",
+      "credentialFile": "No keyring answered: your sign-in is kept in {{path}}, readable only by you.",
+      "credentialMemory": "No keyring answered: your sign-in is kept only until the app closes.",
       "logout": "Log out",
       "termsOfService": "Terms of Service",
       "privacyPolicy": "Privacy Policy",

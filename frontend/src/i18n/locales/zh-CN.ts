@@ -96,6 +96,9 @@ const zhCN = {
     "account": {
       "title": "账号",
       "loggedInUser": "已登录用户",
+      "credentialKeyring": "登录状态保存在系统密钥环中。",
+      "credentialFile": "系统密钥环不可用：登录状态保存在仅你可读取的文件 {{path}} 中。",
+      "credentialMemory": "系统密钥环不可用：登录状态只保留到应用关闭。",
       "logout": "退出登录",
       "termsOfService": "用户协议",
       "privacyPolicy": "隐私政策",

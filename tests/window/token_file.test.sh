@@ -1,0 +1,10 @@
+# The kept sign-in where no Secret Service answers (this D-Bus session has
+# none): the token goes to an owner-only file in the configuration folder,
+# which the account tab names, and which signing out removes.
+KEPT_IN=file
+token_kept() { [ -s "$token_file" ]; }
+kept_after_sign_in() {
+  check "the token file is the owner's alone" test "$(stat -c %a "$token_file")" = 600
+  check "its folder too" test "$(stat -c %a "$(dirname "$token_file")")" = 700
+}
+source "$DW_ROOT/tests/window/kept_sign_in.sh"
