@@ -18,7 +18,7 @@ namespace {
 // How long a tick waits for the reader's answer. A browser that has just
 // turned its accessibility on may take seconds to answer; the reader then
 // finishes on its own and the tick after uses what it found.
-constexpr auto kDeadline = std::chrono::milliseconds(150);
+constexpr auto kDeadline = std::chrono::milliseconds(100);
 
 template <class T>
 struct GObjectRef {

@@ -12,7 +12,7 @@
 namespace dw::platform::desktop {
 
 // The text of the address bar of `window`'s process, or nothing. Waits at
-// most 150 ms; without a fresh answer, the last one read for the same window
+// most 100 ms; without a fresh answer, the last one read for the same window
 // and title.
 std::optional<std::string> atspi_read_address(const WindowSample& window);
 
