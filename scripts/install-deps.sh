@@ -13,7 +13,7 @@ APT_PACKAGES=(
   libatspi2.0-dev at-spi2-core libx11-dev libxss-dev libxres-dev libsecret-1-dev
   xvfb xauth openbox obconf zutty xfonts-base xdotool x11-utils dbus dbus-x11 imagemagick sqlite3 python3
   gnome-keyring libsecret-tools
-  chromium fonts-noto-cjk fonts-noto-color-emoji
+  chromium firefox-esr fonts-noto-cjk fonts-noto-color-emoji
 )
 # The machine image carries Node 20 with npm; Debian's own only where none is there.
 command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)

@@ -34,8 +34,8 @@ Result<Json> clear_tray_user_cmd(CommandContext& ctx, const Json&) {
   return Json(nullptr);
 }
 
-Result<Json> check_permissions_cmd(CommandContext&, const Json&) {
-  return to_json(windows_permission_status());
+Result<Json> check_permissions_cmd(CommandContext& ctx, const Json&) {
+  return to_json(permission_status(ctx.state.platform.get()));
 }
 
 Result<Json> request_accessibility_permission_cmd(CommandContext&, const Json&) { return Json(true); }

@@ -87,5 +87,53 @@ TEST_F(CoreCommands, NotificationsSettingsPagesAndProbes) {
             R"("message":"Windows 平台不需要额外权限"})");
 }
 
+// On a desktop that can tell, the record says what works now; the first
+// problem found names the state.
+TEST_F(CoreCommands, PermissionRecordTellsTheDesktopState) {
+  using platform::AddressAccess;
+  using platform::WindowAccess;
+  struct Case {
+    WindowAccess windows;
+    AddressAccess address;
+    bool notifications;
+    const char* want;
+  };
+  const Case cases[] = {
+      {WindowAccess::X11, AddressAccess::Ready, true,
+       R"("accessibility":true,"screen_recording":true,"address_reading":true,"notifications":true,"reason":"ready")"},
+      {WindowAccess::X11, AddressAccess::EnabledNow, false,
+       R"("accessibility":true,"screen_recording":true,"address_reading":true,"notifications":false,)"
+       R"("reason":"restart_browsers")"},
+      {WindowAccess::X11, AddressAccess::Off, true,
+       R"("accessibility":true,"screen_recording":true,"address_reading":false,"notifications":true,)"
+       R"("reason":"accessibility_off")"},
+      {WindowAccess::X11, AddressAccess::Unavailable, true,
+       R"("accessibility":true,"screen_recording":true,"address_reading":false,"notifications":true,)"
+       R"("reason":"no_accessibility_bus")"},
+      {WindowAccess::XWayland, AddressAccess::Ready, true,
+       R"("accessibility":true,"screen_recording":true,"address_reading":true,"notifications":true,"reason":"xwayland")"},
+      {WindowAccess::WaylandOnly, AddressAccess::Ready, true,
+       R"("accessibility":false,"screen_recording":false,"address_reading":false,"notifications":true,)"
+       R"("reason":"wayland_only")"},
+      {WindowAccess::NoDisplay, AddressAccess::Ready, true,
+       R"("accessibility":false,"screen_recording":false,"address_reading":false,"notifications":true,)"
+       R"("reason":"no_display")"},
+  };
+  for (const Case& c : cases) {
+    fake.platform->window.access = [&] { return c.windows; };
+    fake.platform->address.access = [&] { return c.address; };
+    fake.platform->notify.server_available = [&] { return c.notifications; };
+    auto record = parse_json(call_sync(*d, "check_permissions", "{}").json);
+    ASSERT_TRUE(record.ok());
+    Json& j = *record;
+    EXPECT_EQ(j["platform"], "linux");
+    EXPECT_FALSE(j["message"].get<std::string>().empty());
+    j.erase("platform");
+    j.erase("message");
+    j.erase("auto_start");
+    EXPECT_EQ(to_compact(j), std::string("{") + c.want + "}") << c.want;
+  }
+}
+
 }  // namespace
 }  // namespace dw

@@ -154,6 +154,12 @@ TEST_F(TrackingCommands, RulesAndDistractionCheck) {
   ok("delete_rule", R"({"ruleId":"r2"})");
   ok("delete_rule", R"({"ruleId":"nothing"})");
   EXPECT_EQ(ok("check_distraction", R"({"appId":"code","domain":"x.com"})"), "false");
+  // Blank patterns name nothing, whatever their kind.
+  exec("INSERT INTO rules (rule_id, match_type, pattern, category_id, productivity_score, enabled) VALUES "
+       "('b1', 'process', '', NULL, -1.0, 1), ('b2', 'process', '  ', NULL, -1.0, 1), "
+       "('b3', 'domain', ' ', NULL, -1.0, 1)");
+  EXPECT_EQ(ok("check_distraction", R"({"appId":"code","domain":"x.com"})"), "false");
+  EXPECT_EQ(ok("check_distraction", R"({"appId":"code","domain":null})"), "false");
 }
 
 TEST_F(TrackingCommands, DetectedAppsAttribution) {

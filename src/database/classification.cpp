@@ -220,6 +220,8 @@ bool focus_pattern_hits(std::string_view match_type, std::string_view pattern, s
 bool is_distraction(const std::vector<Rule>& blocking, std::string_view app_id,
                     const std::optional<std::string>& domain) {
   for (const Rule& r : blocking) {
+    // A blank pattern names nothing; as a substring it would match everything.
+    if (text::trim(r.pattern).empty()) continue;
     if (r.match_type == MatchType::domain && !domain) continue;
     if (focus_pattern_hits(enum_name(r.match_type), r.pattern, app_id, domain.value_or(""))) return true;
   }

@@ -1,6 +1,9 @@
 #include "database/database.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -144,10 +147,22 @@ void keep_freed_memory() {
 #endif
 }
 
+// The activity history is private: the file is made owner-only before SQLite
+// opens it, and SQLite gives its journal, WAL and shared-memory files the
+// mode of the database file. Side files left by an older run are tightened too.
+void make_owner_only(const std::filesystem::path& path) {
+  const std::string& p = path.native();
+  if (p.empty() || p == ":memory:" || p.rfind("file:", 0) == 0) return;
+  int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* side : {"", "-wal", "-shm", "-journal"}) (void)::chmod((p + side).c_str(), 0600);
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Database>> Database::open_connection(const std::filesystem::path& path) {
   keep_freed_memory();
+  make_owner_only(path);
   sqlite3* db = nullptr;
   // No SQLite mutex: every use of the connection holds our own.
   int rc = sqlite3_open_v2(path.c_str(), &db,

@@ -1,6 +1,11 @@
 #include "database/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace dw {
 namespace {
@@ -75,6 +80,40 @@ TEST(Database, CachedStatementsAreLentOnceResetOnReturnAndSurviveSchemaChanges) 
   ASSERT_TRUE(*after->step());
   EXPECT_EQ(after->col_int(0), 0);
   EXPECT_FALSE(g->cached("SELECT nope FROM t").ok());
+}
+
+unsigned mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+// Whatever the umask, the database and its side files are readable by their
+// owner only, also when an older run left them open to everyone.
+TEST(Database, FilesAreOwnerOnly) {
+  auto dir = std::filesystem::temp_directory_path() / ("dw-modes-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const mode_t old_mask = ::umask(022);
+  for (bool existed : {false, true}) {
+    auto path = dir / (existed ? "old.db" : "new.db");
+    if (existed) {
+      for (const char* side : {"", "-wal"}) std::ofstream(path.string() + side).flush();
+      std::filesystem::permissions(path, std::filesystem::perms(0644));
+      std::filesystem::permissions(path.string() + "-wal", std::filesystem::perms(0666));
+    }
+    auto db = Database::open_connection(path);
+    ASSERT_TRUE(db.ok()) << db.error();
+    {
+      auto g = (*db)->lock();
+      ASSERT_TRUE(g->exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)").ok());
+    }
+    for (const char* side : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(mode_of(path.string() + side), 0600u) << path << side;
+    }
+  }
+  ::umask(old_mask);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ Result<std::shared_ptr<AppState>> setup_app_state(const SetupOptions& options) {
   std::error_code ec;
   fs::create_directories(options.data_dir, ec);
   if (ec) return err("无法创建应用数据目录: " + ec.message());
+  // The activity history and icons are the user's own: no one else may list them.
+  fs::permissions(options.data_dir, fs::perms::owner_all, ec);
+  if (ec) log::warn(log::kApp, "无法限制应用数据目录的权限: " + ec.message());
   auto db = create_database(options.db_path.empty() ? options.data_dir / "dayweaver.db" : options.db_path);
   if (!db.ok()) return err("无法初始化数据库: " + db.error());
 

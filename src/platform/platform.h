@@ -20,11 +20,21 @@ struct WindowSample {
   std::string exe_path;         // empty when unknown
 };
 
+// What the desktop lets the window reader see.
+enum class WindowAccess {
+  X11,          // every window of the session
+  XWayland,     // a Wayland session: only the windows of X11 programs
+  WaylandOnly,  // a Wayland session without an X server: no window at all
+  NoDisplay,    // no display could be opened
+};
+
 struct WindowFacility {
   // The foreground window, or nothing when there is none.
   std::function<std::optional<WindowSample>()> foreground;
   // Minimises one window; false when it could not be done.
   std::function<bool(std::uint64_t handle)> minimize;
+  // Which windows can be seen at all.
+  std::function<WindowAccess()> access;
 };
 
 // ---- Input idle time ------------------------------------------------------
@@ -34,10 +44,25 @@ struct IdleFacility {
 };
 
 // ---- Browser address bar ---------------------------------------------------
+// Whether browser addresses can be read.
+enum class AddressAccess {
+  Ready,        // the session's accessibility flag was on before we started
+  EnabledNow,   // we turned it on: browsers started before must be restarted
+  Off,          // the flag is off (and could not be turned on)
+  Unavailable,  // no accessibility bus in this session
+};
+
 struct AddressFacility {
-  // The text of the first editable text field of the browser window, or
-  // nothing when it cannot be read.
+  // The text of the browser window's address field, or nothing when it cannot
+  // be read. Answers within a short deadline: a browser that is slow to answer
+  // never holds the caller (its answer is used at a later call).
   std::function<std::optional<std::string>(const WindowSample& window)> read_address;
+  // Turns the session's accessibility flag on (as assistive tools do), so that
+  // browsers started from now on expose their address field. May block for a
+  // moment: call it off the main thread, once.
+  std::function<AddressAccess()> enable;
+  // The state now.
+  std::function<AddressAccess()> access;
 };
 
 // ---- Application icons ------------------------------------------------------
@@ -56,6 +81,8 @@ struct IconFacility {
 // ---- Notifications ---------------------------------------------------------
 struct NotifyFacility {
   std::function<bool(const std::string& title, const std::string& body)> notify;
+  // Whether a notification server answers now.
+  std::function<bool()> server_available;
 };
 
 // ---- Launch at sign-in ------------------------------------------------------

@@ -29,6 +29,9 @@ Json to_json(const PermissionStatus& p) {
   j["auto_start"] = p.auto_start;
   j["platform"] = p.platform;
   j["message"] = p.message;
+  if (p.address_reading) j["address_reading"] = *p.address_reading;
+  if (p.notifications) j["notifications"] = *p.notifications;
+  if (p.reason) j["reason"] = *p.reason;
   return j;
 }
 

@@ -1,6 +1,7 @@
 // Records of the application core: the tray texts and the permission state.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -24,11 +25,17 @@ Result<TrayLabels> read_tray_labels(const Json& v);
 
 // Written with snake_case keys.
 struct PermissionStatus {
-  bool accessibility = true;
-  bool screen_recording = true;
+  bool accessibility = true;     // the foreground window can be observed
+  bool screen_recording = true;  // window titles can be read
   bool auto_start = true;
   std::string platform;
   std::string message;
+  // Written only where the desktop says (platform "linux"): whether browser
+  // addresses can be read now, whether a notification server answers, and a
+  // code naming the state for the front end's texts.
+  std::optional<bool> address_reading;
+  std::optional<bool> notifications;
+  std::optional<std::string> reason;
 };
 
 Json to_json(const PermissionStatus& p);

@@ -32,6 +32,12 @@ TEST(PermissionStatusRecord, SnakeCaseKeys) {
   PermissionStatus p{true, true, true, "linux", "无需额外权限"};
   EXPECT_EQ(to_compact(to_json(p)),
             R"({"accessibility":true,"screen_recording":true,"auto_start":true,"platform":"linux","message":"无需额外权限"})");
+  p.address_reading = false;
+  p.notifications = true;
+  p.reason = "restart_browsers";
+  EXPECT_EQ(to_compact(to_json(p)),
+            R"({"accessibility":true,"screen_recording":true,"auto_start":true,"platform":"linux","message":"无需额外权限",)"
+            R"("address_reading":false,"notifications":true,"reason":"restart_browsers"})");
 }
 
 }  // namespace

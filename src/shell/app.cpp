@@ -1,8 +1,10 @@
 #include "shell/app.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,6 +71,45 @@ void on_window_event(const WindowEvent& e) {
   }
 }
 
+// The open event ends when the run does, not at the last tick before it.
+// `wait` false gives up when a tick holds the state (the display is gone and
+// the tick may never return).
+void end_tracking(bool wait) {
+  if (!g_app->state || !g_app->state->tracker) return;
+  auto& tracker = *g_app->state->tracker;
+  std::unique_lock lock(tracker.mutex, std::defer_lock);
+  if (wait) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    return;
+  }
+  if (tracker.state.is_tracking) tracker.state.stop();
+}
+
+// SIGTERM, SIGHUP and SIGINT (a logout, a kill, Ctrl+C) end the run like the
+// tray's quit item: on the main loop, with the normal-exit record.
+gboolean on_exit_signal(gpointer data) {
+  const int signo = GPOINTER_TO_INT(data);
+  const char* name = signo == SIGTERM ? "SIGTERM" : signo == SIGHUP ? "SIGHUP" : "SIGINT";
+  log::info(log::kApp, std::string("收到信号 ") + name + "，按正常退出处理");
+  shell::host_request_exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+// The display went away: the desktop session ended. The toolkit would end the
+// process with a failure; the run ends normally here instead.
+void display_lost() {
+  log::info(log::kApp, "与显示服务器的连接已断开（桌面会话结束），按正常退出处理");
+  end_tracking(false);
+  if (g_app->start.exit_tracker) record_exit(*g_app->start.exit_tracker, 0, "session_ended", now());
+  log::shutdown();
+}
+
+void install_exit_handlers() {
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(signo, on_exit_signal, GINT_TO_POINTER(signo));
+  (void)lb::on_display_lost(display_lost);
+}
+
 void on_tray_item(const std::string& item) {
   if (g_app->state) on_tray_menu_event(*g_app->state, item);
 }
@@ -81,15 +122,44 @@ void on_focus_shortcut() {
   shell.emit("navigate", route);
 }
 
-// Two seconds after start-up: check the permission, start tracking and launch
-// the loop (at most one loop runs).
+// Turns the session's accessibility flag on at once, so that browsers started
+// from now on expose their address; says what that means for browsers already
+// open.
+void enable_address_reading(const platform::Platform& p) {
+  if (!p.address.enable) return;
+  switch (p.address.enable()) {
+    case platform::AddressAccess::Ready:
+      log::info(log::kApp, "会话的辅助功能已开启，可以读取浏览器网址");
+      break;
+    case platform::AddressAccess::EnabledNow:
+      log::info(log::kApp, "已为本会话开启辅助功能 (org.a11y.Status.IsEnabled)；在此之前启动的浏览器需重新启动后才能读取网址");
+      break;
+    case platform::AddressAccess::Off:
+      log::warn(log::kApp, "无法开启会话的辅助功能，浏览器网址不会被记录");
+      break;
+    case platform::AddressAccess::Unavailable:
+      log::warn(log::kApp, "当前会话没有辅助功能总线 (AT-SPI)，浏览器网址不会被记录");
+      break;
+  }
+}
+
+// Enables address reading, then two seconds after start-up checks that
+// windows can be observed, starts tracking and launches the loop (at most one
+// loop runs).
 void startup_tracker_task(std::shared_ptr<AppState> state) {
   std::thread([state] {
+    if (state->platform) enable_address_reading(*state->platform);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    if (!windows_permission_status().accessibility) {
-      log::warn(log::kApp, "权限未授予，追踪器未启动。请在系统设置中授予辅助功能权限。");
+    const PermissionStatus permission = permission_status(state->platform.get());
+    if (!permission.accessibility) {
+      if (permission.reason == "wayland_only") {
+        log::warn(log::kApp, "Wayland 会话中没有 X11 (XWayland) 窗口：无法识别前台应用，追踪器未启动，不会记录任何活动。请在 X11 会话中使用 Dayweaver。");
+      } else {
+        log::warn(log::kApp, "权限未授予，追踪器未启动: " + permission.message);
+      }
       return;
     }
+    if (permission.reason == "xwayland") log::warn(log::kApp, "Wayland 会话：只能识别 X11 (XWayland) 程序的窗口，其他程序的时间不会被记录");
     log::info(log::kApp, "权限已授予，开始追踪");
     {
       std::lock_guard lock(state->tracker->mutex);
@@ -181,6 +251,7 @@ int run(int argc, char** argv) {
   g_app = new App;
   g_app->start = begin_run(argc, argv);
   if (!gtk_init_check(&argc, &argv)) panic("构建应用时出错: cannot open the display");
+  install_exit_handlers();
   g_app->context = build_context_on_big_stack();
 
   shell::HostHooks hooks;
@@ -192,7 +263,10 @@ int run(int argc, char** argv) {
   hooks.exit_requested = [](std::optional<int> code) {
     on_exit_requested(g_app->start.exit_tracker.get(), code, now());
   };
-  hooks.exited = [] { on_exit(g_app->start.exit_tracker.get(), now()); };
+  hooks.exited = [] {
+    end_tracking(true);
+    on_exit(g_app->start.exit_tracker.get(), now());
+  };
   shell::host_create(g_app->context, std::move(hooks));
   g_app->platform = std::make_shared<platform::Platform>(lb::make_linux_platform(shell::host_shell_facility()));
 

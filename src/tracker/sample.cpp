@@ -1,7 +1,5 @@
 // One tick of the tracker: the window sample, the event it extends or starts,
 // the midnight split, then the focus streak and the distraction check.
-#include <time.h>
-
 #include <algorithm>
 
 #include "database/classification.h"
@@ -149,21 +147,19 @@ void update_current_event(TrackerState& s, std::optional<AppInfo> sample,
   switch_to(s, std::move(*sample), window, idle, now, split, should_create_new, context_changed);
 }
 
-// The local midnight that begins `now`'s local day, when that midnight exists.
-std::optional<Timestamp> existing_local_midnight(Timestamp now) {
+// The first instant of `now`'s local day: its midnight, or where the clock
+// skips midnight, the first moment after the gap (01:00 on such a day).
+std::optional<Timestamp> local_day_start(Timestamp now) {
   Date today = local_date(now);
   Timestamp m = local_midnight(today);
-  time_t secs = static_cast<time_t>(std::chrono::floor<std::chrono::seconds>(m).time_since_epoch().count());
-  struct tm tm {};
-  localtime_r(&secs, &tm);
-  if (tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0 || local_date(m) != today) return std::nullopt;
+  if (local_date(m) != today || m > now) return std::nullopt;
   return m;
 }
 
 std::optional<Timestamp> split_at_midnight(TrackerState& s, Timestamp now) {
   if (!s.current_event) return std::nullopt;
   if (local_date(s.current_event->ts_start) == local_date(now)) return std::nullopt;
-  std::optional<Timestamp> midnight = existing_local_midnight(now);
+  std::optional<Timestamp> midnight = local_day_start(now);
   if (!midnight) {
     line(L::Warn, "Failed to resolve local midnight, falling back to now_utc");
     midnight = now;

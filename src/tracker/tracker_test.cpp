@@ -127,9 +127,9 @@ TEST_F(TrackerEvents, MidnightSplits) {
       // Midnight happens twice: the earlier one.
       {"America/Havana", "2023-11-05T03:59:58Z", "2023-11-05T04:00:01Z", "2023-11-05T04:00:00+00:00",
        "2023-11-05T04:00:00+00:00"},
-      // Midnight does not exist: the tick's time.
-      {"America/Sao_Paulo", "2018-11-04T02:59:58Z", "2018-11-04T03:00:01Z", "2018-11-04T03:00:01+00:00",
-       "2018-11-04T03:00:01+00:00"},
+      // Midnight does not exist: the first moment of the day, 01:00 local.
+      {"America/Sao_Paulo", "2018-11-04T02:59:58Z", "2018-11-04T03:00:01Z", "2018-11-04T03:00:00+00:00",
+       "2018-11-04T03:00:00+00:00"},
   };
   for (const auto& c : cases) {
     ScopedTz tz(c.zone);

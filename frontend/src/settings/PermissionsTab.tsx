@@ -1,14 +1,40 @@
 import { Bell, Check, Clock, ExternalLink, Loader2, RefreshCw, Shield, X } from 'lucide-react';
+import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { cn } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import type { SettingsFrame } from './SettingsPage';
 import { SettingsCard } from './parts';
 
+/** The explanation of a desktop state the native side names, in the interface's language. */
+function reasonText(t: TFunction, reason: string | null | undefined): string | null {
+  switch (reason) {
+    case 'ready': return t('settings.permissions.systemPermissions.reasons.ready');
+    case 'restart_browsers': return t('settings.permissions.systemPermissions.reasons.restart_browsers');
+    case 'accessibility_off': return t('settings.permissions.systemPermissions.reasons.accessibility_off');
+    case 'no_accessibility_bus': return t('settings.permissions.systemPermissions.reasons.no_accessibility_bus');
+    case 'xwayland': return t('settings.permissions.systemPermissions.reasons.xwayland');
+    case 'wayland_only': return t('settings.permissions.systemPermissions.reasons.wayland_only');
+    case 'no_display': return t('settings.permissions.systemPermissions.reasons.no_display');
+    default: return null;
+  }
+}
+
 export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
   const { t } = useTranslation();
   const tracking = useUiStore((s) => s.trackingStatus);
-  const granted = frame.permissionStatus?.accessibility === true;
+  const status = frame.permissionStatus;
+  const granted = status?.accessibility === true;
+  // Only a desktop that can tell sends these; elsewhere the rows keep their old meaning.
+  const noNotificationServer = status?.notifications === false;
+  const notificationGranted = frame.notificationGranted && !noNotificationServer;
+  const reason = reasonText(t, status?.reason);
+  const unavailable = (
+    <span className="inline-flex items-center gap-1 text-sm text-destructive">
+      <X className="h-4 w-4" />
+      {t('settings.permissions.systemPermissions.unavailable')}
+    </span>
+  );
   const authorized = (
     <span className="inline-flex items-center gap-1 text-sm text-green-500">
       <Check className="h-4 w-4" />
@@ -65,9 +91,16 @@ export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
           <div>
             <div className="text-sm font-medium">{t('settings.permissions.systemPermissions.notification')}</div>
             <div className="text-xs text-muted-foreground">{t('settings.permissions.systemPermissions.notificationDesc')}</div>
+            {noNotificationServer && (
+              <div className="text-xs text-amber-500" data-testid="notification-server-note">
+                {t('settings.permissions.systemPermissions.noNotificationServer')}
+              </div>
+            )}
           </div>
-          {frame.notificationGranted ? (
+          {notificationGranted ? (
             authorized
+          ) : noNotificationServer ? (
+            unavailable
           ) : (
             <div className="flex items-center gap-2">
               {authorize(frame.requestingNotification, () => void frame.requestNotificationPermission(), <Bell className="h-3.5 w-3.5" />)}
@@ -77,9 +110,23 @@ export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
             </div>
           )}
         </div>
-        {!granted && frame.permissionStatus && (
+        {status?.address_reading !== undefined && (
+          <div className="flex items-center justify-between gap-4" data-testid="address-reading">
+            <div>
+              <div className="text-sm font-medium">{t('settings.permissions.systemPermissions.addressReading')}</div>
+              <div className="text-xs text-muted-foreground">{t('settings.permissions.systemPermissions.addressReadingDesc')}</div>
+            </div>
+            {status.address_reading ? authorized : unavailable}
+          </div>
+        )}
+        {granted && reason && status?.reason !== 'ready' && (
+          <div className="rounded-xl border border-amber-500/30 bg-amber-500/10 p-3 text-xs" data-testid="permission-reason">
+            {reason}
+          </div>
+        )}
+        {!granted && status && (
           <div className="rounded-xl border border-amber-500/30 bg-amber-500/10 p-3 text-xs" data-testid="permission-note">
-            <div>{frame.permissionStatus.message || t('settings.permissions.systemPermissions.needPermission')}</div>
+            <div>{reason ?? (status.message || t('settings.permissions.systemPermissions.needPermission'))}</div>
             <button type="button" className="mt-1 text-primary hover:underline" onClick={() => void frame.openPermissionSettings()}>
               {t('settings.permissions.systemPermissions.openSettings')} →
             </button>

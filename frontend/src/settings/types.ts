@@ -5,6 +5,12 @@ export interface PermissionStatus {
   auto_start: boolean;
   platform: string;
   message: string | null;
+  /** Linux only: browser addresses can be read now. */
+  address_reading?: boolean;
+  /** Linux only: a notification server answers. */
+  notifications?: boolean;
+  /** Linux only: the state behind the record, named for the texts of the permissions tab. */
+  reason?: string | null;
 }
 
 export interface DetectedApp {

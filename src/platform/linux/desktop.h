@@ -37,6 +37,12 @@ void tray_set_tooltip(Tray* tray, const std::string& tooltip);
 // the display is not X11 or another client holds the combination.
 bool register_focus_shortcut(std::function<void()> on_press);
 
+// Runs `fn` when the connection to the X display is lost (the desktop session
+// ended under the program), in place of the toolkit's handler, which ends the
+// process with a failure; the process ends with 0 after `fn`. False when the
+// display is not X11.
+bool on_display_lost(void (*fn)());
+
 NotifyFacility make_notify_facility();
 CredentialFacility make_credential_facility();
 SettingsFacility make_settings_facility();

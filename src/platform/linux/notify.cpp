@@ -1,3 +1,4 @@
+#include <gio/gio.h>
 #include <libnotify/notify.h>
 
 #include <mutex>
@@ -21,6 +22,20 @@ NotifyFacility make_notify_facility() {
     if (error) g_error_free(error);
     g_object_unref(n);
     return shown;
+  };
+  f.server_available = [] {
+    // Asking the server itself also starts one that the bus activates on demand.
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error) g_error_free(error);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+        "GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    if (error) g_error_free(error);
+    if (reply) g_variant_unref(reply);
+    g_object_unref(bus);
+    return reply != nullptr;
   };
   return f;
 }

@@ -1,8 +1,40 @@
 #include <glib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/linux/desktop.h"
 
 namespace dw::platform::linux_backend {
+namespace {
+
+// Starts the program and tells whether it opened something: an exit with a
+// failure status (xdg-open without a handler) is a failure; a program still
+// running after a few seconds is a settings window that stays open.
+bool run_opener(gchar** argv) {
+  GPid pid = 0;
+  GError* error = nullptr;
+  bool started = g_spawn_async(nullptr, argv, nullptr,
+                               GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                           G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                               nullptr, nullptr, &pid, &error);
+  if (error) g_error_free(error);
+  if (!started) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (r < 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Reaped later so that it does not linger as a zombie.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
+}
+
+}  // namespace
 
 SettingsFacility make_settings_facility() {
   SettingsFacility f;
@@ -14,14 +46,9 @@ SettingsFacility make_settings_facility() {
     std::string uri = std::string("settings://") + panel;
     gchar* argv_control[] = {control, const_cast<gchar*>(panel), nullptr};
     gchar* argv_open[] = {const_cast<gchar*>("xdg-open"), uri.data(), nullptr};
-    GError* error = nullptr;
-    bool started = g_spawn_async(nullptr, control ? argv_control : argv_open, nullptr,
-                                 GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                             G_SPAWN_STDERR_TO_DEV_NULL),
-                                 nullptr, nullptr, nullptr, &error);
-    if (error) g_error_free(error);
+    bool opened = run_opener(control ? argv_control : argv_open);
     g_free(control);
-    return started;
+    return opened;
   };
   return f;
 }

@@ -14,7 +14,8 @@ namespace dw::platform::desktop {
 void fill_window_facility(WindowFacility& f);
 // XScreenSaver idle time.
 void fill_idle_facility(IdleFacility& f);
-// The first editable text of the browser window (AT-SPI).
+// The first editable text of the browser window (AT-SPI), and the session's
+// accessibility flag.
 void fill_address_facility(AddressFacility& f);
 // The .desktop entry's icon rendered through the GTK icon theme.
 void fill_icon_facility(IconFacility& f);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -173,6 +174,16 @@ void fill_window_facility(WindowFacility& f) {
     Status ok = XIconifyWindow(d, static_cast<Window>(handle), DefaultScreen(d));
     XSync(d, False);
     return ok != 0 && g_ignored_errors.load() == before;
+  };
+  f.access = [] {
+    X11Connection& c = tracker_x11();
+    std::lock_guard lock(c.mutex);
+    Display* d = x11_display_locked(c);
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const char* session_type = std::getenv("XDG_SESSION_TYPE");
+    bool wayland = (wayland_display && *wayland_display) || (session_type && std::strcmp(session_type, "wayland") == 0);
+    if (!d) return wayland ? WindowAccess::WaylandOnly : WindowAccess::NoDisplay;
+    return wayland ? WindowAccess::XWayland : WindowAccess::X11;
   };
 }
 

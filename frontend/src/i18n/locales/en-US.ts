@@ -140,6 +140,19 @@ const enUS = {
           "step3": "Select Accessibility",
           "step4": "Allow Dayweaver"
         },
+        "addressReading": "Browser addresses",
+        "addressReadingDesc": "Used to record the website shown in the browser in front",
+        "unavailable": "Not available",
+        "noNotificationServer": "No notification server answers on this desktop, so reminders cannot be shown",
+        "reasons": {
+          "ready": "The application in front and browser addresses can be read",
+          "restart_browsers": "Accessibility was turned on for this session. Restart any browser that was already open, so that its addresses can be read",
+          "accessibility_off": "Accessibility is turned off in this session, so browser addresses cannot be read",
+          "no_accessibility_bus": "This session has no accessibility bus (AT-SPI, package at-spi2-core), so browser addresses cannot be read",
+          "xwayland": "Wayland session: only windows of X11 (XWayland) programs can be seen; time in other programs is not recorded",
+          "wayland_only": "Wayland session without X11 windows: the application in front cannot be seen and nothing is recorded. Sign in to an X11 session to use Dayweaver",
+          "no_display": "No display server could be reached: the application in front cannot be seen"
+        },
         "openSettings": "Open System Settings"
       },
       "trackingControl": {

@@ -140,6 +140,19 @@ const zhCN = {
           "step3": "选择「辅助功能」",
           "step4": "允许 Dayweaver"
         },
+        "addressReading": "浏览器网址",
+        "addressReadingDesc": "用于记录前台浏览器中显示的网站",
+        "unavailable": "不可用",
+        "noNotificationServer": "此桌面没有应答的通知服务，无法显示提醒",
+        "reasons": {
+          "ready": "可以识别前台应用并读取浏览器网址",
+          "restart_browsers": "已为本会话开启辅助功能。请重新启动在此之前已打开的浏览器，以便读取其网址",
+          "accessibility_off": "本会话的辅助功能已关闭，无法读取浏览器网址",
+          "no_accessibility_bus": "本会话没有辅助功能总线（AT-SPI，软件包 at-spi2-core），无法读取浏览器网址",
+          "xwayland": "Wayland 会话：只能识别 X11（XWayland）程序的窗口，其他程序的时间不会被记录",
+          "wayland_only": "Wayland 会话中没有 X11 窗口：无法识别前台应用，不会记录任何活动。请登录 X11 会话使用 Dayweaver",
+          "no_display": "无法连接显示服务器：无法识别前台应用"
+        },
         "openSettings": "打开系统设置"
       },
       "trackingControl": {
