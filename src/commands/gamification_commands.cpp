@@ -15,7 +15,7 @@ Error fail(std::string_view what, const std::string& cause) { return err(fmt::fo
 
 SysTime now_of(const CommandContext& ctx) { return ctx.state.clock.utc_now(); }
 
-// The month of the calendar views: years of the calendar that activity can
+// The year and month of the calendar views, within the years activity can
 // have been recorded in.
 Result<std::int32_t> arg_year(const CommandContext& ctx, const Json& args) {
   return in_bounds<std::int32_t>(ctx, "year", arg_i32(ctx, args, "year"), 1970, 9999, "a year from 1970 to 9999");
