@@ -71,6 +71,13 @@ Result<std::uint64_t> arg_u64(const CommandContext& ctx, const Json& args, std::
 Result<std::uint64_t> arg_count(const CommandContext& ctx, const Json& args, std::string_view key);
 Result<std::vector<std::string>> arg_text_list(const CommandContext& ctx, const Json& args, std::string_view key);
 
+// An integer argument that must also lie in [lo, hi]. A value outside is
+// refused like one outside its type's range, naming the accepted span:
+// "invalid value: integer `{value}`, expected {what}".
+template <class T>
+Result<T> in_bounds(const CommandContext& ctx, std::string_view key, Result<T> value, T lo, T hi,
+                    std::string_view what);
+
 // A record argument: `reader` turns the JSON value into the record or returns
 // the reader's message; the message is wrapped like every argument error.
 template <class R, class Reader>
@@ -95,6 +102,14 @@ Result<R> arg_record(const CommandContext& ctx, const Json& args, std::string_vi
   Result<R> r = reader(**v);
   if (!r.ok()) return arg_error(ctx, key, r.error());
   return r;
+}
+
+template <class T>
+Result<T> in_bounds(const CommandContext& ctx, std::string_view key, Result<T> value, T lo, T hi,
+                    std::string_view what) {
+  if (value.ok() && (*value < lo || *value > hi))
+    return arg_error(ctx, key, "invalid value: integer `" + std::to_string(*value) + "`, expected " + std::string(what));
+  return value;
 }
 
 // Subsystem registration hooks, each defined in its own commands/*.cpp file.

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commands/command.h"
+#include "records/reader.h"
 #include "platform/platform.h"
 
 namespace dw {
@@ -33,7 +34,7 @@ Result<Entry> entry_of(const CommandContext& ctx, const Json& args) {
     if (email->empty()) return Entry{{}, "记住的密码需要邮箱"};
     return Entry{fmt::format("{}:{}", kRememberedPassword, *email), {}};
   }
-  return Entry{{}, fmt::format("未知的凭据: {} (可用: {}, {})", *key, kSessionToken, kRememberedPassword)};
+  return Entry{{}, fmt::format("未知的凭据: {} (可用: {}, {})", quoted_part(*key), kSessionToken, kRememberedPassword)};
 }
 
 const platform::CredentialFacility* facility(const CommandContext& ctx) {

@@ -7,6 +7,7 @@
 #include "database/restore.h"
 #include "database/sync_feeds.h"
 #include "lib/qr_resolver.h"
+#include "records/reader.h"
 #include "records/sync.h"
 #include "records/values.h"
 
@@ -93,7 +94,7 @@ Result<Json> clear_data_cmd(CommandContext& ctx, const Json& args) {
   auto scope_text = arg_text(ctx, args, "scope");
   if (!scope_text.ok()) return std::move(scope_text).take_error();
   auto scope = parse_clear_scope(*scope_text);
-  if (!scope) return err(fmt::format("无效的清理范围: {}，允许的值: activity, gamification, all", *scope_text));
+  if (!scope) return err(fmt::format("无效的清理范围: {}，允许的值: activity, gamification, all", quoted_part(*scope_text)));
   auto st = clear_data(*ctx.state.db, *scope);
   if (!st.ok()) return prefixed("清理数据失败: ", st.error());
   return Json(nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/log.h"
+#include "records/reader.h"
 
 namespace dw {
 
@@ -316,7 +317,7 @@ bool invoke_handler(Dispatcher& d, std::string_view command, Json args, Reply re
 
 void dispatch(Dispatcher& d, std::string_view command, Json args, Reply reply) {
   if (invoke_handler(d, command, std::move(args), reply)) return;
-  reply(false, json_string(fmt::format("Command {} not found", command)));
+  reply(false, json_string(fmt::format("Command {} not found", quoted_part(command))));
 }
 
 }  // namespace dw

@@ -13,6 +13,8 @@ namespace dw {
 
 namespace {
 
+constexpr std::uint64_t kMaxFocusSec = 24 * 3600;
+constexpr std::uint64_t kMaxBreakSec = 4 * 3600;
 
 template <class T>
 Json list_json(const std::vector<T>& items) {
@@ -22,12 +24,10 @@ Json list_json(const std::vector<T>& items) {
 }
 
 Result<Json> start_focus_session_cmd(CommandContext& ctx, const Json& args) {
-  auto target = arg_u64(ctx, args, "targetSec");
+  // A session runs from a second up to a whole day.
+  auto target = in_bounds<std::uint64_t>(ctx, "targetSec", arg_u64(ctx, args, "targetSec"), 1, kMaxFocusSec,
+                                         "a focus length from 1 to 86400 seconds");
   if (!target.ok()) return std::move(target).take_error();
-  // The column holds a signed 64-bit integer.
-  if (*target > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return arg_error(ctx, "targetSec", fmt::format("invalid value: integer `{}`, expected i64", *target));
-  }
   auto goal = arg_opt_text(ctx, args, "goalId");
   if (!goal.ok()) return std::move(goal).take_error();
   auto session =
@@ -103,7 +103,8 @@ Result<Json> remove_focus_rule_cmd(CommandContext& ctx, const Json& args) {
 }
 
 Result<Json> focus_grant_break(CommandContext& ctx, const Json& args) {
-  auto seconds = arg_u64(ctx, args, "seconds");
+  auto seconds = in_bounds<std::uint64_t>(ctx, "seconds", arg_u64(ctx, args, "seconds"), 1, kMaxBreakSec,
+                                          "a break from 1 to 14400 seconds");
   if (!seconds.ok()) return std::move(seconds).take_error();
   std::lock_guard lock(ctx.state.tracker->mutex);
   ctx.state.tracker->state.grant_break(*seconds);

@@ -40,7 +40,9 @@ TEST_F(FocusCommands, SessionsLifecycle) {
   EXPECT_EQ(tracker->state.focus_streak_ms, 0u);
   EXPECT_FALSE(tracker->state.break_until);
   advance(600s);
-  Json second = ok("start_focus_session", R"({"targetSec":0})");
+  Json second = ok("start_focus_session", R"({"targetSec":60})");
+  // A stored session without a target (as an import can bring one).
+  exec("UPDATE focus_sessions SET target_sec = 0 WHERE id = '" + second["id"].get<std::string>() + "'");
   EXPECT_EQ(count("SELECT COUNT(*) FROM focus_sessions WHERE status = 'active'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM focus_sessions WHERE status = 'cancelled' AND ended_at = '" +
                   second["startedAt"].get<std::string>() + "'"),

@@ -15,6 +15,15 @@ Error fail(std::string_view what, const std::string& cause) { return err(fmt::fo
 
 SysTime now_of(const CommandContext& ctx) { return ctx.state.clock.utc_now(); }
 
+// The year and month of the calendar views, within the years activity can
+// have been recorded in.
+Result<std::int32_t> arg_year(const CommandContext& ctx, const Json& args) {
+  return in_bounds<std::int32_t>(ctx, "year", arg_i32(ctx, args, "year"), 1970, 9999, "a year from 1970 to 9999");
+}
+Result<std::uint32_t> arg_month(const CommandContext& ctx, const Json& args) {
+  return in_bounds<std::uint32_t>(ctx, "month", arg_u32(ctx, args, "month"), 1, 12, "a month from 1 to 12");
+}
+
 // ---- Check-ins -----------------------------------------------------------------
 
 Result<Json> get_check_in_stats_cmd(CommandContext& ctx, const Json&) {
@@ -45,9 +54,9 @@ Result<Json> process_daily_check_in_cmd(CommandContext& ctx, const Json&) {
 }
 
 Result<Json> get_month_check_ins_cmd(CommandContext& ctx, const Json& args) {
-  auto year = arg_i32(ctx, args, "year");
+  auto year = arg_year(ctx, args);
   if (!year.ok()) return std::move(year).take_error();
-  auto month = arg_u32(ctx, args, "month");
+  auto month = arg_month(ctx, args);
   if (!month.ok()) return std::move(month).take_error();
   auto rows = get_month_check_ins(*ctx.state.db, *year, *month);
   if (!rows.ok()) return fail("获取月度打卡记录失败", rows.error());
@@ -80,9 +89,9 @@ Result<Json> get_protection_shields_cmd(CommandContext& ctx, const Json&) {
 }
 
 Result<Json> get_shield_usage_cmd(CommandContext& ctx, const Json& args) {
-  auto year = arg_i32(ctx, args, "year");
+  auto year = arg_year(ctx, args);
   if (!year.ok()) return std::move(year).take_error();
-  auto month = arg_u32(ctx, args, "month");
+  auto month = arg_month(ctx, args);
   if (!month.ok()) return std::move(month).take_error();
   auto dates = get_shield_usage(*ctx.state.db, *year, *month);
   if (!dates.ok()) return fail("获取保护卡使用记录失败", dates.error());
@@ -100,7 +109,10 @@ Result<Json> get_user_level_cmd(CommandContext& ctx, const Json&) {
 Result<Json> add_points_cmd(CommandContext& ctx, const Json& args) {
   auto source = arg_record<PointSource>(ctx, args, "source", read_enum<PointSource>);
   if (!source.ok()) return std::move(source).take_error();
-  auto points = arg_i64(ctx, args, "points");
+  // One addition spans at most the whole level table, either way.
+  constexpr std::int64_t span = LEVEL_THRESHOLDS.back() + 2000;
+  auto points = in_bounds<std::int64_t>(ctx, "points", arg_i64(ctx, args, "points"), -span, span,
+                                        "points from -7500 to 7500");
   if (!points.ok()) return std::move(points).take_error();
   auto description = arg_text(ctx, args, "description");
   if (!description.ok()) return std::move(description).take_error();

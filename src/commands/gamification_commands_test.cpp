@@ -49,6 +49,37 @@ TEST_F(GamificationCommandsTest, GoalRoundTripWithProgress) {
   EXPECT_EQ(call("get_all_goals"), "[]");
 }
 
+TEST_F(GamificationCommandsTest, GoalProgressOnlyForARealDate) {
+  EXPECT_EQ(call("create_goal", R"({"goal":{"goalId":"g","goalType":"category_limit","name":"n","targetValue":600,)"
+                                R"("targetUnit":"seconds","isLimit":true,"enabled":true,)"
+                                R"("createdAt":"2024-05-01T08:00:00Z","updatedAt":"2024-05-01T08:00:00Z"}})"),
+            "null");
+  struct Case {
+    std::string date;
+    std::string error;
+  };
+  const Case refused[] = {
+      {"", "日期格式错误: premature end of input"},
+      {"garbage", "日期格式错误: input contains invalid characters"},
+      {"2024-02-30", "日期格式错误: input is out of range"},
+      {"2024-05-07T00:00", "日期格式错误: trailing input"},
+      {"2024-05-07" + std::string(1 << 20, 'x'), "日期格式错误: trailing input"},
+  };
+  for (const auto& c : refused)
+    EXPECT_EQ(call("get_goals_with_progress", Json{{"date", c.date}}.dump()), "error: " + c.error) << c.error;
+  EXPECT_EQ(query_text(*state.db, "SELECT COUNT(*) FROM goal_progress"), "0");
+
+  // A date in another spelling is measured and kept under its one spelling.
+  // The limit goal has no category: it measures 0 and is never met.
+  const std::string answer = call("get_goals_with_progress", R"({"date":"2024-5-7"})");
+  EXPECT_NE(answer.find(R"("progress":{"id":"g_2024-05-07","goalId":"g","date":"2024-05-07","currentValue":0,)"
+                        R"("targetValue":600,"completed":false,"completedAt":null})"),
+            std::string::npos)
+      << answer;
+  EXPECT_EQ(query_text(*state.db, "SELECT id || ' ' || date || ' ' || completed FROM goal_progress"),
+            "g_2024-05-07 2024-05-07 0");
+}
+
 TEST_F(GamificationCommandsTest, ArgumentsAreReadInOrderAndRefusedBeforeAnyWrite) {
   EXPECT_EQ(call("add_points", R"({"source":"gift","points":1.5})"),
             "error: invalid args `source` for command `add_points`: unknown variant `gift`, expected one of "

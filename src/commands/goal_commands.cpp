@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "commands/command.h"
+#include "core/time.h"
 #include "database/goals.h"
 #include "records/values.h"
 
@@ -25,7 +26,11 @@ Result<Json> get_all_goals_cmd(CommandContext& ctx, const Json&) {
 Result<Json> get_goals_with_progress_cmd(CommandContext& ctx, const Json& args) {
   auto date = arg_text(ctx, args, "date");
   if (!date.ok()) return std::move(date).take_error();
-  auto goals = get_goals_with_progress(*ctx.state.db, *date, ctx.state.clock.utc_now());
+  // Every progress row is keyed by its date: only a real calendar date,
+  // in its one spelling, may become one.
+  auto day = parse_date(*date);
+  if (!day.ok()) return err("日期格式错误: " + day.error());
+  auto goals = get_goals_with_progress(*ctx.state.db, date_text(*day), ctx.state.clock.utc_now());
   if (!goals.ok()) return fail("获取目标进度失败", goals.error());
   return to_json_list(*goals);
 }

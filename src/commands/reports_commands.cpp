@@ -41,7 +41,7 @@ Result<Json> daily_summary(CommandContext& ctx, const Json& args) {
 
 Result<Json> top_apps(CommandContext& ctx, const Json& args) {
   DW_ARG(text, arg_text(ctx, args, "date"));
-  DW_ARG(limit, arg_u64(ctx, args, "limit"));
+  DW_ARG(limit, arg_count(ctx, args, "limit"));
   DW_ARG(day, date_arg(text, "日期格式错误: "));
   auto r = get_top_apps_for_day(*ctx.state.db, day, limit);
   if (!r.ok()) return failed("获取应用排行失败: ", r.error());
@@ -69,7 +69,7 @@ Result<Json> heatmap(CommandContext& ctx, const Json& args) {
 Result<Json> top_apps_range(CommandContext& ctx, const Json& args) {
   DW_ARG(start, arg_text(ctx, args, "startDate"));
   DW_ARG(end, arg_text(ctx, args, "endDate"));
-  DW_ARG(limit, arg_u64(ctx, args, "limit"));
+  DW_ARG(limit, arg_count(ctx, args, "limit"));
   DW_ARG(first, date_arg(start, "start_date 格式错误: "));
   DW_ARG(last, date_arg(end, "end_date 格式错误: "));
   if (last < first) return Json::array();

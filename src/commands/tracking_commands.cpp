@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "commands/command.h"
+#include "records/reader.h"
 #include "database/reports.h"
 #include "core/time.h"
 #include "database/classification.h"
@@ -219,7 +220,7 @@ Result<Json> refresh_app_icon(CommandContext& ctx, const Json& args) {
   if (!id.ok()) return std::move(id).take_error();
   auto app = get_app(*s.db, *id);
   if (!app.ok()) return prefixed("获取应用信息失败: ", app.error());
-  if (!*app) return err(fmt::format("应用 {} 不存在", *id));
+  if (!*app) return err(fmt::format("应用 {} 不存在", quoted_part(*id)));
   if (s.data_dir.empty()) return err("获取应用数据目录失败: 未设置数据目录");
   std::error_code ec;
   std::filesystem::remove(icon_extractor::icon_file_path(s.data_dir, *id), ec);

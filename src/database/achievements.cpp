@@ -248,6 +248,8 @@ class Measures {
     auto h = history();
     if (!h.ok()) return std::move(h).take_error();
     if (!(*h)->count(today_text_)) return std::int64_t{0};
+    // The first active day ever is a start, not a return.
+    if ((*h)->begin()->first >= today_text_) return std::int64_t{0};
     int idle_days = 0;
     while (idle_days < 400 && !(*h)->count(day_before(today_, idle_days + 1))) ++idle_days;
     return std::int64_t{idle_days >= 3 ? 1 : 0};

@@ -173,7 +173,12 @@ TEST_F(AchievementsTest, EvaluatesTheDayMetricsOfAFixture) {
 }
 
 TEST_F(AchievementsTest, ComebackAfterThreeIdleDays) {
-  focus("2024-05-10T10:00:00", "2024-05-10T10:10:00");
+  // The very first day of use is no comeback, however long nothing was recorded.
+  focus("2024-05-10T10:00:00", "2024-05-10T10:01:00");
+  auto first = evaluate(friday);
+  EXPECT_EQ(std::find(first.begin(), first.end(), "ach_comeback"), first.end());
+  EXPECT_EQ(progress("ach_comeback"), "0");
+  // An earlier active day before the gap makes it one.
   focus("2024-05-06T10:00:00", "2024-05-06T10:10:00");
   auto unlocked = evaluate(friday);
   EXPECT_NE(std::find(unlocked.begin(), unlocked.end(), "ach_comeback"), unlocked.end());

@@ -179,6 +179,8 @@ Result<std::int32_t> update_streak_on_check_in_on(Conn& conn, std::string_view d
     if (!parsed.ok()) return std::move(parsed).take_error();
     const std::string yesterday = yesterday_of(*parsed);
     Streak s = **current;
+    // A streak that already counts `date` keeps its length.
+    if (s.end_date && *s.end_date == date) return s.length;
     if (continues(s, date, yesterday)) {
       s.length += 1;
       s.end_date = std::string(date);
@@ -362,10 +364,17 @@ Result<CheckInResult> process_daily_check_in(Database& db, SysTime now) {
     // A new check-in continues the current streak only when it ended
     // yesterday or today; after a gap it starts again at 1, and the
     // multiplier, milestone and shield follow the streak it really extends.
+    // A streak that already ends today counts today already: it keeps its
+    // length, and its milestone and shield were earned with that day.
     std::int32_t n = 1;
+    bool adds_day = is_new;
     if (*streak) {
-      if (!is_new) n = (*streak)->length;
-      else if (continues(**streak, today, yesterday)) n = (*streak)->length + 1;
+      if (!is_new || (*streak)->end_date == today) {
+        n = (*streak)->length;
+        adds_day = false;
+      } else if (continues(**streak, today, yesterday)) {
+        n = (*streak)->length + 1;
+      }
     }
     const double multiplier = streak_multiplier(n);
     const std::int32_t p = check_in_points(base, multiplier);
@@ -374,7 +383,7 @@ Result<CheckInResult> process_daily_check_in(Database& db, SysTime now) {
     std::int32_t ledger_points = p;  // the check-in (or upgrade) entry
     std::optional<std::int32_t> reward;
     if (is_new) {
-      reward = milestone_reward(n);
+      if (adds_day) reward = milestone_reward(n);
       row_total = p + reward.value_or(0);
     } else {
       // The stored total holds the day's check-in points and, on a milestone
@@ -422,7 +431,7 @@ Result<CheckInResult> process_daily_check_in(Database& db, SysTime now) {
       if (!added.ok()) return fail("添加里程碑奖励失败", added.error());
     }
     r.shield_earned = false;
-    if (is_new && n >= 1 && n % 7 == 0) {
+    if (adds_day && n >= 1 && n % 7 == 0) {
       auto awarded = award_protection_shield_on(conn, now);
       if (!awarded.ok()) return fail("添加保护卡失败", awarded.error());
       r.shield_earned = *awarded;

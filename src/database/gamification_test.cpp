@@ -210,6 +210,29 @@ TEST_F(GamificationTest, AStreakThatEndedDaysAgoIsNotContinuedByACheckIn) {
             (std::vector<std::string>{"1 2024-05-07 1", "6 2024-05-04 0"}));
 }
 
+TEST_F(GamificationTest, ACheckInOnADayTheStreakAlreadyCountsKeepsItsLength) {
+  struct Case {
+    int length;
+    int points;  // the multiplier of the streak as it stands; no milestone or shield again
+  };
+  for (const Case c : {Case{3, 5}, Case{7, 7}}) {
+    SCOPED_TRACE(c.length);
+    exec_ok(*db, "DELETE FROM check_ins; DELETE FROM point_logs; DELETE FROM user_level");
+    set_streak("2024-05-07", c.length);
+    set_shields(0);
+    activity("2024-05-07", 400);
+    auto r = check_in("2024-05-07");
+    EXPECT_EQ(r.status, "success");
+    EXPECT_EQ(r.new_streak, c.length);
+    EXPECT_EQ(r.points_earned, c.points);
+    EXPECT_EQ(r.milestone_reward, std::nullopt);
+    EXPECT_EQ(r.shield_earned, false);
+    EXPECT_EQ(query_text(*db, "SELECT length || ' ' || end_date FROM streaks WHERE is_current = 1"),
+              std::to_string(c.length) + " 2024-05-07");
+    exec_ok(*db, "DELETE FROM activity_events");
+  }
+}
+
 TEST_F(GamificationTest, CheckInUsesTheLocalDate) {
   ZoneGuard shanghai{"Asia/Shanghai"};
   // 20:00 UTC on the 1st is the 2nd in Shanghai; the event at 17:00 UTC too.
@@ -256,10 +279,10 @@ TEST_F(GamificationTest, StreakBreakCheck) {
   EXPECT_EQ(query_text(*db, "SELECT end_date FROM streaks WHERE is_current = 0"), "2024-05-07");
 }
 
-TEST_F(GamificationTest, StreakUpdateExtendsOnYesterdayOrToday) {
+TEST_F(GamificationTest, StreakUpdateExtendsOnYesterdayAndKeepsADayAlreadyCounted) {
   set_streak("2024-05-07", 3);
-  EXPECT_EQ(*update_streak_on_check_in(*db, "2024-05-07"), 4);
-  EXPECT_EQ(*update_streak_on_check_in(*db, "2024-05-08"), 5);
+  EXPECT_EQ(*update_streak_on_check_in(*db, "2024-05-07"), 3);
+  EXPECT_EQ(*update_streak_on_check_in(*db, "2024-05-08"), 4);
   EXPECT_EQ(query_text(*db, "SELECT start_date FROM streaks WHERE is_current = 1"), "2000-01-01");
 }
 

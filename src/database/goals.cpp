@@ -132,7 +132,11 @@ Result<std::vector<GoalWithProgress>> get_goals_with_progress(Database& db, std:
     p.date = std::string(date);
     p.current_value = actual;
     p.target_value = goal.target_value;
-    p.completed = goal.is_limit ? actual <= goal.target_value : actual >= goal.target_value;
+    // A category goal without its category measures nothing, so it can
+    // never be met: a limit of "no time at all" would otherwise hold daily.
+    const bool measurable =
+        goal.category_id || (goal.goal_type != GoalType::category_limit && goal.goal_type != GoalType::category_target);
+    p.completed = measurable && (goal.is_limit ? actual <= goal.target_value : actual >= goal.target_value);
     if (p.completed) p.completed_at = (*stored && (*stored)->completed_at) ? *(*stored)->completed_at : now;
 
     // The answer stays right when the row cannot be written; the next

@@ -112,8 +112,10 @@ TEST_F(GoalsTest, MeasuresEachGoalTypeAgainstTheDay) {
       {make_goal("limit", GoalType::category_limit, 500, true, "cat_comm"), 501, false},
       {make_goal("limit_ok", GoalType::category_limit, 501, true, "cat_comm"), 501, true},
       {make_goal("target", GoalType::category_target, 1999, false, "cat_dev"), 1999, true},
-      // A category goal without a category measures 0.
-      {make_goal("nocat_limit", GoalType::category_limit, 0, true), 0, true},
+      // A category goal without a category measures 0 and is never met.
+      {make_goal("nocat_limit", GoalType::category_limit, 600, true), 0, false},
+      {make_goal("nocat_limit_zero", GoalType::category_limit, 0, true), 0, false},
+      {make_goal("nocat_target_zero", GoalType::category_target, 0), 0, false},
       {make_goal("nocat_target", GoalType::category_target, 1), 0, false},
       // The type does not decide the test, the limit flag does.
       {make_goal("limit_as_target", GoalType::category_limit, 400, false, "cat_comm"), 501, true},

@@ -6,6 +6,14 @@
 #include <string>
 #include <system_error>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lib/log.h"
+
 namespace dw {
 namespace {
 
@@ -72,10 +80,24 @@ DatabaseInfo get_database_info(Database& db) {
 }
 
 Status backup_database(Database& db, std::string_view dest_path) {
-  auto guard = db.lock();
-  auto stmt = guard->prepare("VACUUM INTO ?1");
-  if (!stmt.ok()) return std::move(stmt).take_error();
-  return stmt->bind(1, dest_path).run();
+  // The save dialog has asked before replacing a file. The copy goes to a
+  // new file beside the target (the engine writes only into a new or empty
+  // one) and is renamed over it, so the target is either the whole backup
+  // or left as it was.
+  const std::filesystem::path dest{std::string(dest_path)};
+  std::string temp = (dest.parent_path() / ("." + dest.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return err(std::strerror(errno));
+  ::close(fd);
+  Status copied = [&]() -> Status {
+    auto guard = db.lock();
+    auto stmt = guard->prepare("VACUUM INTO ?1");
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    return stmt->bind(1, temp).run();
+  }();
+  if (copied.ok() && ::rename(temp.c_str(), dest.c_str()) != 0) copied = err(std::strerror(errno));
+  if (!copied.ok()) ::unlink(temp.c_str());
+  return copied;
 }
 
 Status clear_data(Database& db, ClearScope scope) {
@@ -84,7 +106,10 @@ Status clear_data(Database& db, ClearScope scope) {
     for (auto table : tables_of(scope)) DW_TRY(conn.exec("DELETE FROM " + std::string(table)));
     return {};
   }));
-  return guard->exec("VACUUM");
+  // The deletions are committed, which is what was asked: a failed
+  // compaction only leaves the file at its old size.
+  if (auto st = guard->exec("VACUUM"); !st.ok()) log::warn(log::kDatabase, "压缩数据库失败: " + st.error());
+  return {};
 }
 
 Result<LocalDataCounts> get_local_data_counts(Database& db) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "commands/data_test_fixture.h"
 #include "database/report_test_util.h"
@@ -84,6 +87,8 @@ TEST_F(Maintenance, ClearDataRefusesOtherScopesAndRollsBackAFailedDelete) {
     EXPECT_EQ(error("clear_data", std::string(R"({"scope":")") + scope + "\"}"),
               std::string("无效的清理范围: ") + scope + "，允许的值: activity, gamification, all");
   }
+  EXPECT_EQ(error("clear_data", Json{{"scope", std::string(1 << 20, 'a')}}.dump()),
+            "无效的清理范围: " + std::string(100, 'a') + "…，允许的值: activity, gamification, all");
   EXPECT_EQ(error("clear_data", R"({"scope":1})"),
             "invalid args `scope` for command `clear_data`: invalid type: integer `1`, expected a string");
   exec("DROP TABLE daily_quests");
@@ -142,19 +147,54 @@ TEST_F(Maintenance, BackupWritesACopyThatOpensOnItsOwn) {
   }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM apps"), "1");
 
-  // An existing backup is never overwritten; neither is a file of other content.
-  EXPECT_EQ(error("backup_database", Json{{"destPath", (dir_ / "copy.db").string()}}.dump()),
-            "备份数据库失败: output file already exists");
+  // A file the user chose to replace is replaced whole: an earlier backup,
+  // and a file of other content.
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('b', 'b', 'b')");
   const auto taken = dir_ / "taken.txt";
   std::ofstream(taken) << "keep me";
-  EXPECT_EQ(error("backup_database", Json{{"destPath", taken.string()}}.dump()).rfind("备份数据库失败: ", 0), 0u);
-  std::ifstream in(taken);
-  std::string text;
-  std::getline(in, text);
-  EXPECT_EQ(text, "keep me");
+  for (const auto& dest : {dir_ / "copy.db", taken}) {
+    EXPECT_EQ(ok("backup_database", Json{{"destPath", dest.string()}}.dump()), "null") << dest;
+    auto copy = Database::open_connection(dest);
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    auto g = (*copy)->lock();
+    auto s = g->prepare("SELECT COUNT(*) FROM apps");
+    ASSERT_TRUE(s.ok()) << dest;
+    ASSERT_TRUE(*s->step());
+    EXPECT_EQ(s->col_text(0), "2") << dest;
+  }
   EXPECT_EQ(error("backup_database", Json{{"destPath", (dir_ / "no/such/dir.db").string()}}.dump()).rfind(
                 "备份数据库失败: ", 0),
             0u);
+  // A copy that cannot be finished leaves the target as it was and no
+  // temporary file behind.
+  const auto folder = dir_ / "folder";
+  std::filesystem::create_directories(folder / "inside");
+  EXPECT_EQ(error("backup_database", Json{{"destPath", folder.string()}}.dump()).rfind("备份数据库失败: ", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string listed;
+  for (const auto& n : names) listed += n + ";";
+  EXPECT_EQ(listed.find(".XXX"), std::string::npos);
+  for (const auto& n : names) EXPECT_NE(n.front(), '.') << n;
+}
+
+TEST_F(Maintenance, ClearDataSucceedsOnceTheDeletionsAreCommitted) {
+  fill();
+  // A statement still reading on the connection makes the compaction fail;
+  // the deletions before it are committed all the same.
+  std::optional<Stmt> reading;
+  {
+    auto guard = db_->lock();
+    auto s = guard->prepare("SELECT app_id FROM apps");
+    ASSERT_TRUE(s.ok());
+    reading.emplace(std::move(*s));
+    ASSERT_TRUE(*reading->step());
+    ASSERT_FALSE(guard->exec("VACUUM").ok());
+  }
+  EXPECT_EQ(ok("clear_data", R"({"scope":"activity"})"), "null");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM activity_events"), "0");
 }
 
 TEST_F(Maintenance, LocalDataCounts) {

@@ -124,8 +124,10 @@ std::vector<TopApp> top_apps(const Catalog& cat, const AppTotals& t, std::uint64
 }
 
 // Category items of a selection: each application's seconds go to its one
-// category; a category without a row, and events of applications without a
-// row, are shown as the fallback category.
+// category; a category without a row is shown as the fallback category.
+// Events of applications without a row have no category, as they have no
+// place among the top applications or in the export: every per-application
+// figure of a report counts the same seconds.
 std::vector<CategoryBreakdownItem> category_items(const Catalog& cat, const AppTotals& t, std::int64_t base) {
   std::map<std::string, std::pair<std::int64_t, bool>> sums;  // id -> (seconds, has rows)
   auto add = [&](const std::string& id, std::int64_t secs) {
@@ -135,7 +137,6 @@ std::vector<CategoryBreakdownItem> category_items(const Catalog& cat, const AppT
   };
   for (std::size_t i = 0; i < cat.apps.size(); ++i)
     if (t.seen[i]) add(cat.apps[i].category_id, t.active[i]);
-  if (t.unknown_app_active > 0) add(std::string(FALLBACK_CATEGORY_ID), t.unknown_app_active);
   std::vector<CategoryBreakdownItem> out;
   for (const auto& [id, s] : sums) {
     CategoryBreakdownItem item;
@@ -591,8 +592,8 @@ Result<WeeklyReport> get_weekly_report(Database& db, Day week_start) {
 Result<MonthlyReport> get_monthly_report(Database& db, std::int32_t year, std::uint32_t month) {
   auto guard = db.lock();
   Conn& conn = guard.conn();
-  if (month < 1 || month > 12 || year < -262143 || year > 262142)
-    return err("Invalid parameter name: 无效的年月");
+  // Years of the calendar that activity can have been recorded in.
+  if (month < 1 || month > 12 || year < 1970 || year > 9999) return err("Invalid parameter name: 无效的年月");
   const Day first = report_time::day_from_ymd(year, month, 1);
   const Day next = month == 12 ? report_time::day_from_ymd(year + 1, 1, 1) : report_time::day_from_ymd(year, month + 1, 1);
   const Day last = next - 1;

@@ -42,7 +42,8 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last);
 // The leading applications of local dates `first` to `last`.
 Result<std::vector<TopApp>> get_top_apps_by_dates(Database& db, Day first, Day last, std::uint64_t limit);
 Result<WeeklyReport> get_weekly_report(Database& db, Day week_start);
-// "Invalid parameter name: 无效的年月" when year and month name no month.
+// "Invalid parameter name: 无效的年月" when year and month name no month
+// of the years 1970 to 9999.
 Result<MonthlyReport> get_monthly_report(Database& db, std::int32_t year, std::uint32_t month);
 // The echo texts are the arguments as received.
 Result<CustomRangeReport> get_custom_range_report(Database& db, Day first, Day last, std::string start_text,

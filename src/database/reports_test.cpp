@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "commands/command.h"
+#include "database/export.h"
+#include "database/report_digest.h"
 #include "database/report_test_util.h"
 
 namespace dw {
@@ -119,8 +121,9 @@ TEST_F(Reports, DailySummaryInEveryZone) {
       cats += c["categoryId"].get<std::string>() + "=" + std::to_string(c["totalSeconds"].get<int>()) + " ";
       total += c["percentage"].get<double>();
     }
-    EXPECT_EQ(cats, "cat_dev=5400 cat_browse=4800 cat_design=600 cat_other=300 ");
-    EXPECT_NEAR(total, 100.0, 1e-9);
+    // The event of the application without a row has no category.
+    EXPECT_EQ(cats, "cat_dev=5400 cat_browse=4800 cat_design=600 ");
+    EXPECT_NEAR(total, 10800.0 / 11100.0 * 100.0, 1e-9);
     std::string hours;
     for (const auto& h : s["hourlyBreakdown"])
       if (h["activeMinutes"].get<double>() > 0 || h["idleMinutes"].get<double>() > 0)
@@ -191,6 +194,43 @@ TEST_F(Reports, SkippedAndRepeatedMidnights) {
   EXPECT_EQ((*repeated)["hourlyBreakdown"][1]["activeMinutes"], 0.0);
 }
 
+// Events of an application without a row keep their place in the plain
+// totals, but no per-application figure counts them: the top applications,
+// the categories and the export all count the same seconds.
+TEST_F(Reports, EventsOfUnknownApplicationsCountInNoPerApplicationFigure) {
+  ZoneGuard zone("UTC");
+  app("zxv", "zxv.bin", "Zxv");  // matches no rule: the fallback category
+  event("2026-03-02T09:00:00Z", "2026-03-02T09:10:00Z", "zxv");
+  exec("PRAGMA foreign_keys = OFF");
+  event("2026-03-02T10:00:00Z", "2026-03-02T10:10:00Z", "ghost");
+  const report_time::Day day = report_time::day_from_ymd(2026, 3, 2);
+  for (bool digests : {true, false}) {
+    SCOPED_TRACE(digests ? "digests" : "rows");
+    report_digest::set_enabled(digests);
+    const std::pair<const char*, Json> reports[] = {
+        {"get_daily_summary", Json{{"date", "2026-03-02"}}},
+        {"get_weekly_report", Json{{"weekStart", "2026-03-02"}}},
+        {"get_monthly_report", Json{{"year", 2026}, {"month", 3}}},
+    };
+    for (const auto& [name, args] : reports) {
+      SCOPED_TRACE(name);
+      auto r = call(name, args);
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ((*r)["totalActiveSec"], 1200);
+      std::string seen;
+      for (const auto& a : (*r)["topApps"]) seen += "app " + a["appId"].get<std::string>() + "=" + to_compact(a["totalSeconds"]) + " ";
+      for (const auto& c : (*r)["categoryBreakdown"])
+        seen += "category " + c["categoryId"].get<std::string>() + "=" + to_compact(c["totalSeconds"]) + " ";
+      EXPECT_EQ(seen, "app zxv=600 category cat_other=600 ");
+    }
+    auto rows = get_export_rows(*db_, day, day);
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].duration_seconds, 600u);
+  }
+  report_digest::set_enabled(true);
+}
+
 TEST_F(Reports, TopAppsLimitAndErrors) {
   ZoneGuard zone("UTC");
   for (int i = 0; i < 11; ++i) {
@@ -204,6 +244,11 @@ TEST_F(Reports, TopAppsLimitAndErrors) {
   EXPECT_EQ(top->size(), 10u);
   EXPECT_EQ((*top)[0]["appId"], "app10");
   EXPECT_EQ(ok("get_top_apps", {{"date", "2026-03-01"}, {"limit", 0}}), "[]");
+  // The limit is a count.
+  EXPECT_EQ(error("get_top_apps", {{"date", "2026-03-01"}, {"limit", -1}}),
+            "invalid args `limit` for command `get_top_apps`: invalid value: integer `-1`, expected usize");
+  EXPECT_EQ(error("get_top_apps_range", {{"startDate", "2026-03-01"}, {"endDate", "2026-03-01"}, {"limit", 2.5}}),
+            "invalid args `limit` for command `get_top_apps_range`: invalid type: floating point `2.5`, expected usize");
   EXPECT_EQ(error("get_top_apps", {{"date", "2026-13-01"}, {"limit", 1}}), "日期格式错误: input is out of range");
   EXPECT_EQ(ok("get_top_apps_range", {{"startDate", "2026-03-09"}, {"endDate", "2026-03-01"}, {"limit", 10}}), "[]");
   EXPECT_EQ(error("get_top_apps_range", {{"startDate", "2026-02-30"}, {"endDate", "x"}, {"limit", 10}}),

@@ -38,13 +38,14 @@ Result<std::uint64_t> restore_apps(Database& db, const std::vector<RestoreApp>& 
                      "ON CONFLICT(app_id) DO UPDATE SET "
                      "process_name = excluded.process_name, "
                      "display_name = excluded.display_name, "
-                     "icon_path = COALESCE(apps.icon_path, excluded.icon_path), "
                      "bundle_id = COALESCE(excluded.bundle_id, apps.bundle_id), "
                      "bundle_path = COALESCE(excluded.bundle_path, apps.bundle_path), "
                      "exe_path = COALESCE(excluded.exe_path, apps.exe_path), "
                      "desktop_id = COALESCE(excluded.desktop_id, apps.desktop_id)",
                      Count::statements, [](Stmt& s, const RestoreApp& r) {
-                       s.bind_all(r.app_id, r.process_name, r.display_name, r.icon_path, r.bundle_id,
+                       // An icon path names a file of the machine that sent it: a restored
+                       // application keeps its own icon, or waits for the icon refresh.
+                       s.bind_all(r.app_id, r.process_name, r.display_name, std::optional<std::string>(), r.bundle_id,
                                   r.bundle_path, r.exe_path, r.desktop_id);
                      });
 }

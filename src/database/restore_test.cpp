@@ -148,7 +148,8 @@ TEST_F(Restore, MergeRules) {
   )sql");
   import(R"({
     "apps":[{"appId":"a","processName":"new","displayName":"New","iconPath":"remote.png","bundleId":null,"bundlePath":"bp"},
-            {"appId":"n","processName":"n","displayName":"N","iconPath":"remote.png"}],
+            {"appId":"n","processName":"n","displayName":"N","iconPath":"remote.png"},
+            {"appId":"z","processName":"z","displayName":"Z","iconPath":"C:\\remote\\x.png"}],
     "categories":[{"categoryId":"cat_dev","name":"Dev","color":"#0","scoreDefault":1,"isCustom":true,"sortOrder":9}],
     "userAppCategories":[{"appId":"a","categoryId":"cat_other","customName":"remote","createdAt":"c1","updatedAt":"u1"},
                          {"appId":"n","categoryId":"cat_other","customName":"remote","createdAt":"c1","updatedAt":"u1"}],
@@ -176,7 +177,9 @@ TEST_F(Restore, MergeRules) {
     const char* want;
   };
   const Case cases[] = {
-      {"SELECT * FROM apps ORDER BY app_id", "a|new|New|local.png|b|bp|x.exe|NULL;n|n|N|remote.png|NULL|NULL|NULL|NULL"},
+      // No icon path comes from another machine, for a new row or one without an icon.
+      {"SELECT * FROM apps ORDER BY app_id",
+       "a|new|New|local.png|b|bp|x.exe|NULL;n|n|N|NULL|NULL|NULL|NULL|NULL;z|z|Z|NULL|NULL|NULL|NULL|NULL"},
       {"SELECT * FROM categories WHERE category_id = 'cat_dev'", "cat_dev|Dev|#0|1.0|NULL|NULL|1|9"},
       {"SELECT * FROM user_app_categories ORDER BY app_id", "a|cat_dev|remote|c0|u0;n|cat_dev|mine|c0|u0"},
       {"SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled, is_focus_whitelist FROM rules "

@@ -32,7 +32,7 @@ Result<std::size_t> read_enum_index(const Json& v, std::span<const std::string_v
       expected += names[i];
       expected += '`';
     }
-    return err("unknown variant `" + *name + "`, expected " + expected);
+    return err("unknown variant `" + quoted_part(*name) + "`, expected " + expected);
   }
   if (payload && !payload->is_null()) return invalid_type(*payload, "unit");
   return *index;

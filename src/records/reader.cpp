@@ -47,6 +47,20 @@ void append_debug_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+}  // namespace
+
+std::string quoted_part(std::string_view text) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Counts code points by their lead bytes; the cut never splits one.
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && chars++ == kQuotedChars)
+      return std::string(text.substr(0, i)) + "…";
+  }
+  return std::string(text);
+}
+
+namespace {
+
 template <class Int>
 Result<Int> read_integer(const Json& v, std::string_view expected) {
   if (v.is_number_unsigned()) {
@@ -121,7 +135,7 @@ std::string describe_json(const Json& v) {
       return "floating point `" + describe_f64(v.get<double>()) + "`";
     case Json::value_t::string: {
       std::string out = "string ";
-      append_debug_string(out, v.get_ref<const std::string&>());
+      append_debug_string(out, quoted_part(v.get_ref<const std::string&>()));
       return out;
     }
     case Json::value_t::array:

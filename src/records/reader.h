@@ -16,6 +16,11 @@
 
 namespace dw {
 
+// A value as a message quotes it: at most its first kQuotedChars characters,
+// "…" marking a cut, so a huge bad value never comes back whole.
+inline constexpr std::size_t kQuotedChars = 100;
+std::string quoted_part(std::string_view text);
+
 // How a found value is named in messages: "integer `5`", "floating point
 // `2.5`", "boolean `true`", "string \"x\"", "null", "sequence", "map".
 std::string describe_json(const Json& value);

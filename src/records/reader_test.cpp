@@ -68,6 +68,17 @@ TEST(ValueDescriptions, FloatsAndTextsAsTheMessagesShowThem) {
   EXPECT_EQ(describe_json(Json("a\"b\\c\n\x01中")), "string \"a\\\"b\\\\c\\n\\u{1}中\"");
 }
 
+TEST(ValueDescriptions, AHugeTextIsQuotedByItsFirstHundredCharacters) {
+  const std::string hundred = std::string(98, 'x') + "中文";  // 100 characters, 104 bytes
+  EXPECT_EQ(quoted_part(hundred), hundred);
+  EXPECT_EQ(quoted_part(hundred + "字"), hundred + "…");
+  const std::string huge = hundred + std::string(1 << 20, 'y');
+  EXPECT_EQ(describe_json(Json(huge)), "string \"" + hundred + "…\"");
+  EXPECT_EQ(failure(read_i64(Json(huge))), "invalid type: string \"" + hundred + "…\", expected i64");
+  EXPECT_EQ(failure(read_enum<MatchType>(Json(huge))),
+            "unknown variant `" + hundred + "…`, expected one of `process`, `domain`, `title`");
+}
+
 TEST(EnumReader, FormsAndRefusals) {
   struct Case {
     const char* json;

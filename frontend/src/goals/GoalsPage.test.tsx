@@ -126,6 +126,40 @@ describe('GoalsPage', () => {
     expect((screen.getByTestId('goal-name') as HTMLInputElement).value).toBe('Sharp');
   });
 
+  it.each([
+    ['en-US', 'Please choose a category for this goal'],
+    ['zh-CN', '请为此目标选择一个分类'],
+  ])('asks for the category of a category limit goal (%s) and sends the one chosen', async (lang, message) => {
+    await i18n.changeLanguage(lang);
+    const store = goalStore();
+    const categories = [
+      { categoryId: 'cat_dev', name: 'Development', color: '#000', scoreDefault: 1 },
+      { categoryId: 'my_games', name: 'Games', color: '#111', scoreDefault: 0 },
+    ];
+    shell = installFakeShell({ ...store.handlers, get_categories: () => categories });
+    render(<GoalsPage />);
+    await settle();
+    fireEvent.click(screen.getByTestId('new-goal'));
+    expect(screen.queryByTestId('goal-category')).toBeNull();
+    fireEvent.click(screen.getByTestId('goal-type-category_limit'));
+    await settle();
+    fireEvent.change(screen.getByTestId('goal-name'), { target: { value: 'Less games' } });
+    fireEvent.change(screen.getByTestId('goal-target'), { target: { value: '1' } });
+    fireEvent.click(screen.getByTestId('goal-create'));
+    await settle();
+    expect(screen.getByTestId('goal-category-required').textContent).toBe(message);
+    expect(shell.calls.some((c) => c.cmd === 'create_goal')).toBe(false);
+    const options = [...screen.getByTestId('goal-category').querySelectorAll('option')].map((o) => o.value);
+    expect(options).toEqual(['', 'cat_dev', 'my_games']);
+    fireEvent.change(screen.getByTestId('goal-category'), { target: { value: 'my_games' } });
+    expect(screen.queryByTestId('goal-category-required')).toBeNull();
+    fireEvent.click(screen.getByTestId('goal-create'));
+    await settle();
+    expect(shell.calls.find((c) => c.cmd === 'create_goal')!.args.goal).toMatchObject({
+      goalType: 'category_limit', categoryId: 'my_games', isLimit: true, targetValue: 3600,
+    });
+  });
+
   it('keeps a newer list when an older load answers late', async () => {
     vi.useFakeTimers();
     const answers: ((v: unknown) => void)[] = [];

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { CheckCircle2, Loader2, Plus, Target, Trash2, TrendingUp } from 'lucide-react';
 import { Card } from '@/components/ui/card';
 import { Modal } from '@/components/ui/overlay';
+import { categoryDisplayName, type Category } from '@/classification/categories';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, localDateText } from '@/lib/utils';
 import { uuidv4 } from '@/lib/uuid';
@@ -13,6 +14,7 @@ import {
   currentText,
   goalPercent,
   goalTypeInfo,
+  needsCategory,
   suggestionText,
   targetText,
   type Suggestion,
@@ -90,6 +92,27 @@ function useSuggestion(open: boolean, type: GoalType): Suggestion | null {
   return open && answer?.type === type ? answer.suggestion : null;
 }
 
+/** The categories a category goal can measure, read when the dialog first needs them. */
+function useCategories(wanted: boolean): Category[] {
+  const [categories, setCategories] = useState<Category[]>([]);
+  const [loaded, setLoaded] = useState(false);
+  useEffect(() => {
+    if (!wanted || loaded || !isInDesktopShell()) return;
+    let current = true;
+    invoke<Category[]>('get_categories')
+      .then((list) => {
+        if (!current) return;
+        setCategories(Array.isArray(list) ? list : []);
+        setLoaded(true);
+      })
+      .catch((e) => console.error('加载分类失败:', e));
+    return () => {
+      current = false;
+    };
+  }, [wanted, loaded]);
+  return categories;
+}
+
 export function GoalsPage() {
   const { t } = useTranslation();
   const { goals, loading, load } = useGoalList();
@@ -97,10 +120,18 @@ export function GoalsPage() {
   const [type, setType] = useState<GoalType>('daily_focus');
   const [name, setName] = useState('');
   const [target, setTarget] = useState('');
+  const [categoryId, setCategoryId] = useState('');
+  const [categoryMissing, setCategoryMissing] = useState(false);
   const suggestion = useSuggestion(dialogOpen, type);
+  const categories = useCategories(dialogOpen && needsCategory(type));
 
   const create = async () => {
-    const goal = buildGoal(type, name, target, new Date(), uuidv4());
+    if (!name || !target.trim()) return;
+    if (needsCategory(type) && !categoryId) {
+      setCategoryMissing(true);
+      return;
+    }
+    const goal = buildGoal(type, name, target, new Date(), uuidv4(), categoryId || null);
     if (!goal) return;
     try {
       await invoke('create_goal', { goal });
@@ -191,7 +222,17 @@ export function GoalsPage() {
           name={name}
           target={target}
           suggestion={suggestion}
-          onType={setType}
+          categories={categories}
+          categoryId={categoryId}
+          categoryMissing={categoryMissing}
+          onCategory={(id) => {
+            setCategoryId(id);
+            setCategoryMissing(false);
+          }}
+          onType={(next) => {
+            setType(next);
+            setCategoryMissing(false);
+          }}
           onName={setName}
           onTarget={setTarget}
           onClose={() => setDialogOpen(false)}
@@ -278,6 +319,10 @@ interface DialogProps {
   name: string;
   target: string;
   suggestion: Suggestion | null;
+  categories: Category[];
+  categoryId: string;
+  categoryMissing: boolean;
+  onCategory: (id: string) => void;
   onType: (t: GoalType) => void;
   onName: (v: string) => void;
   onTarget: (v: string) => void;
@@ -285,8 +330,10 @@ interface DialogProps {
   onCreate: () => void;
 }
 
-function GoalDialog({ type, name, target, suggestion, onType, onName, onTarget, onClose, onCreate }: DialogProps) {
-  const { t } = useTranslation();
+function GoalDialog(props: DialogProps) {
+  const { type, name, target, suggestion, categories, categoryId, categoryMissing } = props;
+  const { onCategory, onType, onName, onTarget, onClose, onCreate } = props;
+  const { t, i18n } = useTranslation();
   const unit = t(goalTypeInfo(type).unitKey);
 
   return (
@@ -328,6 +375,34 @@ function GoalDialog({ type, name, target, suggestion, onType, onName, onTarget, 
           className="rounded-xl border border-border bg-background/60 px-3 py-2"
         />
       </label>
+      {needsCategory(type) && (
+        <label className="flex flex-col gap-1 text-sm">
+          {t('goals.goalCategory')}
+          <select
+            data-testid="goal-category"
+            required
+            aria-invalid={categoryMissing}
+            value={categoryId}
+            onChange={(e) => onCategory(e.target.value)}
+            className={cn(
+              'rounded-xl border bg-background/60 px-3 py-2',
+              categoryMissing ? 'border-destructive' : 'border-border',
+            )}
+          >
+            <option value="">{t('goals.chooseCategory')}</option>
+            {categories.map((c) => (
+              <option key={c.categoryId} value={c.categoryId}>
+                {categoryDisplayName(c, t, (k) => i18n.exists(k))}
+              </option>
+            ))}
+          </select>
+          {categoryMissing && (
+            <span className="text-xs text-destructive" role="alert" data-testid="goal-category-required">
+              {t('goals.categoryRequired')}
+            </span>
+          )}
+        </label>
+      )}
       <div className="flex flex-col gap-1 text-sm">
         <label className="flex flex-col gap-1">
           {t('goals.goalValue', { unit })}

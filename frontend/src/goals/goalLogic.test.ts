@@ -48,15 +48,16 @@ describe('building a goal from the dialog', () => {
   const now = new Date('2026-03-01T08:00:00.123Z');
 
   it.each([
-    ['daily_focus', '1.1', 3960, 'seconds', false],
-    ['daily_active', '1.5', 5400, 'seconds', false],
-    ['category_limit', '2', 7200, 'seconds', true],
-    ['efficiency', '70.9', 70, 'percent', false],
-    ['daily_focus', '-1', -3600, 'seconds', false],
-  ] as const)('%s typed %s', (type, typed, value, unit, isLimit) => {
-    const g = buildGoal(type, 'Name', typed, now, 'id-1');
+    ['daily_focus', '1.1', 3960, 'seconds', false, null],
+    ['daily_active', '1.5', 5400, 'seconds', false, null],
+    ['category_limit', '2', 7200, 'seconds', true, 'cat_comm'],
+    ['category_target', '2', 7200, 'seconds', false, 'cat_dev'],
+    ['efficiency', '70.9', 70, 'percent', false, null],
+    ['daily_focus', '-1', -3600, 'seconds', false, null],
+  ] as const)('%s typed %s', (type, typed, value, unit, isLimit, categoryId) => {
+    const g = buildGoal(type, 'Name', typed, now, 'id-1', categoryId ?? 'ignored');
     expect(g).toEqual({
-      goalId: 'id-1', goalType: type, name: 'Name', targetValue: value, targetUnit: unit, categoryId: null,
+      goalId: 'id-1', goalType: type, name: 'Name', targetValue: value, targetUnit: unit, categoryId,
       isLimit, enabled: true, createdAt: '2026-03-01T08:00:00.123Z', updatedAt: '2026-03-01T08:00:00.123Z',
     });
   });
@@ -65,6 +66,8 @@ describe('building a goal from the dialog', () => {
     expect(buildGoal('daily_focus', '', '2', now, 'x')).toBeNull();
     expect(buildGoal('daily_focus', 'A', '', now, 'x')).toBeNull();
     expect(buildGoal('daily_focus', 'A', 'abc', now, 'x')).toBeNull();
+    expect(buildGoal('category_limit', 'A', '2', now, 'x')).toBeNull();
+    expect(buildGoal('category_target', 'A', '2', now, 'x', '')).toBeNull();
   });
 });
 

@@ -65,13 +65,27 @@ export function targetText(goal: GoalWithProgress, t: Translate): string {
   return formatGoalDuration(goal.targetValue, t);
 }
 
+/** Goal types measured on one category's time: they need a category. */
+export function needsCategory(type: GoalType): boolean {
+  return type === 'category_limit' || type === 'category_target';
+}
+
 /**
  * The goal the creation dialog sends: hours become whole seconds, an
  * efficiency target keeps the integer part of its percent. None when the
- * name or the target is empty, or the target is not a finite number.
+ * name or the target is empty, the target is not a finite number, or a
+ * category goal has no category.
  */
-export function buildGoal(type: GoalType, name: string, target: string, now: Date, goalId: string): Goal | null {
+export function buildGoal(
+  type: GoalType,
+  name: string,
+  target: string,
+  now: Date,
+  goalId: string,
+  categoryId: string | null = null,
+): Goal | null {
   if (!name || !target.trim()) return null;
+  if (needsCategory(type) && !categoryId) return null;
   const value = Number(target);
   if (!Number.isFinite(value)) return null;
   const efficiency = type === 'efficiency';
@@ -82,7 +96,7 @@ export function buildGoal(type: GoalType, name: string, target: string, now: Dat
     name,
     targetValue: efficiency ? Math.trunc(value) : Math.round(value * 3600),
     targetUnit: efficiency ? 'percent' : 'seconds',
-    categoryId: null,
+    categoryId: needsCategory(type) ? categoryId : null,
     isLimit: type === 'category_limit',
     enabled: true,
     createdAt: stamp,

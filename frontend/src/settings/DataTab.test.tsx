@@ -124,7 +124,7 @@ describe('DataTab', () => {
     fireEvent.click(screen.getByTestId('clear-all'));
     expect(screen.getByTestId('clear-confirm').textContent).toContain('Are you sure you want to clear all data?');
     fireEvent.click(screen.getByTestId('clear-confirm-button'));
-    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('清理数据失败: 清理数据失败: database is locked'));
+    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('清理数据失败: database is locked'));
     expect(screen.getByTestId('clear-confirm')).toBeTruthy();
 
     clearFails = false;

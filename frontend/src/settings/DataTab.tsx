@@ -25,6 +25,7 @@ import {
 
 const K = 'settings.data.dataManagement';
 export const CLEAR_MESSAGE_MS = 3000;
+const CLEAR_FAILED = '清理数据失败: ';
 
 function saveDialog(defaultPath: string, filter: { name: string; extensions: string[] }): Promise<string | null> {
   return invoke<string | null>('plugin:dialog|save', { options: { defaultPath, filters: [filter] } });
@@ -122,7 +123,9 @@ export function useDataTabState() {
       }, CLEAR_MESSAGE_MS);
     } catch (e) {
       console.error('清理数据失败:', e);
-      window.alert(`清理数据失败: ${errorText(e)}`);
+      // The command's own failures already carry the prefix.
+      const text = errorText(e);
+      window.alert(text.startsWith(CLEAR_FAILED) ? text : `${CLEAR_FAILED}${text}`);
     } finally {
       setClearing(false);
     }
