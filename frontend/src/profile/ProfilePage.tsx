@@ -14,6 +14,7 @@ import { cn, formatDuration } from '@/lib/utils';
 import { processDailyCheckIn } from './dailyCheckIn';
 import { LevelBadge } from './levelBadges';
 import { FEATURED_BADGES_KEY, FEATURED_SLOTS, chooseFeatured, levelProgress, pointLogDescription, privilegesText, rarestAchievement, readFeatured } from './logic';
+import { noteNotificationShown, reportNotificationFailure } from '@/notifications/notifyFailure';
 import type { GamificationStats, LevelInfo, PointLog, ProtectionShields } from './types';
 
 export const PROFILE_REFRESH_MS = 300_000;
@@ -75,7 +76,7 @@ function useProfileData() {
         const t = tr.current;
         const days = result.newStreak ?? 0;
         const body = days > 1 ? t('notifications.checkInSuccessStreakBody', { days }) : t('notifications.checkInSuccessBody');
-        invoke('send_notification', { title: t('notifications.checkInSuccess'), body }).catch((e) => console.error('发送打卡通知失败:', e));
+        invoke('send_notification', { title: t('notifications.checkInSuccess'), body }).then(noteNotificationShown, reportNotificationFailure);
       }
       try {
         const [stats, levelInfos, pointLogs, totalFocusSec, usageDays, shields, achievements] = await Promise.all([
