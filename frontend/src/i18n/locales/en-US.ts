@@ -465,6 +465,8 @@ const enUS = {
     "restTime": "Rest Time",
     "categoryBreakdown": "Category Breakdown",
     "noCategoryData": "No category data",
+    "unclassifiedHint": "Most of this day's activity matches no category, so it counts as neither focus nor distraction. Assign your applications to categories to see your focus time.",
+    "unclassifiedAction": "Assign categories",
     "appRanking": "App Ranking",
     "topN": "Top {{count}}",
     "noAppData": "No app usage data",
