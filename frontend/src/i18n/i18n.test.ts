@@ -87,3 +87,12 @@ describe('lookup', () => {
     expect(i18n.t('common.yearMonth', { year: 2026, month: 4 })).toBe('2026年4月');
   });
 });
+
+describe('page language', () => {
+  it('follows the interface language', async () => {
+    await i18n.changeLanguage('en-US');
+    expect(document.documentElement.lang).toBe('en-US');
+    await i18n.changeLanguage('zh-CN');
+    expect(document.documentElement.lang).toBe('zh-CN');
+  });
+});
