@@ -1,6 +1,7 @@
 import { useEffect, useRef, type HTMLAttributes, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { cn } from '@/lib/utils';
+import { useDialogFocus } from './dialogFocus';
 
 /**
  * A modal over a dimmed backdrop; Escape and a click on the backdrop close it.
@@ -9,6 +10,8 @@ import { cn } from '@/lib/utils';
  */
 export function Modal({ onClose, children, className, testId }: { onClose: () => void; children: ReactNode; className?: string; testId?: string }) {
   const pressedBackdrop = useRef(false);
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') onClose();
@@ -18,6 +21,7 @@ export function Modal({ onClose, children, className, testId }: { onClose: () =>
   }, [onClose]);
   return (
     <div
+      ref={dialog}
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm"
       role="dialog"
       aria-modal="true"
