@@ -443,7 +443,7 @@ export function FocusPage() {
                         {formatDuration(goalCurrent)} / {formatDuration(goalTarget)}
                       </span>
                     </div>
-                    <ProgressBar value={goalShare} />
+                    <ProgressBar value={goalShare} label={goal.name} />
                   </div>
                 ) : (
                   <div className="flex items-center justify-between gap-3 text-sm">

@@ -182,7 +182,7 @@ export function ProfilePage() {
                       {level.pointsToNext} {t('common.points')}
                     </span>
                   </div>
-                  <ProgressBar value={percent} />
+                  <ProgressBar value={percent} label={t('profile.nextLevel')} />
                 </div>
               )}
               {current && current.privileges.length > 0 && (
@@ -201,11 +201,14 @@ export function ProfilePage() {
             {Array.from({ length: FEATURED_SLOTS }, (_, slot) => {
               const id = featured[slot];
               const filled = id !== undefined && ACHIEVEMENT_BADGES[id] !== undefined;
+              const shown = filled ? achievements.find((a) => a.achievementId === id) : undefined;
+              const slotName = `${t('profile.featuredBadges')} ${slot + 1}: ${shown ? achievementName(t, shown) : t('profile.selectBadge')}`;
               return (
                 <div key={slot} className="group relative">
                   <button
                     type="button"
                     onClick={() => setDialogSlot(slot)}
+                    aria-label={slotName}
                     data-testid={`featured-slot-${slot}`}
                     data-badge-id={filled ? id : undefined}
                     className={cn(
@@ -221,7 +224,7 @@ export function ProfilePage() {
                       onClick={() => setFeatured(featured.filter((x) => x !== id))}
                       data-testid={`featured-remove-${slot}`}
                       className="absolute -right-1.5 -top-1.5 hidden h-5 w-5 items-center justify-center rounded-full bg-destructive text-destructive-foreground shadow group-hover:flex"
-                      aria-label="remove"
+                      aria-label={`${t('common.delete')}: ${slotName}`}
                     >
                       <X className="h-3 w-3" />
                     </button>

@@ -75,10 +75,18 @@ export function CelebrationOverlay({
   );
 }
 
-export function ProgressBar({ value, className }: { value?: number | null; className?: string }) {
+/** A bar of `value` percent; `label` names what it measures for assistive technology. */
+export function ProgressBar({ value, label, className }: { value?: number | null; label: string; className?: string }) {
   const width = value == null || Number.isNaN(value) ? 0 : Math.min(100, Math.max(0, value));
   return (
-    <div className={cn('h-2 w-full overflow-hidden rounded-full bg-muted', className)} role="progressbar" aria-valuenow={width} aria-valuemin={0} aria-valuemax={100}>
+    <div
+      className={cn('h-2 w-full overflow-hidden rounded-full bg-muted', className)}
+      role="progressbar"
+      aria-label={label}
+      aria-valuenow={width}
+      aria-valuemin={0}
+      aria-valuemax={100}
+    >
       <div className="h-full rounded-full bg-primary transition-[width] duration-500" style={{ width: `${width}%` }} />
     </div>
   );

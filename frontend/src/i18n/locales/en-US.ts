@@ -540,6 +540,7 @@ const enUS = {
       "fri": "F",
       "sat": "S"
     },
+    "timeRange": "Time range",
     "timeRange7d": "7 days",
     "timeRange30d": "30 days",
     "timeRange90d": "90 days",

@@ -540,6 +540,7 @@ const zhCN = {
       "fri": "五",
       "sat": "六"
     },
+    "timeRange": "时间范围",
     "timeRange7d": "7 天",
     "timeRange30d": "30 天",
     "timeRange90d": "90 天",
