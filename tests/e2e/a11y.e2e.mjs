@@ -45,6 +45,8 @@ function goal(goalId, goalType, name, targetValue) {
   };
 }
 
+const unsureContrast = [];
+
 const themeOf = (page) => page.evaluate(() => document.documentElement.getAttribute('data-theme'));
 
 /**
@@ -75,22 +77,51 @@ async function useTheme(page, theme, ready) {
 
 /** Runs axe over the page as it is and adds the critical and serious violations to `found`. */
 async function audit(page, screen, found, seen) {
-  await page.waitForTimeout(350);
+  await page.waitForTimeout(600);
+  // Colours are judged as they end, not halfway through a fade.
+  await page.evaluate(() => {
+    for (const a of document.getAnimations()) {
+      try {
+        a.finish();
+      } catch {
+        // endless ones (spinners) cannot finish
+      }
+    }
+  });
   const theme = await themeOf(page);
   expect(screen.startsWith(`${theme} `), `${screen} is shown in the ${theme} theme`);
   if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(AXE_SOURCE);
-  const violations = await page.evaluate(async (tags) => {
-    const r = await window.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'critical' || v.impact === 'serious')
-      .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary.split('\n').slice(1, 2).join('').trim()}`) }));
+  const { violations, unsure } = await page.evaluate(async (tags) => {
+    // axe leaves text over gradients undecided, which is nearly every text of
+    // this page (the window's backdrop is a gradient, its glows overlap the
+    // panels). Judged instead over the theme's plain page colour, with the
+    // panels' own translucent colours kept, so contrast is decided everywhere.
+    if (!document.getElementById('a11y-flat')) {
+      const style = document.createElement('style');
+      style.id = 'a11y-flat';
+      style.textContent = 'html body { background: hsl(var(--background)) !important; } html body * { background-image: none !important; } .blur-3xl { display: none !important; }';
+      document.head.append(style);
+    }
+    const r = await window.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations', 'incomplete'] });
+    const describe = (n) => `${n.target.join(' ')}: ${n.failureSummary?.split('\n').slice(1, 2).join('').trim() ?? ''}`;
+    return {
+      violations: r.violations
+        .filter((v) => v.impact === 'critical' || v.impact === 'serious')
+        .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map(describe) })),
+      // Contrast axe could not decide (text over an image or a gradient, say), kept for a reviewer.
+      unsure: r.incomplete
+        .filter((v) => v.id === 'color-contrast')
+        .flatMap((v) => v.nodes.map((n) => `${n.target.join(' ')}: ${n.any[0]?.data?.messageKey ?? ''} ${n.any[0]?.data?.contrastRatio ?? ''}`)),
+    };
   }, TAGS);
+  unsureContrast.push(...unsure.map((u) => `${screen} ${u}`));
   seen.push(screen);
   for (const v of violations) found.push({ screen, ...v });
 }
 
 function verdict(found, seen, name) {
-  writeFileSync(path.join(ARTIFACTS, `a11y-${name}.json`), JSON.stringify({ screens: seen, violations: found }, null, 2));
+  writeFileSync(path.join(ARTIFACTS, `a11y-${name}.json`), JSON.stringify({ screens: seen, violations: found, unsureContrast }, null, 2));
+  unsureContrast.length = 0;
   const nodes = found.reduce((n, v) => n + v.nodes.length, 0);
   const lines = found.map((v) => `${v.screen} ${v.id} (${v.impact}, ${v.nodes.length}): ${v.nodes.slice(0, 3).join(' | ')}`);
   expect(found.length === 0, `${found.length} violations on ${nodes} nodes over ${seen.length} screens:\n${lines.join('\n')}`);

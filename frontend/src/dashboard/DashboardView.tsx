@@ -306,7 +306,7 @@ export function DashboardView() {
                       {category && (
                         <span
                           className="shrink-0 rounded-full px-2 py-0.5 text-xs"
-                          style={{ backgroundColor: `${category.color}33`, color: category.color }}
+                          style={{ backgroundColor: `${category.color}33` }}
                         >
                           {displayName(category)}
                         </span>

@@ -170,7 +170,7 @@ export function ProfilePage() {
                 <h2 className="text-xl font-bold" data-testid="level-name">
                   {levelName(level.currentLevel)}
                 </h2>
-                <span className="rounded-full bg-amber-500/15 px-2.5 py-0.5 text-xs font-semibold text-amber-500" data-testid="total-points">
+                <span className="rounded-full bg-amber-500/15 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:text-amber-500" data-testid="total-points">
                   {level.totalPoints} {t('common.points')}
                 </span>
               </div>
