@@ -1,5 +1,6 @@
 import { useEffect, useRef, type HTMLAttributes, type ReactNode } from 'react';
 import { X } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
 import { cn } from '@/lib/utils';
 import { useDialogFocus } from './dialogFocus';
 
@@ -9,6 +10,7 @@ import { useDialogFocus } from './dialogFocus';
  * released over the backdrop does not count as a click on the backdrop.
  */
 export function Modal({ onClose, children, className, testId }: { onClose: () => void; children: ReactNode; className?: string; testId?: string }) {
+  const { t } = useTranslation();
   const pressedBackdrop = useRef(false);
   const dialog = useRef<HTMLDivElement>(null);
   useDialogFocus(dialog);
@@ -34,7 +36,7 @@ export function Modal({ onClose, children, className, testId }: { onClose: () =>
       }}
     >
       <div className={cn('surface relative max-h-[90vh] w-full max-w-md overflow-y-auto bg-card p-6', className)} data-testid={testId}>
-        <button type="button" onClick={onClose} className="absolute right-3 top-3 rounded-lg p-1.5 text-muted-foreground hover:bg-muted" aria-label="close" data-testid="modal-close">
+        <button type="button" onClick={onClose} className="absolute right-3 top-3 rounded-lg p-1.5 text-muted-foreground hover:bg-muted" aria-label={t('common.close')} data-testid="modal-close">
           <X className="h-4 w-4" />
         </button>
         {children}
