@@ -169,6 +169,37 @@ constexpr DefaultRule kRules[] = {
     {"rule_weibo", "domain", "weibo.com", "cat_media", -0.5},
     {"rule_zhihu", "domain", "zhihu.com", "cat_docs", 0.3},
     {"rule_figmaweb", "domain", "figma.com", "cat_design", 0.85},
+
+    // The names the same kinds of programs run under on Linux, where the
+    // tracker sees the executable's file name ("chromium", "soffice.bin").
+    // Terminals whose names contain "terminal" are covered by rule_terminal.
+    {"rule_linux_chromium", "process", "chromium", "cat_browse", 0.6},
+    {"rule_linux_epiphany", "process", "epiphany", "cat_browse", 0.6},
+    {"rule_linux_falkon", "process", "falkon", "cat_browse", 0.6},
+    {"rule_linux_xterm", "process", "xterm", "cat_dev", 0.9},
+    {"rule_linux_urxvt", "process", "urxvt", "cat_dev", 0.9},
+    {"rule_linux_konsole", "process", "konsole", "cat_dev", 0.9},
+    {"rule_linux_kitty", "process", "kitty", "cat_dev", 0.9},
+    {"rule_linux_foot", "process", "foot", "cat_dev", 0.9},
+    {"rule_linux_tilix", "process", "tilix", "cat_dev", 0.9},
+    {"rule_linux_terminator", "process", "terminator", "cat_dev", 0.9},
+    {"rule_linux_wezterm", "process", "wezterm", "cat_dev", 0.9},
+    {"rule_linux_yakuake", "process", "yakuake", "cat_dev", 0.9},
+    {"rule_linux_sublime", "process", "sublime_text", "cat_dev", 0.9},
+    {"rule_linux_githubdt", "process", "github-desktop", "cat_dev", 0.85},
+    {"rule_linux_soffice", "process", "soffice", "cat_docs", 0.7},
+    {"rule_linux_evince", "process", "evince", "cat_docs", 0.65},
+    {"rule_linux_okular", "process", "okular", "cat_docs", 0.65},
+    {"rule_linux_atril", "process", "atril", "cat_docs", 0.65},
+    {"rule_linux_zathura", "process", "zathura", "cat_docs", 0.65},
+    {"rule_linux_evolution", "process", "evolution", "cat_comm", 0.55},
+    {"rule_linux_geary", "process", "geary", "cat_comm", 0.55},
+    {"rule_linux_gimp", "process", "gimp", "cat_design", 0.8},
+    {"rule_linux_inkscape", "process", "inkscape", "cat_design", 0.8},
+    {"rule_linux_krita", "process", "krita", "cat_design", 0.8},
+    {"rule_linux_rhythmbox", "process", "rhythmbox", "cat_media", -0.3},
+    {"rule_linux_totem", "process", "totem", "cat_media", -0.3},
+    {"rule_linux_mpv", "process", "mpv", "cat_media", -0.3},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "database/classification.h"
 #include "database/default_rules.h"
 
 namespace dw {
@@ -111,7 +112,7 @@ TEST(Schema, FreshFileHasEveryTableIndexAndSeedRow) {
             }));
 
   EXPECT_EQ(rows(*db, "SELECT category_id, match_type, COUNT(*), MIN(productivity_score) > -1.0, "
-                      "SUM(enabled = 1), SUM(is_focus_whitelist = 0) FROM rules "
+                      "SUM(enabled = 1), SUM(is_focus_whitelist = 0) FROM rules WHERE rule_id NOT LIKE 'rule_linux_%' "
                       "GROUP BY category_id, match_type ORDER BY category_id, match_type"),
             (std::vector<std::vector<std::string>>{
                 {"cat_browse", "process", "10", "1", "10", "10"},
@@ -125,6 +126,10 @@ TEST(Schema, FreshFileHasEveryTableIndexAndSeedRow) {
                 {"cat_media", "domain", "8", "1", "8", "8"},
                 {"cat_media", "process", "14", "1", "14", "14"},
             }));
+  // The Linux names: process rules only, enabled, none blocking or on the focus whitelist.
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*), SUM(match_type = 'process'), MIN(productivity_score) > -1.0, SUM(enabled = 1), "
+                      "SUM(is_focus_whitelist = 0) FROM rules WHERE rule_id LIKE 'rule_linux_%'"),
+            (std::vector<std::vector<std::string>>{{"27", "27", "1", "27", "27"}}));
   // Entertainment scores below zero, everything else above.
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM rules WHERE (category_id = 'cat_media') != (productivity_score < 0)"), 0);
 
@@ -155,7 +160,35 @@ TEST(Schema, DefaultRuleTableIsInternallyConsistent) {
     }
   }
   EXPECT_EQ(ids.size(), default_rules().size()) << "rule ids repeat";
-  EXPECT_EQ(default_rules().size(), 151u);
+  EXPECT_EQ(default_rules().size(), 178u);
+  // The first 151 are the long-standing set; the Linux names follow them.
+  EXPECT_EQ(std::string(default_rules()[150].rule_id), "rule_figmaweb");
+  for (const auto& r : default_rules().subspan(151)) EXPECT_TRUE(std::string(r.rule_id).starts_with("rule_linux_"));
+}
+
+// The executables common Linux desktops run fall into a category out of the
+// box, as their namesakes on other systems do.
+TEST(Schema, DefaultRulesClassifyLinuxExecutables) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"chromium", "cat_browse"},      {"firefox-esr", "cat_browse"},  {"xterm", "cat_dev"},
+      {"gnome-terminal-server", "cat_dev"}, {"konsole", "cat_dev"},    {"kitty", "cat_dev"},
+      {"foot", "cat_dev"},             {"code", "cat_dev"},            {"sublime_text", "cat_dev"},
+      {"soffice.bin", "cat_docs"},     {"evince", "cat_docs"},         {"okular", "cat_docs"},
+      {"thunderbird", "cat_comm"},     {"evolution", "cat_comm"},      {"gimp-2.10", "cat_design"},
+      {"vlc", "cat_media"},            {"mpv", "cat_media"},
+  };
+  TempDir dir;
+  auto db = open_ok(dir.file());
+  ASSERT_TRUE(db);
+  for (const auto& [exe, category] : cases) {
+    exec_ok(*db, std::string("INSERT INTO apps (app_id, process_name, display_name) VALUES ('") + exe + "', '" + exe +
+                     "', '" + exe + "')");
+  }
+  auto apps = get_detected_apps(*db);
+  ASSERT_TRUE(apps.ok()) << apps.error();
+  std::map<std::string, std::string> got;
+  for (const auto& a : *apps) got[a.process_name] = a.category_id;
+  for (const auto& [exe, category] : cases) EXPECT_EQ(got[exe], category) << exe;
 }
 
 TEST(Schema, SecondStartChangesNothing) {
@@ -226,7 +259,7 @@ TEST(Schema, DefaultRulesReturnWhenDeletedAndKeepUserEdits) {
                 {"rule_slack", "process", "Slack", "cat_comm", "0.5", "1"},
                 {"rule_vscode", "process", "vsc", "cat_dev", "0.1", "0"},
             }));
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM rules"), 151);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM rules"), 178);
 }
 
 TEST(Schema, CategorySeedingAfterUserDeletions) {
@@ -238,12 +271,12 @@ TEST(Schema, CategorySeedingAfterUserDeletions) {
   };
   const Case cases[] = {
       // Everything gone: the defaults and every default rule come back.
-      {"all deleted", "DELETE FROM rules; DELETE FROM categories;", 7, 151},
+      {"all deleted", "DELETE FROM rules; DELETE FROM categories;", 7, 178},
       // One category gone (its rules first, the key forbids otherwise): the
       // next start must not fail on the foreign key and leaves its rules out.
       {"one deleted", "DELETE FROM rules WHERE category_id = 'cat_media'; DELETE FROM categories "
                       "WHERE category_id = 'cat_media';",
-       6, 151 - 22},
+       6, 178 - 25},
       // A user category alone does not count as "none".
       {"replaced by a user category",
        "DELETE FROM rules; DELETE FROM categories; INSERT INTO categories (category_id, name, color) "

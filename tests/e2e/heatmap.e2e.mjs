@@ -138,7 +138,7 @@ export const tests = [
 
     await page.getByTestId('apps-period-week').click();
     await page.getByTestId('apps-row-e2e-code').waitFor();
-    expect((await page.getByTestId('apps-row-e2e-code').getAttribute('aria-selected')) === 'true', 'the choice stays');
+    expect((await page.getByTestId('apps-row-e2e-code').getByTestId('app-choose').getAttribute('aria-pressed')) === 'true', 'the choice stays');
     expect(page.errors.length === 0, `page errors: ${page.errors}`);
   }],
 ];

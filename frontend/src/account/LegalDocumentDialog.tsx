@@ -1,4 +1,6 @@
+import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useDialogFocus } from '@/components/ui/dialogFocus';
 import type { LegalDocument } from './legalDocuments';
 
 interface Props {
@@ -7,16 +9,18 @@ interface Props {
   onClose: () => void;
 }
 
-/** One legal document over the whole window; only its close button closes it. */
+/** One legal document over the whole window; its close button and Escape close it. */
 export function LegalDocumentDialog({ open, document, onClose }: Props) {
   const { t } = useTranslation();
+  const layer = useRef<HTMLDivElement>(null);
+  useDialogFocus(layer, onClose, open);
   if (!open) return null;
   return (
-    <div data-testid="legal-dialog" className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4 backdrop-blur-sm">
-      <div role="dialog" aria-modal="true" className="surface w-full max-w-[48rem] p-6">
+    <div ref={layer} data-testid="legal-dialog" className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4 backdrop-blur-sm">
+      <div role="dialog" aria-modal="true" aria-labelledby="legal-dialog-title" className="surface w-full max-w-[48rem] p-6">
         <div className="mb-4 flex items-start justify-between gap-4">
           <div>
-            <h2 className="text-lg font-semibold">{document.title}</h2>
+            <h2 id="legal-dialog-title" className="text-lg font-semibold">{document.title}</h2>
             <p className="text-xs text-muted-foreground">{t('legal.updatedAt', { date: document.updatedAt })}</p>
           </div>
           <button

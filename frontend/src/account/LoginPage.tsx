@@ -488,18 +488,19 @@ export function LoginPage({ networkIssue, retryingNetwork = false, onRetryNetwor
             <input
               type="checkbox"
               data-testid="agree-box"
+              aria-labelledby="agree-text open-terms open-and open-privacy"
               checked={agreed}
               onChange={(e) => {
                 setAgreed(e.target.checked);
                 setLegalAccepted(e.target.checked);
               }}
             />
-            <span>{t('login.agreeTerms')}</span>
-            <button type="button" data-testid="open-terms" onClick={() => setTermsOpen(true)} className={linkButton}>
+            <span id="agree-text">{t('login.agreeTerms')}</span>
+            <button type="button" id="open-terms" data-testid="open-terms" onClick={() => setTermsOpen(true)} className={linkButton}>
               {t('login.termsOfService')}
             </button>
-            <span>{t('login.and')}</span>
-            <button type="button" data-testid="open-privacy" onClick={() => setPrivacyOpen(true)} className={linkButton}>
+            <span id="open-and">{t('login.and')}</span>
+            <button type="button" id="open-privacy" data-testid="open-privacy" onClick={() => setPrivacyOpen(true)} className={linkButton}>
               {t('login.privacyPolicy')}
             </button>
           </div>

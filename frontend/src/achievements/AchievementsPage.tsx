@@ -120,7 +120,7 @@ function AchievementCard({ a, now, onSelect }: { a: AchievementWithStatus; now: 
       )}
       {!a.unlocked && a.progress > 0 && (
         <div className="flex w-full items-center gap-2" data-testid="ach-progress">
-          <ProgressBar value={a.progress} className="h-1" />
+          <ProgressBar value={a.progress} label={achievementName(t, a)} className="h-1" />
           <span className="text-[10px] tabular-nums text-muted-foreground">{a.progress}%</span>
         </div>
       )}
@@ -148,7 +148,7 @@ function AchievementDetail({ a, onClose }: { a: AchievementWithStatus; onClose: 
         <p className="text-sm text-muted-foreground">{achievementDescription(t, a)}</p>
         {!a.unlocked && a.progress > 0 && (
           <div className="flex w-full items-center gap-2">
-            <ProgressBar value={a.progress} />
+            <ProgressBar value={a.progress} label={achievementName(t, a)} />
             <span className="text-xs tabular-nums text-muted-foreground">{a.progress}%</span>
           </div>
         )}

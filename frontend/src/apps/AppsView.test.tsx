@@ -92,6 +92,6 @@ describe('AppsView', () => {
     await act(async () => slow.resolve([{ date: '2026-03-07', durationSec: 36000 }]));
     expect(screen.getByTestId('apps-trend-chart').textContent).toBe('[1,0]');
     expect(screen.getByTestId('apps-trend').textContent).toContain('Chat');
-    expect(screen.getByTestId('apps-row-chat').getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByTestId('apps-row-chat').querySelector('[data-testid=app-choose]')?.getAttribute('aria-pressed')).toBe('true');
   });
 });

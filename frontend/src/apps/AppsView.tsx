@@ -152,16 +152,13 @@ export function AppsView() {
                   const name = appName(app);
                   const isSelected = app.appId === selected;
                   return (
+                    // A click anywhere on the row chooses the application; for the
+                    // keyboard and screen readers, its name is the button that does.
                     <div
                       key={app.appId}
-                      role="button"
-                      tabIndex={0}
                       data-testid={`apps-row-${app.appId}`}
-                      aria-selected={isSelected}
+                      data-selected={isSelected}
                       onClick={() => setSelected(app.appId)}
-                      onKeyDown={(e) => {
-                        if (e.key === 'Enter' || e.key === ' ') setSelected(app.appId);
-                      }}
                       className={cn(
                         'flex cursor-pointer items-center gap-3 rounded-xl border-l-4 border-transparent px-3 py-2.5 transition-colors hover:bg-muted/40',
                         isSelected && 'border-primary bg-primary/10 hover:bg-primary/10',
@@ -169,13 +166,13 @@ export function AppsView() {
                     >
                       <span className="w-7 shrink-0 text-xs font-medium tabular-nums text-muted-foreground">#{i + 1}</span>
                       <AppIcon iconPath={app.iconPath} appName={name} size={32} />
-                      <div className="min-w-0 flex-1">
-                        <div className="truncate text-sm font-medium">{name}</div>
-                        <div className="truncate text-xs text-muted-foreground">{app.processName}</div>
-                        <div className="mt-1.5 h-1.5 overflow-hidden rounded-full bg-muted/60">
-                          <div className="h-full rounded-full bg-primary" style={{ width: `${shareOf(app.totalSeconds, total)}%` }} />
-                        </div>
-                      </div>
+                      <button type="button" className="block min-w-0 flex-1 text-left" aria-pressed={isSelected} data-testid="app-choose">
+                        <span className="block truncate text-sm font-medium">{name}</span>
+                        <span className="block truncate text-xs text-muted-foreground">{app.processName}</span>
+                        <span className="mt-1.5 block h-1.5 overflow-hidden rounded-full bg-muted/60">
+                          <span className="block h-full rounded-full bg-primary" style={{ width: `${shareOf(app.totalSeconds, total)}%` }} />
+                        </span>
+                      </button>
                       <div className="w-20 shrink-0 text-right">
                         <div className="text-sm font-semibold tabular-nums">{formatDuration(app.totalSeconds)}</div>
                         <div className="text-xs tabular-nums text-muted-foreground" data-testid="apps-share">{shareText(app.totalSeconds, total)}%</div>

@@ -107,4 +107,29 @@ describe('DashboardView', () => {
     act(() => screen.getByText('Open Settings').click());
     expect(useUiStore.getState().currentView).toBe('settings');
   });
+
+  it('points to the categories tab when most of the day is unclassified, and only then', async () => {
+    const day = (other: number) => (args: Record<string, unknown>) => ({
+      ...emptyDay(args),
+      totalActiveSec: 900,
+      categoryBreakdown: [
+        { categoryId: 'cat_other', name: '其他', color: '#666', totalSeconds: other, percentage: null },
+        { categoryId: 'cat_dev', name: '开发', color: '#000', totalSeconds: 900 - other, percentage: null },
+      ],
+    });
+    install({ get_daily_summary: day(450) });
+    const half = render(<DashboardView />);
+    await act(async () => {});
+    expect(screen.queryByTestId('unclassified-hint')).toBeNull();
+    half.unmount();
+    shell?.remove();
+
+    install({ get_daily_summary: day(840) });
+    render(<DashboardView />);
+    await act(async () => {});
+    expect(text('unclassified-hint')).toContain('matches no category');
+    act(() => screen.getByText('Assign categories').click());
+    expect(useUiStore.getState().currentView).toBe('settings');
+    expect(useUiStore.getState().settingsTab).toBe('categories');
+  });
 });

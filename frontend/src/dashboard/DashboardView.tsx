@@ -16,7 +16,7 @@ import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName'
 import { formatDuration } from '@/lib/utils';
 import { isBlacklistedDomain, siteCategory } from '@/reports/siteAnalysis';
 import { useUiStore } from '@/stores/ui';
-import { activityChartOption, categoryChartOption, efficiency, formatPercent, topCount } from './dashboardLogic';
+import { activityChartOption, categoryChartOption, efficiency, formatPercent, mostlyUnclassified, topCount } from './dashboardLogic';
 import type { PermissionStatus } from '@/settings/types';
 import { useDashboardData } from './useDashboardData';
 
@@ -137,6 +137,7 @@ export function DashboardView() {
   const recordUrl = useUiStore((s) => s.settings.recordUrl);
   const blacklist = useUiStore((s) => s.settings.blacklistedDomains);
   const setCurrentView = useUiStore((s) => s.setCurrentView);
+  const setSettingsTab = useUiStore((s) => s.setSettingsTab);
   const displayName = useCategoryDisplayName();
   const themeTokens = useChartColors();
   const [mode, setMode] = useState<HourMode>('active');
@@ -179,6 +180,26 @@ export function DashboardView() {
   return (
     <div className="flex flex-col gap-6 p-6" data-testid="view-dashboard">
       {data.loading && <Spinner label={t('common.loading')} className="py-0" />}
+
+      {mostlyUnclassified(data.categoryStats) && (
+        <div
+          className="flex flex-wrap items-center gap-3 rounded-2xl border border-amber-500/30 bg-amber-500/10 px-4 py-3 text-sm"
+          data-testid="unclassified-hint"
+        >
+          <Info className="h-4 w-4 shrink-0 text-amber-600 dark:text-amber-400" aria-hidden="true" />
+          <span className="min-w-0 flex-1">{t('dashboard.unclassifiedHint')}</span>
+          <button
+            type="button"
+            className="shrink-0 rounded-xl border border-border/60 px-3 py-1.5 font-medium hover:bg-muted/50"
+            onClick={() => {
+              setSettingsTab('categories');
+              setCurrentView('settings');
+            }}
+          >
+            {t('dashboard.unclassifiedAction')}
+          </button>
+        </div>
+      )}
 
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
         <StatCard icon={Clock} label={t('dashboard.todayLabel')} value={formatDuration(data.todayTotalSec)} testId="card-active">
@@ -285,7 +306,7 @@ export function DashboardView() {
                       {category && (
                         <span
                           className="shrink-0 rounded-full px-2 py-0.5 text-xs"
-                          style={{ backgroundColor: `${category.color}33`, color: category.color }}
+                          style={{ backgroundColor: `${category.color}33` }}
                         >
                           {displayName(category)}
                         </span>

@@ -29,6 +29,21 @@ export function topCount(entries: number): number {
   return entries === 0 ? 5 : Math.min(5, entries);
 }
 
+/** The category the reports give activity that no rule or choice of the user sorts. */
+export const UNCLASSIFIED_CATEGORY = 'cat_other';
+
+/** True when more than half of a day's categorised time is unclassified. */
+export function mostlyUnclassified(items: readonly { categoryId: string; totalSeconds: number }[]): boolean {
+  let total = 0;
+  let other = 0;
+  for (const c of items) {
+    const sec = Math.max(0, c.totalSeconds || 0);
+    total += sec;
+    if (c.categoryId === UNCLASSIFIED_CATEGORY) other += sec;
+  }
+  return total > 0 && other * 2 > total;
+}
+
 export function formatPercent(v: number | null | undefined): string {
   return `${(v ?? 0).toFixed(1)}%`;
 }

@@ -376,7 +376,8 @@ export function FocusPage() {
               </CardContent>
             </Card>
 
-            <Card data-testid="focus-stats" className={cn('transition-opacity', !active && 'opacity-50')}>
+            {/* Dimmed outside a session through its large figures only: faded small labels would fall below 4.5:1. */}
+            <Card data-testid="focus-stats" data-dimmed={!active} className={cn('[&_.text-3xl]:transition-opacity', !active && '[&_.text-3xl]:opacity-60')}>
               <CardHeader className="pb-3">
                 <CardTitle className="text-base">{t('focus.sessionStats.title')}</CardTitle>
               </CardHeader>
@@ -443,7 +444,7 @@ export function FocusPage() {
                         {formatDuration(goalCurrent)} / {formatDuration(goalTarget)}
                       </span>
                     </div>
-                    <ProgressBar value={goalShare} />
+                    <ProgressBar value={goalShare} label={goal.name} />
                   </div>
                 ) : (
                   <div className="flex items-center justify-between gap-3 text-sm">

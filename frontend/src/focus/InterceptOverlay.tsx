@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ShieldAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { useDialogFocus } from '@/components/ui/dialogFocus';
 import { invoke } from '@/lib/bridge';
 import { remainingSeconds } from './logic';
 import type { FocusSession } from './types';
@@ -21,6 +22,7 @@ export function InterceptOverlay() {
   const [remaining, setRemaining] = useState(0);
   const [breakWait, setBreakWait] = useState(0);
   const waitTimer = useRef<number | null>(null);
+  const layer = useRef<HTMLDivElement>(null);
   const lastEvent = useRef(0);
 
   const stopWait = () => {
@@ -84,10 +86,12 @@ export function InterceptOverlay() {
     dismiss();
   };
 
+  useDialogFocus(layer, undefined, app !== null);
   if (app === null) return null;
   const minutes = BREAK_SECONDS / 60;
   return (
     <div
+      ref={layer}
       data-testid="intercept-overlay"
       role="alertdialog"
       aria-modal="true"

@@ -81,7 +81,7 @@ describe('GoalsPage', () => {
     // The fields are emptied after a creation.
     fireEvent.click(screen.getByTestId('new-goal'));
     expect((screen.getByTestId('goal-name') as HTMLInputElement).value).toBe('');
-    fireEvent.click(screen.getByLabelText('close'));
+    fireEvent.click(screen.getByLabelText('Close'));
 
     fireEvent.click(card.querySelector('[data-testid=goal-delete]')!);
     await settle();

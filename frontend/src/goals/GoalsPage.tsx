@@ -279,7 +279,7 @@ function GoalCard({ goal, onDelete }: { goal: GoalWithProgress; onDelete: () => 
         <button
           type="button"
           data-testid="goal-delete"
-          aria-label="delete"
+          aria-label={t('common.delete')}
           onClick={onDelete}
           className="rounded-lg p-1.5 text-muted-foreground transition hover:bg-destructive/15 hover:text-destructive"
         >
@@ -296,6 +296,7 @@ function GoalCard({ goal, onDelete }: { goal: GoalWithProgress; onDelete: () => 
         <div
           className="h-2 overflow-hidden rounded-full bg-muted"
           role="progressbar"
+          aria-label={goal.name}
           aria-valuemin={0}
           aria-valuemax={100}
           aria-valuenow={percent}

@@ -115,6 +115,7 @@ export function HeatmapView() {
         />
         <select
           data-testid="heatmap-range"
+          aria-label={t('heatmap.timeRange')}
           value={range}
           onChange={(e) => setRange(e.target.value as TimeRange)}
           className="h-9 w-[120px] rounded-xl border border-border/60 bg-card/60 px-2 text-sm text-foreground outline-none focus:border-primary"

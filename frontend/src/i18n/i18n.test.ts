@@ -17,7 +17,7 @@ describe('translation tables', () => {
 
   it('have the same keys in the same order', () => {
     expect(en.map(([k]) => k)).toEqual(zh.map(([k]) => k));
-    expect(zh).toHaveLength(1165);
+    expect(zh).toHaveLength(1168);
   });
 
   it('use the same placeholders in both languages', () => {
@@ -85,5 +85,14 @@ describe('lookup', () => {
     expect(i18n.t('nav.login')).toBe('nav.login');
     await i18n.changeLanguage('zh-CN');
     expect(i18n.t('common.yearMonth', { year: 2026, month: 4 })).toBe('2026年4月');
+  });
+});
+
+describe('page language', () => {
+  it('follows the interface language', async () => {
+    await i18n.changeLanguage('en-US');
+    expect(document.documentElement.lang).toBe('en-US');
+    await i18n.changeLanguage('zh-CN');
+    expect(document.documentElement.lang).toBe('zh-CN');
   });
 });

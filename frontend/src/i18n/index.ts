@@ -68,6 +68,14 @@ void i18n.use(initReactI18next).init({
   react: { useSuspense: false },
 });
 
+// The page's language follows the interface's, so assistive technology reads
+// the texts in the right language.
+const markPageLanguage = (lng: string) => {
+  if (typeof document !== 'undefined') document.documentElement.lang = normalizeLanguage(lng);
+};
+markPageLanguage(i18n.language ?? initialLanguage);
+i18n.on('languageChanged', markPageLanguage);
+
 export function dateLocale(language: string): Locale {
   return language === 'en-US'
     ? { ...dateEnUS, options: { ...dateEnUS.options, weekStartsOn: 0 } }

@@ -53,19 +53,12 @@ export function AchievementToasts() {
   const dismiss = () => setSlot((s) => (s ? { ...s, dismissed: true } : s));
   return (
     <div className="pointer-events-none fixed right-4 top-4 z-[55] w-80" data-testid="achievement-toasts">
+      {/* A click anywhere on the toast opens the achievements; for the keyboard, its text is the button that does. */}
       <div
-        role="button"
-        tabIndex={0}
         data-testid="achievement-toast"
         onClick={() => {
           dismiss();
           useUiStore.getState().setCurrentView('achievements');
-        }}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') {
-            dismiss();
-            useUiStore.getState().setCurrentView('achievements');
-          }
         }}
         className={cn(
           'surface dw-slide-in pointer-events-auto flex cursor-pointer items-start gap-3 border-2 p-4 shadow-xl',
@@ -73,25 +66,27 @@ export function AchievementToasts() {
           look?.shadow,
         )}
       >
-        <div className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-amber-400/20 text-amber-500">
-          <Trophy className="h-5 w-5" />
-        </div>
-        <div className="min-w-0 flex-1">
-          <div className="text-xs font-medium text-muted-foreground">{t('achievements.unlockToast')}</div>
-          <div className="truncate font-semibold" data-testid="toast-name">
-            {achievementTexts(t, a).name}
-          </div>
-          <div className="mt-1 flex items-center gap-2 text-xs text-muted-foreground">
-            <span className={cn('h-2 w-2 rounded-full bg-muted-foreground', look?.dot)} />
-            <span>{look ? t(look.labelKey) : a.rarity}</span>
-            <span className="ml-auto flex items-center gap-1 font-medium text-amber-500">
-              <Star className="h-3 w-3 fill-current" />+{a.points}
+        <button type="button" className="flex min-w-0 flex-1 items-start gap-3 text-left" data-testid="toast-open">
+          <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-amber-400/20 text-amber-700 dark:text-amber-500">
+            <Trophy className="h-5 w-5" />
+          </span>
+          <span className="block min-w-0 flex-1">
+            <span className="block text-xs font-medium text-muted-foreground">{t('achievements.unlockToast')}</span>
+            <span className="block truncate font-semibold" data-testid="toast-name">
+              {achievementTexts(t, a).name}
             </span>
-          </div>
-        </div>
+            <span className="mt-1 flex items-center gap-2 text-xs text-muted-foreground">
+              <span className={cn('h-2 w-2 rounded-full bg-muted-foreground', look?.dot)} />
+              <span>{look ? t(look.labelKey) : a.rarity}</span>
+              <span className="ml-auto flex items-center gap-1 font-medium text-amber-700 dark:text-amber-500">
+                <Star className="h-3 w-3 fill-current" />+{a.points}
+              </span>
+            </span>
+          </span>
+        </button>
         <button
           type="button"
-          aria-label="close"
+          aria-label={t('common.close')}
           data-testid="toast-close"
           onClick={(e) => {
             e.stopPropagation();

@@ -192,4 +192,28 @@ describe('notification checks', () => {
     await outside.checks.pass();
     expect(outside.asked).toEqual([]);
   });
+
+  it('writes a run of failed notifications to the console once, with the native text as it is', async () => {
+    const w = world(new Date(2026, 2, 4, 10, 0));
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await w.checks.pass();
+    w.state.goals = [goal('shown', 60, 60)];
+    await w.checks.pass();
+    w.state.failing.add('send_notification');
+    w.state.goals.push(goal('a', 60, 60), goal('b', 60, 60), goal('c', 60, 60));
+    await w.checks.pass();
+    w.state.goals.push(goal('d', 60, 60));
+    await w.checks.pass();
+    expect(w.asked.filter((c) => c.cmd === 'send_notification')).toHaveLength(5);
+    expect(logged.mock.calls).toEqual([['send_notification failed']]);
+    // Once one goes through, the next failure is written again.
+    w.state.failing.delete('send_notification');
+    w.state.goals.push(goal('e', 60, 60));
+    await w.checks.pass();
+    w.state.failing.add('send_notification');
+    w.state.goals.push(goal('f', 60, 60));
+    await w.checks.pass();
+    expect(logged).toHaveBeenCalledTimes(2);
+    vi.restoreAllMocks();
+  });
 });

@@ -4,6 +4,7 @@ import type { GoalWithProgress } from '@/goals/types';
 import type { Achievement, AchievementWithStatus } from '@/achievements/types';
 import type { CheckInStats } from '@/checkin/types';
 import type { WeeklyReportTotals } from './types';
+import { noteNotificationShown, reportNotificationFailure } from './notifyFailure';
 
 export const NOTIFICATION_PASS_MS = 30_000;
 export const CELEBRATION_DELAY_MS = 600;
@@ -88,8 +89,9 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
     }
     try {
       await deps.invoke('send_notification', { title, body });
+      noteNotificationShown();
     } catch (e) {
-      console.error('发送通知失败:', e);
+      reportNotificationFailure(e);
     }
   };
 

@@ -14,6 +14,7 @@ import { cn, formatDuration } from '@/lib/utils';
 import { processDailyCheckIn } from './dailyCheckIn';
 import { LevelBadge } from './levelBadges';
 import { FEATURED_BADGES_KEY, FEATURED_SLOTS, chooseFeatured, levelProgress, pointLogDescription, privilegesText, rarestAchievement, readFeatured } from './logic';
+import { noteNotificationShown, reportNotificationFailure } from '@/notifications/notifyFailure';
 import type { GamificationStats, LevelInfo, PointLog, ProtectionShields } from './types';
 
 export const PROFILE_REFRESH_MS = 300_000;
@@ -75,7 +76,7 @@ function useProfileData() {
         const t = tr.current;
         const days = result.newStreak ?? 0;
         const body = days > 1 ? t('notifications.checkInSuccessStreakBody', { days }) : t('notifications.checkInSuccessBody');
-        invoke('send_notification', { title: t('notifications.checkInSuccess'), body }).catch((e) => console.error('发送打卡通知失败:', e));
+        invoke('send_notification', { title: t('notifications.checkInSuccess'), body }).then(noteNotificationShown, reportNotificationFailure);
       }
       try {
         const [stats, levelInfos, pointLogs, totalFocusSec, usageDays, shields, achievements] = await Promise.all([
@@ -169,7 +170,7 @@ export function ProfilePage() {
                 <h2 className="text-xl font-bold" data-testid="level-name">
                   {levelName(level.currentLevel)}
                 </h2>
-                <span className="rounded-full bg-amber-500/15 px-2.5 py-0.5 text-xs font-semibold text-amber-500" data-testid="total-points">
+                <span className="rounded-full bg-amber-500/15 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:text-amber-500" data-testid="total-points">
                   {level.totalPoints} {t('common.points')}
                 </span>
               </div>
@@ -181,7 +182,7 @@ export function ProfilePage() {
                       {level.pointsToNext} {t('common.points')}
                     </span>
                   </div>
-                  <ProgressBar value={percent} />
+                  <ProgressBar value={percent} label={t('profile.nextLevel')} />
                 </div>
               )}
               {current && current.privileges.length > 0 && (
@@ -200,11 +201,14 @@ export function ProfilePage() {
             {Array.from({ length: FEATURED_SLOTS }, (_, slot) => {
               const id = featured[slot];
               const filled = id !== undefined && ACHIEVEMENT_BADGES[id] !== undefined;
+              const shown = filled ? achievements.find((a) => a.achievementId === id) : undefined;
+              const slotName = `${t('profile.featuredBadges')} ${slot + 1}: ${shown ? achievementName(t, shown) : t('profile.selectBadge')}`;
               return (
                 <div key={slot} className="group relative">
                   <button
                     type="button"
                     onClick={() => setDialogSlot(slot)}
+                    aria-label={slotName}
                     data-testid={`featured-slot-${slot}`}
                     data-badge-id={filled ? id : undefined}
                     className={cn(
@@ -220,7 +224,7 @@ export function ProfilePage() {
                       onClick={() => setFeatured(featured.filter((x) => x !== id))}
                       data-testid={`featured-remove-${slot}`}
                       className="absolute -right-1.5 -top-1.5 hidden h-5 w-5 items-center justify-center rounded-full bg-destructive text-destructive-foreground shadow group-hover:flex"
-                      aria-label="remove"
+                      aria-label={`${t('common.delete')}: ${slotName}`}
                     >
                       <X className="h-3 w-3" />
                     </button>

@@ -61,7 +61,7 @@ export function DomainList({ items }: { items: readonly DomainStat[] }) {
               {category && (
                 <span
                   className="shrink-0 rounded-full px-2 py-0.5 text-[11px] font-medium"
-                  style={{ backgroundColor: `${category.color}33`, color: category.color }}
+                  style={{ backgroundColor: `${category.color}33` }}
                   data-testid="site-category"
                 >
                   {displayName(category)}

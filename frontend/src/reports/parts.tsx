@@ -61,7 +61,7 @@ export function ScoreCard({
   icon, title, score, children, testId,
 }: {
   icon: LucideIcon;
-  title: ReactNode;
+  title: string;
   score: number | null | undefined;
   children?: ReactNode;
   testId?: string;
@@ -74,7 +74,7 @@ export function ScoreCard({
           {percent}%
         </span>
       </div>
-      <ProgressBar value={percent} className="bg-muted/70" />
+      <ProgressBar value={percent} label={title} className="bg-muted/70" />
       {children}
     </Section>
   );
@@ -97,7 +97,7 @@ export function AppRanking({ apps, withIcons }: { apps: readonly TopApp[]; withI
                   <span className="truncate text-sm font-medium">{name}</span>
                   <span className="shrink-0 text-xs text-muted-foreground tabular-nums">{formatDuration(app.totalSeconds)}</span>
                 </div>
-                <ProgressBar value={app.percentage} className="mt-1.5 h-1 bg-muted/70" />
+                <ProgressBar value={app.percentage} label={name} className="mt-1.5 h-1 bg-muted/70" />
               </div>
             </li>
           );

@@ -1,5 +1,6 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useDialogFocus } from '@/components/ui/dialogFocus';
 import { CATEGORY_ICONS, ICON_GROUPS, type Category } from '@/classification/categories';
 import { cn } from '@/lib/utils';
 import { categoryIdFromName } from './categoryLogic';
@@ -22,6 +23,8 @@ export function AddCategoryDialog({ existingIds, onCancel, onCreate }: Props) {
   const [score, setScore] = useState(0.5);
   const Preview = CATEGORY_ICONS[icon] ?? CATEGORY_ICONS.MoreHorizontal;
   const k = 'settings.categories.addCategory';
+  const layer = useRef<HTMLDivElement>(null);
+  useDialogFocus(layer, onCancel);
 
   const create = () => {
     if (!name.trim()) return;
@@ -42,7 +45,7 @@ export function AddCategoryDialog({ existingIds, onCancel, onCreate }: Props) {
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-modal="true">
+    <div ref={layer} className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-modal="true">
       <div className="surface flex max-h-[90vh] w-full max-w-lg flex-col gap-4 overflow-y-auto p-6" data-testid="add-category-dialog">
         <div>
           <h2 className="text-lg font-semibold">{t(`${k}.title`)}</h2>

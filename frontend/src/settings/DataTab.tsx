@@ -217,6 +217,7 @@ export function DataTab({ state }: { state: DataTabState }) {
           </div>
           <select
             data-testid="export-range"
+            aria-label={t(`${K}.exportRange`)}
             value={range}
             onChange={(e) => setRange(e.target.value as ExportRange)}
             className="rounded-xl border border-border bg-background/60 px-3 py-2 text-sm"

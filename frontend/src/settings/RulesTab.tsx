@@ -221,7 +221,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
                 >
                   {formatScore(r.productivityScore)}
                 </span>
-                <Switch testId="rule-enabled" checked={r.enabled} onChange={() => void saveRule({ ...r, enabled: !r.enabled })} />
+                <Switch testId="rule-enabled" checked={r.enabled} onChange={() => void saveRule({ ...r, enabled: !r.enabled })} label={r.pattern} />
                 <button type="button" aria-label={t('common.edit')} data-testid="rule-edit" onClick={() => setEditing(r.ruleId)} className="rounded p-1 hover:bg-muted">
                   <Pencil className="h-3.5 w-3.5" />
                 </button>

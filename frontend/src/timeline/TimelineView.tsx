@@ -7,6 +7,7 @@ import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { EmptyState, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
+import { useDialogFocus } from '@/components/ui/dialogFocus';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { appColor, chartTheme } from '@/components/charts/chartPalette';
 import { dateLocale } from '@/i18n';
@@ -116,6 +117,8 @@ export function TimelineView() {
   }, []);
 
   const closeFullscreen = useCallback(() => setFullscreen(false), []);
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog, undefined, fullscreen);
   useEffect(() => {
     if (!fullscreen) return;
     const onKey = (e: KeyboardEvent) => e.key === 'Escape' && closeFullscreen();
@@ -255,7 +258,7 @@ export function TimelineView() {
       </Card>
 
       {fullscreen && (
-        <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 backdrop-blur-sm" role="dialog" aria-modal="true">
+        <div ref={dialog} className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 backdrop-blur-sm" role="dialog" aria-modal="true">
           <div className="surface flex h-[90vh] w-[95vw] flex-col gap-4 overflow-hidden p-6" data-testid="timeline-dialog">
             <div className="flex flex-wrap items-center justify-between gap-3">
               <h2 className="text-lg font-semibold">

@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
 import { Modal } from './overlay';
+import '@/i18n';
+import { LegalDocumentDialog } from '@/account/LegalDocumentDialog';
 
 describe('Modal', () => {
   it('closes on a click of the backdrop, on Escape and by its button, but not for a press that starts in the panel', () => {
@@ -23,5 +26,46 @@ describe('Modal', () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     fireEvent.click(screen.getByTestId('modal-close'));
     expect(onClose).toHaveBeenCalledTimes(3);
+  });
+
+  it('takes focus when it opens, keeps Tab inside and gives focus back when it closes', () => {
+    function Opener() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <button type="button" data-testid="opener" onClick={() => setOpen(true)}>open</button>
+          {open && (
+            <Modal onClose={() => setOpen(false)}>
+              <input data-testid="first" />
+              <button type="button" data-testid="last">ok</button>
+            </Modal>
+          )}
+        </>
+      );
+    }
+    render(<Opener />);
+    const opener = screen.getByTestId('opener');
+    opener.focus();
+    fireEvent.click(opener);
+    expect(document.activeElement).toBe(screen.getByTestId('first'));
+    screen.getByTestId('last').focus();
+    fireEvent.keyDown(screen.getByTestId('last'), { key: 'Tab' });
+    expect(document.activeElement).toBe(screen.getByTestId('modal-close'));
+    fireEvent.keyDown(screen.getByTestId('modal-close'), { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(screen.getByTestId('last'));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+});
+
+describe('LegalDocumentDialog', () => {
+  it('takes focus and closes on Escape', () => {
+    const onClose = vi.fn();
+    const doc = { title: 'Terms', updatedAt: '2026-01-01', sections: [{ title: 'One', paragraphs: ['Text'] }] };
+    render(<LegalDocumentDialog open document={doc} onClose={onClose} />);
+    expect(document.activeElement).toBe(screen.getByTestId('legal-close'));
+    fireEvent.keyDown(screen.getByTestId('legal-close'), { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

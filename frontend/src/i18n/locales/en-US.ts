@@ -481,6 +481,8 @@ const enUS = {
     "restTime": "Rest Time",
     "categoryBreakdown": "Category Breakdown",
     "noCategoryData": "No category data",
+    "unclassifiedHint": "Most of this day's activity matches no category, so it counts as neither focus nor distraction. Assign your applications to categories to see your focus time.",
+    "unclassifiedAction": "Assign categories",
     "appRanking": "App Ranking",
     "topN": "Top {{count}}",
     "noAppData": "No app usage data",
@@ -554,6 +556,7 @@ const enUS = {
       "fri": "F",
       "sat": "S"
     },
+    "timeRange": "Time range",
     "timeRange7d": "7 days",
     "timeRange30d": "30 days",
     "timeRange90d": "90 days",

@@ -481,6 +481,8 @@ const zhCN = {
     "restTime": "休息时间",
     "categoryBreakdown": "分类占比",
     "noCategoryData": "暂无分类数据",
+    "unclassifiedHint": "这一天的大部分活动没有归入任何分类，因此既不计为专注也不计为分心。为你的应用指定分类后即可看到专注时间。",
+    "unclassifiedAction": "指定分类",
     "appRanking": "应用排行",
     "topN": "前 {{count}} 名",
     "noAppData": "暂无应用使用数据",
@@ -554,6 +556,7 @@ const zhCN = {
       "fri": "五",
       "sat": "六"
     },
+    "timeRange": "时间范围",
     "timeRange7d": "7 天",
     "timeRange30d": "30 天",
     "timeRange90d": "90 天",

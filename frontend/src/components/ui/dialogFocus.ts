@@ -1,0 +1,64 @@
+import { useEffect, useRef, type RefObject } from 'react';
+
+const FOCUSABLE = [
+  'a[href]', 'button:not([disabled])', 'input:not([disabled]):not([type=hidden])', 'select:not([disabled])',
+  'textarea:not([disabled])', '[tabindex]:not([tabindex="-1"])',
+].join(',');
+
+function focusables(root: HTMLElement): HTMLElement[] {
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => !el.closest('[hidden], [inert]'));
+}
+
+/**
+ * Keeps the keyboard inside a modal dialog while it is shown: focus moves into
+ * it when it opens (to its first field, else its first control), Tab and
+ * Shift+Tab cycle through its controls only, Escape calls `onEscape` when one
+ * is given, and focus returns to where it was once the dialog is gone. A
+ * dialog that stays mounted while hidden passes whether it is `shown`.
+ */
+export function useDialogFocus(ref: RefObject<HTMLElement | null>, onEscape?: () => void, shown = true): void {
+  const escape = useRef(onEscape);
+  escape.current = onEscape;
+  useEffect(() => {
+    const root = ref.current;
+    if (!shown || !root) return;
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    if (!root.contains(document.activeElement)) {
+      const all = focusables(root);
+      const first = all.find((el) => el.matches('input, select, textarea')) ?? all[0];
+      if (first) first.focus();
+      else {
+        if (!root.hasAttribute('tabindex')) root.setAttribute('tabindex', '-1');
+        root.focus();
+      }
+    }
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape' && escape.current) {
+        e.stopPropagation();
+        escape.current();
+        return;
+      }
+      if (e.key !== 'Tab') return;
+      const all = focusables(root);
+      if (all.length === 0) {
+        e.preventDefault();
+        return;
+      }
+      const first = all[0];
+      const last = all[all.length - 1];
+      const at = document.activeElement;
+      if (e.shiftKey && (at === first || !root.contains(at))) {
+        e.preventDefault();
+        last.focus();
+      } else if (!e.shiftKey && (at === last || !root.contains(at))) {
+        e.preventDefault();
+        first.focus();
+      }
+    };
+    root.addEventListener('keydown', onKey);
+    return () => {
+      root.removeEventListener('keydown', onKey);
+      if (before && before.isConnected) before.focus();
+    };
+  }, [ref, shown]);
+}
