@@ -141,7 +141,7 @@ const enUS = {
           "step4": "Allow Dayweaver"
         },
         "addressReading": "Browser addresses",
-        "addressReadingDesc": "Used to record the website shown in the browser in front",
+        "addressReadingDesc": "Used to record the website shown in the browser in front. Chromium-family browsers show it only when started with --force-renderer-accessibility",
         "unavailable": "Not available",
         "noNotificationServer": "No notification server answers on this desktop, so reminders cannot be shown",
         "reasons": {

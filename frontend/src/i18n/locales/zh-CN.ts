@@ -141,7 +141,7 @@ const zhCN = {
           "step4": "允许 Dayweaver"
         },
         "addressReading": "浏览器网址",
-        "addressReadingDesc": "用于记录前台浏览器中显示的网站",
+        "addressReadingDesc": "用于记录前台浏览器中显示的网站。Chromium 系浏览器需以 --force-renderer-accessibility 参数启动才会提供网址",
         "unavailable": "不可用",
         "noNotificationServer": "此桌面没有应答的通知服务，无法显示提醒",
         "reasons": {
