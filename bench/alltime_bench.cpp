@@ -1,0 +1,233 @@
+// All-time figures (achievements, focus totals, usage days, detected
+// applications, database information, quests) on generated years of history,
+// and the tracker tick's longest wait for the database while long reads run.
+//
+// The history follows reports_bench.cpp: 3,000 events a day from 07:00 local
+// (Asia/Shanghai), 300 applications, one in ten idle, ending 2026-03-10.
+// BENCH_YEARS (default 1) sets its length; each length has its own file.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <thread>
+
+#include "commands/dispatcher.h"
+#include "database/database.h"
+#include "database/report_time.h"
+#include "database/schema.h"
+#include "tracker/tracker_state.h"
+
+namespace {
+
+using namespace dw;
+
+constexpr int kApps = 300;
+constexpr const char* kZone = "Asia/Shanghai";
+constexpr const char* kLastDay = "2026-03-10";
+
+const char* kNamed[] = {"Code.exe", "chrome.exe", "WindowsTerminal.exe", "Figma.exe", "Slack.exe", "nvim.exe",
+                        "msedge.exe", "WINWORD.EXE", "Spotify.exe", "Obsidian.exe", "explorer.exe", "Notion.exe"};
+
+int years() {
+  const char* y = std::getenv("BENCH_YEARS");
+  return y ? std::max(1, std::atoi(y)) : 1;
+}
+
+std::filesystem::path data_path() {
+  const char* dir = std::getenv("BENCH_DATA_DIR");
+  return std::filesystem::path(dir ? dir : ".") / ("alltime-" + std::to_string(years()) + "y.db");
+}
+
+void generate(const std::filesystem::path& path, int days) {
+  std::filesystem::remove(path);
+  auto db = create_database(path);
+  if (!db.ok()) std::abort();
+  auto g = (*db)->lock();
+  Conn& c = g.conn();
+  (void)c.exec("PRAGMA synchronous = OFF");
+  (void)c.exec("BEGIN");
+  std::mt19937 rng(42);
+  {
+    auto ins = c.prepare("INSERT INTO apps (app_id, process_name, display_name, icon_path) VALUES (?1, ?2, ?3, ?4)");
+    for (int i = 0; i < kApps; ++i) {
+      std::string process = i < 12 ? kNamed[i] : "tool" + std::to_string(i) + ".exe";
+      ins->bind_all("app" + std::to_string(i), process, "App " + std::to_string(i), "/icons/app" + std::to_string(i) + ".png");
+      (void)ins->run();
+      (void)ins->reset();
+    }
+    (void)c.exec(
+        "INSERT INTO user_app_categories (app_id, category_id, created_at, updated_at) VALUES "
+        "('app20', 'cat_dev', 'x', 'x'), ('app21', 'cat_docs', 'x', 'x'), ('app22', 'cat_media', 'x', 'x'),"
+        "('app23', 'cat_design', 'x', 'x')");
+  }
+  auto ins = c.prepare(
+      "INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle, url_domain, page_title) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  std::uniform_int_distribution<int> len(5, 30), pct(0, 99), domain(0, 49), page(0, 199);
+  std::geometric_distribution<int> skew(0.03);
+  report_time::LocalZone zone;
+  const report_time::Day last = *report_time::parse_day(kLastDay);
+  long n = 0;
+  for (report_time::Day d = last - days + 1; d <= last; ++d) {
+    std::int64_t t = zone.day_start(d) + 7 * 3600;
+    for (int k = 0; k < 3000; ++k) {
+      int app = std::min(skew(rng), kApps - 1);
+      int secs = len(rng);
+      bool idle = pct(rng) < 10;
+      bool browser = app == 1 || app == 6;
+      std::string start = report_time::format_stored(t), end = report_time::format_stored(t + secs);
+      if (k % 2) start.insert(19, ".250");
+      ins->bind_all("ev" + std::to_string(++n), start, end, "app" + std::to_string(app), idle ? 1 : 0);
+      if (browser) {
+        int dom = domain(rng);
+        ins->bind(6, "site" + std::to_string(dom) + ".com");
+        ins->bind(7, "Page " + std::to_string(dom * 4 + page(rng) % 4));
+      } else {
+        ins->bind(6, nullptr);
+        ins->bind(7, nullptr);
+      }
+      (void)ins->run();
+      (void)ins->reset();
+      t += secs + 1;
+    }
+  }
+  (void)c.exec("COMMIT");
+}
+
+struct World {
+  std::shared_ptr<Dispatcher> dispatcher;
+  std::shared_ptr<Database> db;
+  SysTime now;
+};
+
+World& world() {
+  static World w = [] {
+    setenv("TZ", kZone, 1);
+    tzset();
+    auto path = data_path();
+    if (!std::filesystem::exists(path)) generate(path, 365 * years());
+    auto db = create_database(path);
+    if (!db.ok()) std::abort();
+    World w;
+    w.db = *db;
+    report_time::LocalZone zone;
+    w.now = SysTime(std::chrono::seconds(zone.day_start(*report_time::parse_day(kLastDay)) + 12 * 3600));
+    auto state = std::make_shared<AppState>();
+    state->db = w.db;
+    SysTime now = w.now;
+    state->clock = Clock{[now] { return now; }, [] { return std::chrono::steady_clock::now(); }};
+    w.dispatcher = make_dispatcher(state, 4);
+    return w;
+  }();
+  return w;
+}
+
+bool call(const char* name, const Json& args) {
+  std::promise<bool> done;
+  dispatch(*world().dispatcher, name, args, [&](bool ok, std::string) { done.set_value(ok); });
+  return done.get_future().get();
+}
+
+void run_command(benchmark::State& state, const char* name, Json args = Json::object()) {
+  world();
+  if (!call(name, args)) state.SkipWithError("command failed");  // first call builds what is missing
+  for (auto _ : state)
+    if (!call(name, args)) state.SkipWithError("command failed");
+}
+
+void BM_CheckAndNotifyAchievements(benchmark::State& s) { run_command(s, "check_and_notify_achievements"); }
+void BM_EvaluateAchievements(benchmark::State& s) { run_command(s, "evaluate_achievements"); }
+void BM_TotalFocusSeconds(benchmark::State& s) { run_command(s, "get_total_focus_seconds"); }
+void BM_UsageDays(benchmark::State& s) { run_command(s, "get_usage_days"); }
+void BM_DetectedApps(benchmark::State& s) { run_command(s, "get_detected_apps"); }
+void BM_DatabaseInfo(benchmark::State& s) { run_command(s, "get_database_info"); }
+// Today's quests afresh each time: once completed they are no longer measured.
+void BM_DailyQuests(benchmark::State& s) {
+  World& w = world();
+  for (auto _ : s) {
+    s.PauseTiming();
+    {
+      auto g = w.db->lock();
+      if (!g->exec("DELETE FROM daily_quests").ok()) s.SkipWithError("delete failed");
+    }
+    s.ResumeTiming();
+    if (!call("get_daily_quests", Json::object())) s.SkipWithError("command failed");
+  }
+}
+void BM_EventsFeedWhole(benchmark::State& s) { run_command(s, "get_events_since", {{"since", nullptr}}); }
+
+// The tracker ticks every 20 ms on its own thread (the scripted platform
+// switching between two windows, so every tick writes) while a year's export,
+// the whole events feed and an achievement evaluation run side by side. The
+// figure is the longest tick; `ticks` counts them.
+void BM_TickWaitUnderLongReads(benchmark::State& s) {
+  World& w = world();
+  auto dir = std::filesystem::temp_directory_path() / ("dw-alltime-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::atomic<std::int64_t> clock_sec{std::chrono::duration_cast<std::chrono::seconds>(w.now.time_since_epoch()).count()};
+  std::atomic<bool> flip{false};
+  auto p = std::make_shared<platform::Platform>();
+  p->window.foreground = [&] {
+    bool f = flip.load();
+    return std::optional(platform::WindowSample{f ? 2u : 1u, f ? "terminal" : "editor", 4242,
+                                                f ? "/usr/bin/zutty" : "/usr/bin/code"});
+  };
+  p->idle.idle_seconds = [] { return std::uint64_t{0}; };
+  p->icons.icon_for = [](const std::string&, const std::string&) {
+    return std::optional(platform::Bitmap{1, 1, {1, 2, 3, 255}});
+  };
+  auto tracker = make_tracker(
+      p, dir, w.db,
+      Clock{[&] { return SysTime(std::chrono::seconds(clock_sec.load())); }, [] { return std::chrono::steady_clock::now(); }});
+  tracker->state.start();
+  double longest_ms = 0;
+  long ticks = 0;
+  for (auto _ : s) {
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+      while (!done.load()) {
+        clock_sec += 2;
+        flip = !flip.load();
+        auto t0 = std::chrono::steady_clock::now();
+        tracker->state.sample();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        longest_ms = std::max(longest_ms, ms);
+        ++ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    auto a = std::async(std::launch::async, [] {
+      return call("export_data", {{"format", "csv"}, {"startDate", "2020-01-01"}, {"endDate", kLastDay}});
+    });
+    auto b = std::async(std::launch::async, [] { return call("get_events_since", {{"since", nullptr}}); });
+    auto c = std::async(std::launch::async, [] { return call("evaluate_achievements", Json::object()); });
+    bool ok = a.get() & b.get() & c.get();
+    done = true;
+    ticker.join();
+    if (!ok) s.SkipWithError("command failed");
+  }
+  tracker->state.stop();
+  std::filesystem::remove_all(dir);
+  s.counters["longest_tick_ms"] = longest_ms;
+  s.counters["ticks"] = static_cast<double>(ticks);
+}
+
+#define ALLTIME(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
+ALLTIME(BM_CheckAndNotifyAchievements);
+ALLTIME(BM_EvaluateAchievements);
+ALLTIME(BM_TotalFocusSeconds);
+ALLTIME(BM_UsageDays);
+ALLTIME(BM_DetectedApps);
+ALLTIME(BM_DatabaseInfo);
+ALLTIME(BM_DailyQuests);
+ALLTIME(BM_EventsFeedWhole)->Iterations(2);
+ALLTIME(BM_TickWaitUnderLongReads)->Iterations(1);
+
+}  // namespace
