@@ -427,8 +427,9 @@ namespace {
 
 // What the evaluation depends on beyond the current hour's growth: today's
 // date, the hour of the latest event, and the check-ins, focus sessions,
-// points, goals, pins and unlocks recorded. Equal marks mean an evaluation
-// would find what the last one found.
+// points, goals and pins recorded. Equal marks mean an evaluation would find
+// what the last one found. The unlocks are left out: the evaluation writes
+// them itself.
 Result<std::string> evaluation_mark(Database& db, SysTime now) {
   auto g = db.read();
   auto stmt = g->prepare(
@@ -438,8 +439,7 @@ Result<std::string> evaluation_mark(Database& db, SysTime now) {
       "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) || '/' || COALESCE(SUM(points), 0) FROM point_logs), "
       "(SELECT COUNT(*) || '/' || COALESCE(SUM(enabled), 0) FROM goals), "
       "(SELECT COUNT(*) || '/' || COALESCE(SUM(completed), 0) FROM goal_progress), "
-      "(SELECT COUNT(*) || '/' || COUNT(DISTINCT category_id) FROM user_app_categories), "
-      "(SELECT COUNT(*) || '/' || COALESCE(SUM(progress), 0) FROM user_achievements)");
+      "(SELECT COUNT(*) || '/' || COUNT(DISTINCT category_id) FROM user_app_categories)");
   if (!stmt.ok()) return std::move(stmt).take_error();
   auto row = stmt->step();
   if (!row.ok()) return std::move(row).take_error();
