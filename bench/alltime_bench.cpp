@@ -165,8 +165,9 @@ void BM_EventsFeedWhole(benchmark::State& s) { run_command(s, "get_events_since"
 
 // The tracker ticks every 20 ms on its own thread (the scripted platform
 // switching between two windows, so every tick writes) while a year's export,
-// the whole events feed and an achievement evaluation run side by side. The
-// figure is the longest tick; `ticks` counts them.
+// the whole events feed and an achievement evaluation run side by side (Arg
+// 7; the other args run them one at a time, or none). The figure is the
+// longest tick; `ticks` counts them, `over_50ms` those longer than 50 ms.
 void BM_TickWaitUnderLongReads(benchmark::State& s) {
   World& w = world();
   auto dir = std::filesystem::temp_directory_path() / ("dw-alltime-bench-" + std::to_string(::getpid()));
@@ -188,7 +189,7 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
       Clock{[&] { return SysTime(std::chrono::seconds(clock_sec.load())); }, [] { return std::chrono::steady_clock::now(); }});
   tracker->state.start();
   double longest_ms = 0;
-  long ticks = 0;
+  long ticks = 0, over_50ms = 0;
   for (auto _ : s) {
     std::atomic<bool> done{false};
     std::thread ticker([&] {
@@ -199,15 +200,21 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
         tracker->state.sample();
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         longest_ms = std::max(longest_ms, ms);
+        if (ms > 50) ++over_50ms;
         ++ticks;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
-    auto a = std::async(std::launch::async, [] {
-      return call("export_data", {{"format", "csv"}, {"startDate", "2020-01-01"}, {"endDate", kLastDay}});
-    });
-    auto b = std::async(std::launch::async, [] { return call("get_events_since", {{"since", nullptr}}); });
-    auto c = std::async(std::launch::async, [] { return call("evaluate_achievements", Json::object()); });
+    // Arg bits: 1 the export, 2 the events feed, 4 the evaluation; 0 ticks
+    // alone for five seconds.
+    const int which = static_cast<int>(s.range(0));
+    auto run = [which](int bit, const char* name, Json args) {
+      return std::async(std::launch::async, [=] { return (which & bit) == 0 || call(name, args); });
+    };
+    auto a = run(1, "export_data", {{"format", "csv"}, {"startDate", "2020-01-01"}, {"endDate", kLastDay}});
+    auto b = run(2, "get_events_since", {{"since", nullptr}});
+    auto c = run(4, "evaluate_achievements", Json::object());
+    if (which == 0) std::this_thread::sleep_for(std::chrono::seconds(5));
     bool ok = a.get() & b.get() & c.get();
     done = true;
     ticker.join();
@@ -217,6 +224,7 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
   std::filesystem::remove_all(dir);
   s.counters["longest_tick_ms"] = longest_ms;
   s.counters["ticks"] = static_cast<double>(ticks);
+  s.counters["over_50ms"] = static_cast<double>(over_50ms);
 }
 
 #define ALLTIME(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -228,6 +236,6 @@ ALLTIME(BM_DetectedApps);
 ALLTIME(BM_DatabaseInfo);
 ALLTIME(BM_DailyQuests);
 ALLTIME(BM_EventsFeedWhole)->Iterations(2);
-ALLTIME(BM_TickWaitUnderLongReads)->Iterations(1);
+ALLTIME(BM_TickWaitUnderLongReads)->Iterations(1)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
 
 }  // namespace

@@ -261,18 +261,43 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
     while (run_end < end && !cache.buckets.count(run_end)) ++run_end;
     std::vector<std::pair<std::int64_t, bool>> read;
     const std::int64_t lo = h, hi = run_end;
+    // The slots of one bucket come together; those of one local hour are
+    // summed into one head per application number.
+    struct Pending {
+      std::int64_t bucket = -1;
+      report_time::Day day = 0;
+      int hour = -1;
+      std::int64_t active_rows = 0;
+      std::unordered_map<std::int64_t, std::int64_t> secs;
+    } cur;
+    auto flush = [&] {
+      if (cur.hour < 0) return;
+      auto& b = fresh[cur.bucket];
+      for (const auto& [num, secs] : cur.secs) b.apps.emplace_back(num, secs);
+      b.slots.push_back({cur.day, cur.hour, cur.active_rows, static_cast<std::uint32_t>(b.apps.size())});
+      cur.hour = -1;
+      cur.active_rows = 0;
+      cur.secs.clear();
+    };
     const bool ok = report_digest::visit(
         conn, zone, cat, lo * 3600, hi * 3600,
         [&](const report_digest::Slot& s) {
           if (s.bucket < lo || s.bucket >= hi) return;
-          auto& b = fresh[s.bucket];
+          if (s.bucket != cur.bucket || s.day != cur.day || s.hour != cur.hour) {
+            flush();
+            cur.bucket = s.bucket;
+            cur.day = s.day;
+            cur.hour = s.hour;
+          }
+          cur.active_rows += s.active_rows;
+          if (s.active_rows == 0) return;
           for (const auto& a : s.apps) {
-            b.apps.emplace_back(a.num, a.seconds);
+            cur.secs[a.num] += a.seconds;
             seen_focus[a.num] = a.app >= 0 && cat.apps[static_cast<std::size_t>(a.app)].focus;
           }
-          b.slots.push_back({s.day, s.hour, s.active_rows, static_cast<std::uint32_t>(b.apps.size())});
         },
         nullptr, &read);
+    flush();
     if (!ok) return false;
     for (const auto& [hour, stored] : read) {
       if (hour < lo || hour >= hi || !stored) continue;
@@ -311,12 +336,17 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
     std::uint32_t k = 0;
     for (const auto& s : b->slots) {
       add_slot(by_day, s.day, s.hour, s.active_rows);
+      std::int64_t active = 0, in_focus = 0;
       for (; k < s.apps_end; ++k) {
         const auto [num, secs] = b->apps[k];
-        if (s.active_rows == 0) continue;
-        const bool f = static_cast<std::size_t>(num) < focus.size() && focus[static_cast<std::size_t>(num)];
-        add_seconds(by_day[s.day], s.hour, secs, f);
+        active += secs;
+        if (static_cast<std::size_t>(num) < focus.size() && focus[static_cast<std::size_t>(num)]) in_focus += secs;
       }
+      if (s.active_rows == 0) continue;
+      DayActivity& d = by_day[s.day];
+      d.active_sec += active;
+      d.focus_sec += in_focus;
+      if (s.hour >= 22) d.night_focus_sec += in_focus;
     }
   }
   return true;

@@ -142,7 +142,9 @@ class ReportDigest : public testing::ReportDb {
     auto focus = get_total_focus_seconds(*db_);
     EXPECT_TRUE(days.ok() && focus.ok());
     if (days.ok() && focus.ok()) out += std::to_string(*days) + " days, " + std::to_string(*focus) + " s\n";
-    out += std::to_string(get_database_info(*db_).tracked_days) + " tracked\n";
+    const DatabaseInfo info = get_database_info(*db_);
+    out += std::to_string(info.tracked_days) + " tracked\n";
+    EXPECT_EQ(info.event_count, count("SELECT COUNT(*) FROM activity_events"));
     return out;
   }
 

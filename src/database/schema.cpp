@@ -172,6 +172,18 @@ END;
 CREATE TRIGGER IF NOT EXISTS report_bucket_changes_delete AFTER DELETE ON report_buckets BEGIN
   INSERT INTO report_bucket_changes (hour) VALUES (OLD.hour);
 END;
+-- The number of recorded events, kept by every insert and delete; a missing
+-- row is counted again from the rows.
+CREATE TABLE IF NOT EXISTS event_totals (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  events INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS event_totals_insert AFTER INSERT ON activity_events BEGIN
+  UPDATE event_totals SET events = events + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS event_totals_delete AFTER DELETE ON activity_events BEGIN
+  UPDATE event_totals SET events = events - 1;
+END;
 -- All-time totals per application for the detected-applications list: the
 -- sum of whole-second lengths of its events (idle ones too) and the greatest
 -- end text. Writes keep a stored row exact where they can (a new event, an
