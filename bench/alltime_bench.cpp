@@ -167,7 +167,9 @@ void BM_EventsFeedWhole(benchmark::State& s) { run_command(s, "get_events_since"
 // switching between two windows, so every tick writes) while a year's export,
 // the whole events feed and an achievement evaluation run side by side (Arg
 // 7; the other args run them one at a time, or none). The figure is the
-// longest tick; `ticks` counts them, `over_50ms` those longer than 50 ms.
+// longest tick; `ticks` counts them, `over_50ms` those longer than 50 ms;
+// `longest_lock_wait_ms` is the longest wait of a probe that only takes the
+// write lock.
 void BM_TickWaitUnderLongReads(benchmark::State& s) {
   World& w = world();
   auto dir = std::filesystem::temp_directory_path() / ("dw-alltime-bench-" + std::to_string(::getpid()));
@@ -188,7 +190,7 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
       p, dir, w.db,
       Clock{[&] { return SysTime(std::chrono::seconds(clock_sec.load())); }, [] { return std::chrono::steady_clock::now(); }});
   tracker->state.start();
-  double longest_ms = 0;
+  double longest_ms = 0, longest_lock_ms = 0;
   long ticks = 0, over_50ms = 0;
   for (auto _ : s) {
     std::atomic<bool> done{false};
@@ -205,6 +207,16 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
+    // Beside the ticks: how long taking the write lock alone waits.
+    std::thread prober([&] {
+      while (!done.load()) {
+        auto t0 = std::chrono::steady_clock::now();
+        { auto g = w.db->lock(); }
+        longest_lock_ms = std::max(
+            longest_lock_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+      }
+    });
     // Arg bits: 1 the export, 2 the events feed, 4 the evaluation; 0 ticks
     // alone for five seconds.
     const int which = static_cast<int>(s.range(0));
@@ -218,6 +230,7 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
     bool ok = a.get() & b.get() & c.get();
     done = true;
     ticker.join();
+    prober.join();
     if (!ok) s.SkipWithError("command failed");
   }
   tracker->state.stop();
@@ -225,6 +238,7 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
   s.counters["longest_tick_ms"] = longest_ms;
   s.counters["ticks"] = static_cast<double>(ticks);
   s.counters["over_50ms"] = static_cast<double>(over_50ms);
+  s.counters["longest_lock_wait_ms"] = longest_lock_ms;
 }
 
 #define ALLTIME(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()

@@ -180,11 +180,46 @@ struct HistoryCache {
   struct Bucket {
     std::vector<SlotHead> slots;
     std::vector<std::pair<std::int64_t, std::int64_t>> apps;  // number, seconds
+    std::vector<report_time::Day> days;                       // the dates of its slots
   };
   std::mutex mutex;
   std::string zone;       // the TZ the local dates were read in
   std::int64_t seq = -1;  // the last change seen; -1 before the first read
   std::unordered_map<std::int64_t, Bucket> buckets;
+  // The day totals summed from the buckets, with the focus numbers they were
+  // summed with; `dirty` dates are summed again on the next read.
+  std::unordered_map<report_time::Day, std::vector<std::int64_t>> day_buckets;
+  std::map<report_time::Day, DayActivity> days;
+  std::vector<char> days_focus;
+  bool days_ready = false;
+  std::set<report_time::Day> dirty;
+
+  void clear() {
+    buckets.clear();
+    day_buckets.clear();
+    days.clear();
+    dirty.clear();
+    days_ready = false;
+    seq = -1;
+  }
+  void drop(std::int64_t hour) {
+    auto it = buckets.find(hour);
+    if (it == buckets.end()) return;
+    for (report_time::Day d : it->second.days) {
+      auto& list = day_buckets[d];
+      list.erase(std::remove(list.begin(), list.end(), hour), list.end());
+      dirty.insert(d);
+    }
+    buckets.erase(it);
+  }
+  void put(std::int64_t hour, Bucket b) {
+    drop(hour);
+    for (report_time::Day d : b.days) {
+      day_buckets[d].push_back(hour);
+      dirty.insert(d);
+    }
+    buckets[hour] = std::move(b);
+  }
 };
 
 void add_slot(std::map<report_time::Day, DayActivity>& by_day, report_time::Day day, int hour, std::int64_t active_rows) {
@@ -215,8 +250,7 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
                                 std::map<report_time::Day, DayActivity>& by_day) {
   const char* tz = std::getenv("TZ");
   if (cache.zone != (tz ? tz : "-")) {
-    cache.buckets.clear();
-    cache.seq = -1;
+    cache.clear();
     cache.zone = tz ? tz : "-";
   }
   // Changes since the last read; when the log no longer reaches back that
@@ -227,7 +261,7 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
     auto oldest = single_int(conn, "SELECT MIN(seq) FROM report_bucket_changes");
     if (!oldest.ok()) return std::move(oldest).take_error();
     if (*last < cache.seq || *oldest - 1 > cache.seq) {
-      cache.buckets.clear();
+      cache.clear();
     } else {
       auto stmt = conn.cached("SELECT hour FROM report_bucket_changes WHERE seq > ?1");
       if (!stmt.ok()) return std::move(stmt).take_error();
@@ -236,7 +270,7 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
         auto step = stmt->step();
         if (!step.ok()) return std::move(step).take_error();
         if (!*step) break;
-        cache.buckets.erase(stmt->col_int(0));
+        cache.drop(stmt->col_int(0));
       }
     }
   }
@@ -274,6 +308,7 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
       if (cur.hour < 0) return;
       auto& b = fresh[cur.bucket];
       for (const auto& [num, secs] : cur.secs) b.apps.emplace_back(num, secs);
+      if (std::find(b.days.begin(), b.days.end(), cur.day) == b.days.end()) b.days.push_back(cur.day);
       b.slots.push_back({cur.day, cur.hour, cur.active_rows, static_cast<std::uint32_t>(b.apps.size())});
       cur.hour = -1;
       cur.active_rows = 0;
@@ -301,7 +336,7 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
     if (!ok) return false;
     for (const auto& [hour, stored] : read) {
       if (hour < lo || hour >= hi || !stored) continue;
-      cache.buckets[hour] = std::move(fresh[hour]);
+      cache.put(hour, std::move(fresh[hour]));
       fresh.erase(hour);
     }
     h = run_end;
@@ -326,29 +361,52 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
     if (static_cast<std::size_t>(n) >= focus.size()) focus.resize(static_cast<std::size_t>(n) + 1, 0);
     focus[static_cast<std::size_t>(n)] = f;
   }
-  for (std::int64_t h = first; h < end; ++h) {
-    const HistoryCache::Bucket* b = nullptr;
-    if (auto it = cache.buckets.find(h); it != cache.buckets.end())
-      b = &it->second;
-    else if (auto f = fresh.find(h); f != fresh.end())
-      b = &f->second;
-    if (!b) continue;
+  // Dates whose buckets changed are summed again; all of them when the
+  // attribution of some number did.
+  std::unordered_map<report_time::Day, std::vector<const HistoryCache::Bucket*>> fresh_by_day;
+  for (const auto& [hour, b] : fresh)
+    for (report_time::Day d : b.days) {
+      fresh_by_day[d].push_back(&b);
+      cache.dirty.insert(d);
+    }
+  if (!cache.days_ready || cache.days_focus != focus) {
+    cache.days.clear();
+    for (const auto& [d, list] : cache.day_buckets) cache.dirty.insert(d);
+    cache.days_focus = focus;
+    cache.days_ready = true;
+  }
+  auto add_bucket = [&](DayActivity& acc, report_time::Day day, const HistoryCache::Bucket& b) {
     std::uint32_t k = 0;
-    for (const auto& s : b->slots) {
-      add_slot(by_day, s.day, s.hour, s.active_rows);
+    for (const auto& s : b.slots) {
       std::int64_t active = 0, in_focus = 0;
       for (; k < s.apps_end; ++k) {
-        const auto [num, secs] = b->apps[k];
+        const auto [num, secs] = b.apps[k];
         active += secs;
         if (static_cast<std::size_t>(num) < focus.size() && focus[static_cast<std::size_t>(num)]) in_focus += secs;
       }
-      if (s.active_rows == 0) continue;
-      DayActivity& d = by_day[s.day];
-      d.active_sec += active;
-      d.focus_sec += in_focus;
-      if (s.hour >= 22) d.night_focus_sec += in_focus;
+      if (s.day != day || s.active_rows == 0) continue;
+      acc.any_active = true;
+      if (acc.first_hour < 0 || s.hour < acc.first_hour) acc.first_hour = s.hour;
+      acc.active_sec += active;
+      acc.focus_sec += in_focus;
+      if (s.hour >= 22) acc.night_focus_sec += in_focus;
     }
+  };
+  for (report_time::Day d : cache.dirty) {
+    DayActivity acc;
+    if (auto it = cache.day_buckets.find(d); it != cache.day_buckets.end())
+      for (std::int64_t h : it->second) add_bucket(acc, d, cache.buckets.at(h));
+    if (auto it = fresh_by_day.find(d); it != fresh_by_day.end())
+      for (const auto* b : it->second) add_bucket(acc, d, *b);
+    if (acc.any_active)
+      cache.days[d] = std::move(acc);
+    else
+      cache.days.erase(d);
   }
+  cache.dirty.clear();
+  // Fresh buckets are not kept: their dates are summed again next time.
+  for (const auto& [d, list] : fresh_by_day) cache.dirty.insert(d);
+  by_day = cache.days;
   return true;
 }
 
@@ -371,7 +429,7 @@ Result<std::map<std::string, DayActivity>> scan_history(Conn& conn, Database* ke
       (void)conn.exec("ROLLBACK TO history");
       (void)conn.exec("RELEASE history");
     }
-    if (!r.ok()) cache->buckets.clear(), cache->seq = -1;
+    if (!r.ok()) cache->clear();
     digested = r.ok() && *r;
     if (!digested) by_day.clear();
   } else {
