@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "database/activity_metrics.h"
+#include "database/report_digest.h"
 #include "database/row_mapping.h"
 #include "database/row_reader.h"
 #include "lib/log.h"
@@ -111,7 +113,13 @@ std::string day_before(const Date& d, int k) { return date_text(Date{date::sys_d
 // What one evaluation run measures, read once and only when an entry needs it.
 class Measures {
  public:
-  Measures(Conn& conn, Date today) : conn_(conn), today_(today), today_text_(date_text(today)) {}
+  // `keep` holds the decoded digests between runs.
+  Measures(Conn& conn, Database* keep, Date today)
+      : conn_(conn), keep_(keep), today_(today), today_text_(date_text(today)) {}
+
+  // Entries unlocked by this run before the next one is measured: the
+  // measures read the database as it was before the run wrote anything.
+  void set_unlocked_since_read(std::int64_t n) { unlocked_since_read_ = n; }
 
   Result<std::int64_t> value(const Achievement& a) {
     const std::string& m = a.condition_metric;
@@ -142,7 +150,11 @@ class Measures {
     if (m == "night_focus") return all_days([](const DayActivity& d) { return d.night_focus_sec; });
     if (m == "total_active_sec") return all_days([](const DayActivity& d) { return d.active_sec; });
     if (m == "custom_categories") return count_on(conn_, "SELECT COUNT(DISTINCT category_id) FROM user_app_categories");
-    if (m == "unlocked_count") return count_on(conn_, "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100");
+    if (m == "unlocked_count") {
+      auto n = count_on(conn_, "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100");
+      if (!n.ok()) return n;
+      return *n + unlocked_since_read_;
+    }
     if (m == "new_year_active") {
       auto h = history();
       if (!h.ok()) return std::move(h).take_error();
@@ -162,7 +174,7 @@ class Measures {
     }
     if (m == "active_streak") return day_run([](const DayActivity& d) { return d.any_active; });
     if (m == "early_start")
-      return day_run([](const DayActivity& d) { return !d.first_start.empty() && d.first_start < "08:00:00"; });
+      return day_run([](const DayActivity& d) { return d.first_hour >= 0 && d.first_hour < 8; });
     if (m == "efficiency_streak")
       return day_run([](const DayActivity& d) {
         return d.active_sec > 0 && static_cast<double>(d.focus_sec) / static_cast<double>(d.active_sec) >= 0.7;
@@ -181,7 +193,7 @@ class Measures {
 
   Result<const std::map<std::string, DayActivity>*> history() {
     if (!history_) {
-      auto h = scan_history(conn_);
+      auto h = scan_history(conn_, keep_);
       if (!h.ok()) return std::move(h).take_error();
       history_ = std::move(*h);
     }
@@ -256,10 +268,12 @@ class Measures {
   }
 
   Conn& conn_;
+  Database* keep_;
   Date today_;
   std::string today_text_;
   std::optional<std::map<std::string, DayActivity>> history_;
   std::optional<DayActivity> today_activity_;
+  std::int64_t unlocked_since_read_ = 0;
 };
 
 }  // namespace
@@ -338,49 +352,133 @@ Status mark_achievement_notified(Database& db, std::string_view achievement_id) 
 }
 
 Result<std::vector<std::string>> evaluate_achievements(Database& db, SysTime now) {
+  {
+    auto g = db.lock();
+    seed_or_log(g.conn());
+  }
+  // Measured on a read connection, so that the writer (the tracker's tick
+  // among others) never waits for the history to be read; the results are
+  // written under the write lock afterwards.
+  struct Outcome {
+    std::string achievement_id;
+    bool reached = false;
+    std::int32_t progress = 0;
+  };
+  std::vector<Outcome> outcomes;
+  {
+    auto g = db.read();
+    Conn& conn = g.conn();
+    auto catalogue = get_achievements_on(conn);
+    if (!catalogue.ok()) return std::move(catalogue).take_error();
+    auto rows = get_user_achievements_on(conn, now);
+    if (!rows.ok()) return std::move(rows).take_error();
+    std::unordered_map<std::string, std::int32_t> progress;
+    for (const auto& r : *rows) progress[r.achievement_id] = r.progress;
+
+    const Date today = local_date(now);
+    const std::string month_day = date_text(today).substr(5);
+    Measures measures(conn, &db, today);
+    std::int64_t reached = 0;
+    for (const auto& a : *catalogue) {
+      if (auto it = progress.find(a.achievement_id); it != progress.end() && it->second > 99) continue;
+      auto start = a.start_date ? std::optional<std::string_view>(*a.start_date) : std::nullopt;
+      auto end = a.end_date ? std::optional<std::string_view>(*a.end_date) : std::nullopt;
+      if (!in_season(month_day, start, end)) continue;
+      measures.set_unlocked_since_read(reached);
+      auto value = measures.value(a);
+      if (!value.ok()) {
+        // A broken query is no measurement: the entry keeps its standing.
+        log::warn(log::kDatabase, fmt::format("成就指标查询失败 {}: {}", a.achievement_id, value.error()));
+        continue;
+      }
+      if (a.condition_value == 0) continue;
+      Outcome o{a.achievement_id, *value >= a.condition_value, 0};
+      if (o.reached)
+        ++reached;
+      else
+        o.progress = achievement_progress(*value, a.condition_value);
+      outcomes.push_back(std::move(o));
+    }
+  }
+  report_digest::store_pending(db);
+
   auto g = db.lock();
   Conn& conn = g.conn();
-  seed_or_log(conn);
-  auto catalogue = get_achievements_on(conn);
-  if (!catalogue.ok()) return std::move(catalogue).take_error();
+  // An entry another run unlocked meanwhile is not reported twice.
   auto rows = get_user_achievements_on(conn, now);
   if (!rows.ok()) return std::move(rows).take_error();
   std::unordered_map<std::string, std::int32_t> progress;
   for (const auto& r : *rows) progress[r.achievement_id] = r.progress;
-
-  const Date today = local_date(now);
-  const std::string month_day = date_text(today).substr(5);
-  Measures measures(conn, today);
   std::vector<std::string> unlocked;
-  for (const auto& a : *catalogue) {
-    if (auto it = progress.find(a.achievement_id); it != progress.end() && it->second > 99) continue;
-    auto start = a.start_date ? std::optional<std::string_view>(*a.start_date) : std::nullopt;
-    auto end = a.end_date ? std::optional<std::string_view>(*a.end_date) : std::nullopt;
-    if (!in_season(month_day, start, end)) continue;
-    auto value = measures.value(a);
-    if (!value.ok()) {
-      // A broken query is no measurement: the entry keeps its standing.
-      log::warn(log::kDatabase, fmt::format("成就指标查询失败 {}: {}", a.achievement_id, value.error()));
-      continue;
-    }
-    if (a.condition_value == 0) continue;
-    if (*value >= a.condition_value) {
-      if (auto st = unlock_on(conn, a.achievement_id, now); !st.ok()) {
-        log::warn(log::kDatabase, fmt::format("解锁成就失败 {}: {}", a.achievement_id, st.error()));
+  for (const auto& o : outcomes) {
+    if (auto it = progress.find(o.achievement_id); it != progress.end() && it->second > 99) continue;
+    if (o.reached) {
+      if (auto st = unlock_on(conn, o.achievement_id, now); !st.ok()) {
+        log::warn(log::kDatabase, fmt::format("解锁成就失败 {}: {}", o.achievement_id, st.error()));
         continue;
       }
-      unlocked.push_back(a.achievement_id);
-    } else if (auto st = progress_on(conn, a.achievement_id, achievement_progress(*value, a.condition_value), now);
-               !st.ok()) {
-      log::warn(log::kDatabase, fmt::format("更新成就进度失败 {}: {}", a.achievement_id, st.error()));
+      unlocked.push_back(o.achievement_id);
+    } else if (auto st = progress_on(conn, o.achievement_id, o.progress, now); !st.ok()) {
+      log::warn(log::kDatabase, fmt::format("更新成就进度失败 {}: {}", o.achievement_id, st.error()));
     }
   }
   return unlocked;
 }
 
+namespace {
+
+// What the evaluation depends on beyond the current hour's growth: today's
+// date, the hour of the latest event, and the check-ins, focus sessions,
+// points, goals and pins recorded. Equal marks mean an evaluation would find
+// what the last one found. The unlocks are left out: the evaluation writes
+// them itself.
+Result<std::string> evaluation_mark(Database& db, SysTime now) {
+  auto g = db.read();
+  auto stmt = g->prepare(
+      "SELECT (SELECT substr(MAX(ts_start), 1, 13) FROM activity_events), "
+      "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) FROM check_ins), "
+      "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) FROM focus_sessions), "
+      "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) || '/' || COALESCE(SUM(points), 0) FROM point_logs), "
+      "(SELECT COUNT(*) || '/' || COALESCE(SUM(enabled), 0) FROM goals), "
+      "(SELECT COUNT(*) || '/' || COALESCE(SUM(completed), 0) FROM goal_progress), "
+      "(SELECT COUNT(*) || '/' || COUNT(DISTINCT category_id) FROM user_app_categories)");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  auto row = stmt->step();
+  if (!row.ok()) return std::move(row).take_error();
+  std::string mark = date_text(local_date(now));
+  for (int i = 0; i < stmt->column_count(); ++i) {
+    mark += '|';
+    mark += stmt->col_text(i);
+  }
+  return mark;
+}
+
+struct EvaluatedMark {
+  std::mutex mutex;
+  std::string mark;
+};
+
+}  // namespace
+
 Result<std::vector<Achievement>> check_and_notify_achievements(Database& db, SysTime now) {
-  if (auto r = evaluate_achievements(db, now); !r.ok())
-    log::warn(log::kDatabase, fmt::format("评估成就失败: {}", r.error()));
+  // Called every half minute: the evaluation runs only when something it
+  // measures has moved since the last run.
+  auto mark = evaluation_mark(db, now);
+  auto last = db.memo<EvaluatedMark>("achievements.evaluated");
+  bool same = false;
+  if (mark.ok()) {
+    std::lock_guard<std::mutex> g(last->mutex);
+    same = last->mark == *mark;
+  }
+  if (!same) {
+    if (auto r = evaluate_achievements(db, now); !r.ok()) {
+      log::warn(log::kDatabase, fmt::format("评估成就失败: {}", r.error()));
+    } else if (mark.ok()) {
+      // The mark read before the run: a change during it leads to another.
+      std::lock_guard<std::mutex> g(last->mutex);
+      last->mark = *mark;
+    }
+  }
   // Listing and marking under one hold: two overlapping calls never both
   // return the same unlock.
   auto g = db.lock();

@@ -219,6 +219,39 @@ TEST_F(AchievementsTest, EachUnlockIsAnnouncedOnce) {
   EXPECT_TRUE(check_and_notify_achievements(*db, friday)->empty());
 }
 
+// The frequent check answers from what it knew until a new event hour, a
+// check-in, points or a focus session move what the evaluation measures.
+TEST_F(AchievementsTest, CheckEvaluatesOnlyWhenWhatItMeasuresMoved) {
+  auto check = [&] {
+    auto r = check_and_notify_achievements(*db, friday);
+    EXPECT_TRUE(r.ok());
+    std::vector<std::string> ids;
+    if (r.ok())
+      for (const auto& a : *r) ids.push_back(a.achievement_id);
+    return ids;
+  };
+  auto has = [](const std::vector<std::string>& v, const char* id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+  focus("2024-05-10T10:00:00", "2024-05-10T10:05:00");
+  EXPECT_FALSE(has(check(), "ach_daily_10min"));
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T10:20:00+00:00'");  // the same hour grows
+  EXPECT_FALSE(has(check(), "ach_daily_10min"));
+  exec_ok(*db, "INSERT INTO check_ins (date, is_valid, created_at) VALUES ('2024-05-10', 1, 'x')");
+  EXPECT_TRUE(has(check(), "ach_daily_10min"));
+  EXPECT_EQ(progress("ach_focus_2h"), "16");  // the longest run: 1,200 s of 7,200
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T10:59:00+00:00'");
+  check();
+  EXPECT_EQ(progress("ach_focus_2h"), "16");
+  focus("2024-05-10T11:00:00", "2024-05-10T11:30:00");  // a new event hour
+  check();
+  EXPECT_EQ(progress("ach_focus_2h"), "75");
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T11:50:00+00:00' WHERE ts_start LIKE '%T11:%'");
+  check();
+  EXPECT_EQ(progress("ach_focus_2h"), "75");
+  exec_ok(*db, "INSERT INTO point_logs (log_id, source, points, created_at) VALUES ('p1', 'x', 5, 'x')");
+  check();
+  EXPECT_EQ(progress("ach_focus_2h"), "91");
+}
+
 TEST_F(AchievementsTest, DayMetricsFollowTheLocalDate) {
   ZoneGuard shanghai{"Asia/Shanghai"};
   add_app(*db, "chat", "chat.exe", "cat_comm");

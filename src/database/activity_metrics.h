@@ -47,7 +47,8 @@ struct DayActivity {
   std::int64_t vscode_sec = 0;        // events of processes whose name contains "code", any case
   std::set<std::string> apps;         // distinct application ids
   std::map<std::string, std::int64_t> category_sec;  // attributed category -> seconds
-  std::string first_start;            // earliest local start time "HH:MM:SS"
+  std::string first_start;            // earliest local start time "HH:MM:SS" (scan_day only)
+  int first_hour = -1;                // earliest local start hour, -1 without events
   // Focus events as [start, end] in whole Unix seconds, only when asked for.
   std::vector<std::pair<std::int64_t, std::int64_t>> focus_spans;
 
@@ -55,8 +56,15 @@ struct DayActivity {
 };
 
 Result<DayActivity> scan_day(Conn& conn, std::string_view date, bool keep_focus_spans = false);
-// Every local date that has active events, keyed by its "%Y-%m-%d" text.
-Result<std::map<std::string, DayActivity>> scan_history(Conn& conn);
+// Every local date that has active events, keyed by its "%Y-%m-%d" text, read
+// from the hourly digests (the rows when the digests cannot answer). Only
+// the day totals are kept: no application set, no start time text, no spans.
+// With `keep`, the decoded digests are kept in its memory between calls and
+// only the buckets written since are read again.
+Result<std::map<std::string, DayActivity>> scan_history(Conn& conn, Database* keep = nullptr);
+// scan_history on a read connection, storing afterwards any digest it had to
+// build from the rows.
+Result<std::map<std::string, DayActivity>> read_history(Database& db);
 
 // Seconds of one attributed category on a local date.
 Result<std::int64_t> category_seconds(Conn& conn, std::string_view date, std::string_view category_id);

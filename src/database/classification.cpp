@@ -137,11 +137,19 @@ Result<std::vector<DetectedApp>> get_detected_apps(Database& db) {
   // application that no pin or rule places is named "other" here.
   auto inputs = load_attribution_inputs(guard.conn());
   if (!inputs.ok()) return std::move(inputs).take_error();
+  // The totals of applications whose stored row a write dropped (or that
+  // never had one) are summed from their events first, under the same hold.
+  if (auto fill = guard->exec(
+          "INSERT INTO app_totals (app_id, total_sec, last_end) "
+          "SELECT a.app_id, COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0), MAX(e.ts_end) "
+          "FROM apps a LEFT JOIN activity_events e ON a.app_id = e.app_id "
+          "WHERE a.app_id NOT IN (SELECT app_id FROM app_totals) GROUP BY a.app_id");
+      !fill.ok())
+    return std::move(fill).take_error();
   auto stmt = guard->prepare(
       "SELECT a.app_id, a.process_name, a.display_name, a.icon_path, '' AS category_id, "
-      "COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0) AS total_time, "
-      "MAX(e.ts_end) AS last_used "
-      "FROM apps a LEFT JOIN activity_events e ON a.app_id = e.app_id GROUP BY a.app_id ORDER BY total_time DESC");
+      "COALESCE(t.total_sec, 0) AS total_time, t.last_end AS last_used "
+      "FROM apps a LEFT JOIN app_totals t ON a.app_id = t.app_id ORDER BY total_time DESC");
   if (!stmt.ok()) return std::move(stmt).take_error();
   return lenient_list(
       *stmt,

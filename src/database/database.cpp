@@ -127,8 +127,69 @@ Status Conn::exec(const std::string& sql) const {
 }
 
 Database::~Database() {
+  for (auto& r : readers_) {
+    for (auto& [sql, e] : r->cache.entries) sqlite3_finalize(e.stmt);
+    sqlite3_close_v2(r->db);
+  }
   for (auto& [sql, e] : cache_.entries) sqlite3_finalize(e.stmt);
   sqlite3_close_v2(db_);
+}
+
+Database::Guard::~Guard() {
+  if (owner_) owner_->release_reader(reader_);
+}
+
+namespace {
+
+// Read connections beyond this wait for one to come back.
+constexpr std::size_t kMaxReaders = 4;
+
+sqlite3* open_reader(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_exec(db, "PRAGMA cache_size=-16384; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+  return db;
+}
+
+}  // namespace
+
+Database::Guard Database::read() {
+  if (!read_pool_) return lock();
+  std::unique_lock<std::mutex> pool(pool_mutex_);
+  for (;;) {
+    for (std::size_t i = 0; i < readers_.size(); ++i) {
+      if (readers_[i]->busy) continue;
+      readers_[i]->busy = true;
+      return Guard(this, i, readers_[i]->db, &readers_[i]->cache);
+    }
+    if (readers_.size() < kMaxReaders) {
+      if (sqlite3* db = open_reader(path_)) {
+        readers_.push_back(std::make_unique<Reader>());
+        readers_.back()->db = db;
+        readers_.back()->busy = true;
+        return Guard(this, readers_.size() - 1, db, &readers_.back()->cache);
+      }
+      if (readers_.empty()) {
+        // No read connection can be opened here: the writer's connection serves.
+        pool.unlock();
+        return lock();
+      }
+    }
+    pool_free_.wait(pool);
+  }
+}
+
+void Database::release_reader(std::size_t i) {
+  {
+    std::lock_guard<std::mutex> pool(pool_mutex_);
+    readers_[i]->busy = false;
+  }
+  pool_free_.notify_one();
 }
 
 namespace {
@@ -182,6 +243,12 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
     // commits without an fsync of its own, and readers never block the writer.
     // A file that cannot switch (read-only media) keeps its journal mode.
     (void)g->exec("PRAGMA journal_mode=WAL");
+    // Read connections need the log; an in-memory file has no other connections.
+    if (auto mode = g->prepare("PRAGMA journal_mode"); mode.ok()) {
+      auto row = mode->step();
+      out->read_pool_ = row.ok() && *row && mode->col_text(0) == "wal" && !path.empty() &&
+                        path != ":memory:" && !sqlite3_db_readonly(db, "main");
+    }
     (void)g->exec("PRAGMA synchronous=NORMAL");
     // Year-long reports read every page of the events table; a 64 MiB page
     // cache keeps a year of history in memory between them.

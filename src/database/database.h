@@ -1,14 +1,19 @@
-// The one SQLite connection of the application, behind one mutex.
+// The one write connection of the application, behind one mutex, and a small
+// pool of read connections.
 //
 // Operations are free functions grouped per subsystem (reports.h, tracking.h,
 // ...). A public operation takes `Database&`, calls `lock()` once and passes
 // the resulting `Conn&` to private helpers, so composite operations never lock
-// twice. Statements are prepared per operation; those that run on every tick
-// or report stay prepared on the connection (`Conn::cached`).
+// twice. Long reads (exports, feeds, evaluations) take `read()` instead: with
+// write-ahead logging they run on a read connection of their own and neither
+// wait for the writer nor make it wait. Statements are prepared per
+// operation; those that run on every tick or report stay prepared on the
+// connection (`Conn::cached`).
 #pragma once
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/result.h"
 
@@ -125,28 +131,65 @@ class Database {
   // schema; see `create_database` in schema.h for the full start-up open.
   static Result<std::shared_ptr<Database>> open_connection(const std::filesystem::path& path);
 
-  // Holds the connection mutex for the guard's lifetime.
+  // Holds the connection mutex (or, from `read()`, a read connection) for the
+  // guard's lifetime.
   class Guard {
    public:
     Conn& conn() { return conn_; }
     Conn* operator->() { return &conn_; }
+    ~Guard();
 
    private:
     friend class Database;
     Guard(std::mutex& m, sqlite3* db, StatementCache* cache) : lock_(m), conn_(db, cache) {}
+    Guard(Database* owner, std::size_t reader, sqlite3* db, StatementCache* cache)
+        : conn_(db, cache), owner_(owner), reader_(reader) {}
     std::unique_lock<std::mutex> lock_;
     Conn conn_;
+    Database* owner_ = nullptr;  // set when the guard holds a read connection
+    std::size_t reader_ = 0;
   };
   Guard lock() { return Guard(mutex_, db_, &cache_); }
+  // A read-only connection of the pool: it sees every committed write and
+  // never the write connection's open transaction. Waits only while every
+  // read connection is out. Where the file has no write-ahead log (an
+  // in-memory or read-only database) it is `lock()`. Never take `lock()`
+  // while holding a read guard.
+  Guard read();
+  // Whether `read()` hands out read connections.
+  bool has_read_pool() const { return read_pool_; }
+
+  // What an operation keeps in memory between its calls on this database
+  // (what an evaluation last saw, decoded digests), one T per key, made on
+  // first use. The caller guards its own fields.
+  template <class T>
+  std::shared_ptr<T> memo(const std::string& key) {
+    std::lock_guard<std::mutex> g(memo_mutex_);
+    auto& slot = memos_[key];
+    if (!slot) slot = std::make_shared<T>();
+    return std::static_pointer_cast<T>(slot);
+  }
 
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  struct Reader {
+    sqlite3* db = nullptr;
+    StatementCache cache;
+    bool busy = false;
+  };
   Database(std::filesystem::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+  void release_reader(std::size_t i);
   std::filesystem::path path_;
   sqlite3* db_;
   std::mutex mutex_;
   StatementCache cache_;
+  bool read_pool_ = false;
+  std::mutex pool_mutex_;
+  std::condition_variable pool_free_;
+  std::vector<std::unique_ptr<Reader>> readers_;
+  std::mutex memo_mutex_;
+  std::unordered_map<std::string, std::shared_ptr<void>> memos_;
 };
 
 // Runs `body(conn)` inside BEGIN IMMEDIATE … COMMIT; rolls back when the body

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace dw {
 namespace {
@@ -30,6 +33,57 @@ TEST(Database, ForeignKeysAreEnforcedAndTransactionsRollBack) {
   ASSERT_TRUE(count.ok());
   ASSERT_TRUE(*count->step());
   EXPECT_EQ(count->col_int(0), 0);
+}
+
+TEST(Database, ReadsRunBesideTheWriterAndSeeOnlyCommittedRows) {
+  const auto path = std::filesystem::temp_directory_path() / ("dw-read-pool-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(path);
+  {
+    auto opened = Database::open_connection(path);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto db = *opened;
+    ASSERT_TRUE(db->has_read_pool());
+    auto count = [&db] {
+      auto g = db->read();
+      auto s = g->prepare("SELECT COUNT(*) FROM t");
+      return s.ok() && *s->step() ? s->col_int(0) : -1;
+    };
+    {
+      auto w = db->lock();
+      ASSERT_TRUE(w->exec("CREATE TABLE t(v); INSERT INTO t VALUES (1)").ok());
+      ASSERT_TRUE(w->exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (2)").ok());
+      // The writer holds its lock and an open transaction: a read answers at
+      // once, from the committed rows.
+      auto reading = std::async(std::launch::async, count);
+      ASSERT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+      EXPECT_EQ(reading.get(), 1);
+      ASSERT_TRUE(w->exec("COMMIT").ok());
+    }
+    EXPECT_EQ(count(), 2);
+    {
+      auto g = db->read();
+      EXPECT_FALSE(g->exec("INSERT INTO t VALUES (3)").ok());
+    }
+    // More readers than connections: the next waits for one to come back.
+    std::promise<void> release;
+    auto holders = std::async(std::launch::async, [&db, f = release.get_future()]() mutable {
+      auto a = db->read(), b = db->read(), c = db->read(), d = db->read();
+      f.wait();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto waiting = std::async(std::launch::async, count);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    release.set_value();
+    holders.get();
+    EXPECT_EQ(waiting.get(), 2);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+  // An in-memory file has no other connections: reads take the writer's.
+  auto mem = Database::open_connection(":memory:");
+  ASSERT_TRUE(mem.ok());
+  EXPECT_FALSE((*mem)->has_read_pool());
+  auto g = (*mem)->read();
+  EXPECT_TRUE(g->exec("CREATE TABLE x(v)").ok());
 }
 
 TEST(Database, CachedStatementsAreLentOnceResetOnReturnAndSurviveSchemaChanges) {

@@ -49,12 +49,8 @@ std::vector<ExportRow> export_rows(const report_scan::Catalog& cat, report_time:
   return out;
 }
 
-}  // namespace
 
-Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day first, report_time::Day last) {
-  if (last < first) return std::vector<ExportRow>{};
-  auto guard = db.lock();
-  Conn& conn = guard.conn();
+Result<std::vector<ExportRow>> export_rows_on(Conn& conn, report_time::Day first, report_time::Day last) {
   report_time::LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
@@ -84,6 +80,20 @@ Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day fi
     if (!st.ok()) return std::move(st).take_error();
   }
   return export_rows(*cat, first, per_day);
+}
+
+}  // namespace
+
+Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day first, report_time::Day last) {
+  if (last < first) return std::vector<ExportRow>{};
+  Result<std::vector<ExportRow>> rows = std::vector<ExportRow>{};
+  {
+    // A long read: on a read connection, beside the writer.
+    auto guard = db.read();
+    rows = export_rows_on(guard.conn(), first, last);
+  }
+  report_digest::store_pending(db);
+  return rows;
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "lib/log.h"
+#include "database/activity_metrics.h"
+#include "database/report_digest.h"
 
 namespace dw {
 namespace {
@@ -67,15 +69,30 @@ DatabaseInfo get_database_info(Database& db) {
   std::error_code ec;
   auto size = std::filesystem::file_size(db.path(), ec);
   if (!ec) info.size_bytes = size;
-  auto guard = db.lock();
-  auto count = [&](const char* sql) {
-    auto r = single_count(guard.conn(), sql);
-    return r.ok() ? *r : 0;
-  };
-  info.event_count = count("SELECT COUNT(*) FROM activity_events");
-  info.tracked_days =
-      count("SELECT COUNT(DISTINCT date(datetime(ts_start, 'localtime'))) FROM activity_events WHERE idle = 0");
-  info.app_count = count("SELECT COUNT(*) FROM apps");
+  bool counted = false;
+  {
+    auto guard = db.read();
+    auto count = [&](const char* sql) {
+      auto r = single_count(guard.conn(), sql);
+      return r.ok() ? *r : 0;
+    };
+    // The kept count; without one, the rows are counted.
+    auto kept = guard->prepare("SELECT events FROM event_totals WHERE id = 1");
+    counted = kept.ok() && [&] {
+      auto row = kept->step();
+      return row.ok() && *row && !kept->is_null(0);
+    }();
+    info.event_count = counted ? kept->col_int(0) : count("SELECT COUNT(*) FROM activity_events");
+    // The distinct local dates of active events, from the hourly digests.
+    auto days = scan_history(guard.conn(), &db);
+    info.tracked_days = days.ok() ? static_cast<std::int64_t>(days->size()) : 0;
+    info.app_count = count("SELECT COUNT(*) FROM apps");
+  }
+  report_digest::store_pending(db);
+  if (!counted) {
+    auto guard = db.lock();
+    (void)guard->exec("INSERT OR IGNORE INTO event_totals (id, events) SELECT 1, COUNT(*) FROM activity_events");
+  }
   return info;
 }
 

@@ -12,13 +12,16 @@ namespace dw::report_digest {
 namespace {
 
 constexpr std::int64_t kSlot = 900;
-constexpr std::uint64_t kVersion = 1;
+constexpr std::uint64_t kVersion = 2;
 // Numbers of applications beyond this are not ours: read the rows instead.
 constexpr std::int64_t kMaxNum = 1 << 24;
 // Spans of recorded history longer than this (about 30 years) read the rows.
 constexpr std::int64_t kMaxBuckets = 30 * 366 * 24;
 
 std::atomic<bool> g_enabled{true};
+// The hour buckets [first, end) that digests were built for on a read-only
+// connection, waiting for store_pending.
+thread_local std::int64_t t_pending_first = 0, t_pending_end = 0;
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -99,7 +102,7 @@ std::optional<std::int64_t> bucket_of(std::string_view text) {
 
 struct SlotAcc {
   std::int64_t slot = 0;
-  std::int64_t rows = 0, idle = 0, clip_active = 0, clip_idle = 0;
+  std::int64_t rows = 0, active_rows = 0, idle = 0, clip_active = 0, clip_idle = 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> apps;  // number, seconds
 };
 
@@ -125,6 +128,7 @@ struct BucketAcc {
       put_signed(out, s.slot - prev);
       prev = s.slot;
       put(out, static_cast<std::uint64_t>(s.rows));
+      put(out, static_cast<std::uint64_t>(s.active_rows));
       put(out, static_cast<std::uint64_t>(s.idle));
       put(out, static_cast<std::uint64_t>(s.clip_active));
       put(out, static_cast<std::uint64_t>(s.clip_idle));
@@ -222,6 +226,7 @@ bool build(Conn& conn, const report_scan::Catalog& cat, Numbers& nums, std::int6
     const std::int64_t slot = floor_div(start->sec, kSlot);
     SlotAcc& s = b.slot(slot);
     ++s.rows;
+    if (idle == 0) ++s.active_rows;
     if (end) {
       const std::int64_t secs = std::max<std::int64_t>(0, end->sec - start->sec);
       if (idle == 1) {
@@ -266,7 +271,9 @@ Walk walk(std::string_view blob, std::int64_t hour, const Numbers& nums, report_
     if (delta < -(std::int64_t{1} << 40) || delta > (std::int64_t{1} << 40)) return Walk::malformed;
     slot += delta;
     s.start = slot * kSlot;
+    s.bucket = hour;
     s.rows = r.amount();
+    s.active_rows = r.amount();
     s.idle_seconds = r.amount();
     s.clip_active = r.amount();
     s.clip_idle = r.amount();
@@ -277,7 +284,7 @@ Walk walk(std::string_view blob, std::int64_t hour, const Numbers& nums, report_
       const std::uint64_t num = r.get();
       const std::int64_t secs = r.amount();
       if (r.bad || num == 0 || num >= nums.app_of.size()) return Walk::malformed;
-      apps.push_back(SlotApp{nums.app_of[num], secs});
+      apps.push_back(SlotApp{nums.app_of[num], secs, static_cast<std::int64_t>(num)});
     }
     if (r.bad) return Walk::malformed;
     zone.day_hour_of(s.start, s.day, s.hour);
@@ -351,13 +358,7 @@ bool store(Conn& conn, const Numbers& nums, std::int64_t first, const std::vecto
 
 }  // namespace
 
-void set_enabled(bool on) { g_enabled.store(on); }
-
-bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog& cat, std::int64_t from,
-           std::int64_t to, const std::function<void(const Slot&)>& on_slot, std::vector<Overrun>* overruns) {
-  if (!g_enabled.load() || to <= from) return false;
-  Savepoint sp(conn);
-  if (!sp.open()) return false;
+std::optional<std::pair<std::int64_t, std::int64_t>> bucket_span(Conn& conn, std::int64_t from, std::int64_t to) {
   // The buckets of the dates of report_time::text_range, cut to those that
   // can hold rows: a range of decades costs no more than the years recorded.
   std::int64_t first = floor_div(from - 15 * 3600, 86400) * 24;
@@ -367,24 +368,92 @@ bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog&
     const char* sql[2] = {"SELECT MIN(ts_start) FROM activity_events", "SELECT MAX(ts_start) FROM activity_events"};
     for (int i = 0; i < 2; ++i) {
       auto stmt = conn.cached(sql[i]);
-      if (!stmt.ok()) return false;
+      if (!stmt.ok()) return std::nullopt;
       auto step = stmt->step();
-      if (!step.ok() || !*step) return false;
-      if (stmt->column_type(0) == SQLITE_NULL) return true;  // no events at all
+      if (!step.ok() || !*step) return std::nullopt;
+      if (stmt->column_type(0) == SQLITE_NULL) return std::pair<std::int64_t, std::int64_t>{0, 0};  // no events at all
       ends[i] = stmt->col_text(0);
     }
     if (auto b = bucket_of(ends[0])) first = std::max(first, *b);
     if (auto b = bucket_of(ends[1])) end = std::min(end, *b + 1);
   }
-  if (end <= first) return true;
+  if (end <= first) return std::pair<std::int64_t, std::int64_t>{0, 0};
   // Bucket texts sort like their dates only while years have four digits.
   for (std::int64_t hour : {first, end}) {
     int y;
     unsigned m, d;
     report_time::ymd_from_day(static_cast<Day>(floor_div(hour, 24)), y, m, d);
-    if (y < 1000 || y > 9998) return false;
+    if (y < 1000 || y > 9998) return std::nullopt;
   }
-  if (end - first > kMaxBuckets) return false;
+  if (end - first > kMaxBuckets) return std::nullopt;
+  return std::pair{first, end};
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> history_span(Conn& conn) {
+  // Starts that name no year from 1000 to 9998 lie outside every bucket:
+  // the digests answer only when none of them is readable.
+  {
+    auto stmt = conn.cached("SELECT ts_start FROM activity_events WHERE ts_start < '1000' OR ts_start >= '9999'");
+    if (!stmt.ok()) return std::nullopt;
+    for (;;) {
+      auto step = stmt->step();
+      if (!step.ok()) return std::nullopt;
+      if (!*step) break;
+      if (stmt->column_type(0) != SQLITE_TEXT || report_time::parse_stored_time(stmt->col_text(0))) return std::nullopt;
+    }
+  }
+  std::optional<std::int64_t> ends[2];
+  const char* sql[2] = {"SELECT MIN(ts_start) FROM activity_events WHERE ts_start >= '1000' AND ts_start < '9999'",
+                        "SELECT MAX(ts_start) FROM activity_events WHERE ts_start >= '1000' AND ts_start < '9999'"};
+  for (int i = 0; i < 2; ++i) {
+    auto stmt = conn.cached(sql[i]);
+    if (!stmt.ok()) return std::nullopt;
+    auto step = stmt->step();
+    if (!step.ok() || !*step) return std::nullopt;
+    if (stmt->column_type(0) == SQLITE_NULL) return std::pair<std::int64_t, std::int64_t>{0, 0};
+    ends[i] = bucket_of(stmt->col_text(0));
+    if (!ends[i]) return std::nullopt;
+  }
+  const std::int64_t first = *ends[0], end = *ends[1] + 1;
+  if (end - first > kMaxBuckets) return std::nullopt;
+  return std::pair{first, end};
+}
+
+void set_enabled(bool on) { g_enabled.store(on); }
+bool enabled() { return g_enabled.load(); }
+
+void store_pending(Database& db) {
+  if (t_pending_end == t_pending_first) return;
+  const std::int64_t lo = t_pending_first * 3600, hi = t_pending_end * 3600;
+  t_pending_first = t_pending_end = 0;
+  // A week of buckets per hold of the write lock, newest first, so a history
+  // built from cold never stops the tracker for long.
+  constexpr std::int64_t kStep = 7 * 86400;
+  const auto noop = [](const Slot&) {};
+  for (std::int64_t to = hi; to > lo; to -= kStep) {
+    auto g = db.lock();
+    auto cat = report_scan::load_catalog(g.conn());
+    if (!cat.ok()) return;
+    report_time::LocalZone zone;
+    if (!visit(g.conn(), zone, *cat, std::max(lo, to - kStep), to, noop, nullptr)) return;
+  }
+  // The log of changed buckets only needs to reach back as far as readers
+  // that keep decoded digests look; one further back starts afresh.
+  auto g = db.lock();
+  (void)g->exec(
+      "DELETE FROM report_bucket_changes WHERE seq < (SELECT MAX(seq) FROM report_bucket_changes) - 50000");
+}
+
+bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog& cat, std::int64_t from,
+           std::int64_t to, const std::function<void(const Slot&)>& on_slot, std::vector<Overrun>* overruns,
+           std::vector<std::pair<std::int64_t, bool>>* buckets) {
+  if (!g_enabled.load() || to <= from) return false;
+  Savepoint sp(conn);
+  if (!sp.open()) return false;
+  auto span = bucket_span(conn, from, to);
+  if (!span) return false;
+  const std::int64_t first = span->first, end = span->second;
+  if (end <= first) return true;
   const std::size_t count = static_cast<std::size_t>(end - first);
 
   Numbers nums;
@@ -436,7 +505,26 @@ bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog&
     any_built = true;
     i = j;
   }
-  if (any_built && !store(conn, nums, first, blobs, built)) sp.roll_back();
+  bool stored = true;
+  if (any_built && sqlite3_db_readonly(conn.raw(), "main") == 1) {
+    stored = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!built[i]) continue;
+      const std::int64_t hour = first + static_cast<std::int64_t>(i);
+      if (t_pending_end == t_pending_first) {
+        t_pending_first = hour;
+        t_pending_end = hour + 1;
+      }
+      t_pending_first = std::min(t_pending_first, hour);
+      t_pending_end = std::max(t_pending_end, hour + 1);
+    }
+  } else if (any_built && !store(conn, nums, first, blobs, built)) {
+    stored = false;
+    sp.roll_back();
+  }
+  if (buckets)
+    for (std::size_t i = 0; i < count; ++i)
+      buckets->emplace_back(first + static_cast<std::int64_t>(i), stored || !built[i]);
   for (std::size_t i = 0; i < count; ++i)
     (void)walk(blobs[i], first + static_cast<std::int64_t>(i), nums, zone, true, apps, on_slot, overruns);
   return true;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,13 +35,16 @@ using report_time::Day;
 struct SlotApp {
   int app = -1;
   std::int64_t seconds = 0;
+  std::int64_t num = 0;  // the application's number in report_apps
 };
 
 struct Slot {
   std::int64_t start = 0;  // first instant of the slot
+  std::int64_t bucket = 0;  // the hour bucket whose digest holds it
   Day day = 0;             // local date and hour of every instant of the slot
   int hour = 0;
   std::int64_t rows = 0;          // events with a readable start
+  std::int64_t active_rows = 0;   // of those, idle = 0 (any end)
   std::int64_t idle_seconds = 0;  // idle = 1, readable duration
   // Seconds of the events (integer idle) that end inside their start slot,
   // split into idle = 1 and any other integer.
@@ -58,10 +62,29 @@ struct Overrun {
 // the instants [from, to) (report_time::text_range); callers test the slot's
 // date. Overruns of those events are appended to `overruns` when given.
 // Answers false, having called nothing, when the digests cannot answer.
+// `buckets`, when given, receives every bucket read, with whether its digest
+// is stored (read from the table or stored now) rather than only built.
 bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog& cat, std::int64_t from,
-           std::int64_t to, const std::function<void(const Slot&)>& on_slot, std::vector<Overrun>* overruns);
+           std::int64_t to, const std::function<void(const Slot&)>& on_slot, std::vector<Overrun>* overruns,
+           std::vector<std::pair<std::int64_t, bool>>* buckets = nullptr);
+
+// The hour buckets [first, end) that can hold the events of the instants
+// [from, to), cut to those of the recorded starts ({0, 0} without events);
+// none when the digests cannot answer for them.
+std::optional<std::pair<std::int64_t, std::int64_t>> bucket_span(Conn& conn, std::int64_t from, std::int64_t to);
+
+// The hour buckets [first, end) of every recorded start ({0, 0} without
+// events); none when a readable start lies outside every bucket (a year
+// before 1000 or after 9998) or the span is beyond reason.
+std::optional<std::pair<std::int64_t, std::int64_t>> history_span(Conn& conn);
+
+// On a read-only connection the digests built from the rows are used but
+// not stored; the thread notes it, and `store_pending` (called once the read
+// connection is given back) builds and stores them through the writer.
+void store_pending(Database& db);
 
 // Whether reports use the digests (on by default); tests compare both paths.
 void set_enabled(bool on);
+bool enabled();
 
 }  // namespace dw::report_digest

@@ -4,7 +4,10 @@
 
 #include <random>
 
+#include "database/activity_metrics.h"
+#include "database/classification.h"
 #include "database/export.h"
+#include "database/maintenance.h"
 #include "database/report_test_util.h"
 #include "database/reports.h"
 #include "database/restore.h"
@@ -108,7 +111,71 @@ class ReportDigest : public testing::ReportDb {
     auto rows = get_export_rows(*db_, first, last);
     EXPECT_TRUE(rows.ok());
     if (rows.ok()) out += export_csv(*rows);
+    out += all_time();
     return out;
+  }
+
+  // The all-time figures: every local date's totals, the usage days and the
+  // focus total, and the database information's day count.
+  std::string all_time() {
+    std::string out;
+    auto history = read_history(*db_);
+    EXPECT_TRUE(history.ok());
+    if (!history.ok()) return out;
+    for (const auto& [date, d] : *history)
+      out += date + " " + std::to_string(d.any_active) + " " + std::to_string(d.active_sec) + " " +
+             std::to_string(d.focus_sec) + " " + std::to_string(d.night_focus_sec) + " " +
+             std::to_string(d.first_hour) + "\n";
+    {
+      // The same without the decoded digests kept between calls.
+      auto g = db_->read();
+      auto plain = scan_history(g.conn());
+      EXPECT_TRUE(plain.ok());
+      if (plain.ok()) {
+        std::int64_t active = 0, focus = 0, night = 0;
+        for (const auto& [date, d] : *plain) active += d.active_sec, focus += d.focus_sec, night += d.night_focus_sec;
+        out += std::to_string(plain->size()) + " " + std::to_string(active) + " " + std::to_string(focus) + " " +
+               std::to_string(night) + "\n";
+      }
+    }
+    report_digest::store_pending(*db_);
+    auto days = get_usage_days(*db_);
+    auto focus = get_total_focus_seconds(*db_);
+    EXPECT_TRUE(days.ok() && focus.ok());
+    if (days.ok() && focus.ok()) out += std::to_string(*days) + " days, " + std::to_string(*focus) + " s\n";
+    const DatabaseInfo info = get_database_info(*db_);
+    out += std::to_string(info.tracked_days) + " tracked\n";
+    EXPECT_EQ(info.event_count, count("SELECT COUNT(*) FROM activity_events"));
+    return out;
+  }
+
+  // The detected applications as the plain statement over every event
+  // gives them, and as the operation does.
+  void expect_detected_apps_match(const std::string& what) {
+    auto line = [](const std::string& id, std::uint64_t total, const std::optional<Timestamp>& last) {
+      return id + " " + std::to_string(total) + " " + (last ? timestamp_stored_text(*last) : "-") + "\n";
+    };
+    std::string plain;
+    {
+      auto g = db_->lock();
+      auto s = g->prepare(
+          "SELECT a.app_id, COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0), MAX(e.ts_end) "
+          "FROM apps a LEFT JOIN activity_events e ON a.app_id = e.app_id GROUP BY a.app_id ORDER BY a.app_id");
+      ASSERT_TRUE(s.ok());
+      while (*s->step()) {
+        const std::int64_t total = s->col_int(1);
+        plain += line(s->col_text(0), total > 0 ? static_cast<std::uint64_t>(total) : 0,
+                      s->is_null(2) ? std::nullopt : parse_stored_timestamp(s->col_text(2)));
+      }
+    }
+    auto list = get_detected_apps(*db_);
+    ASSERT_TRUE(list.ok()) << list.error();
+    for (std::size_t i = 1; i < list->size(); ++i)
+      EXPECT_GE((*list)[i - 1].total_time_sec, (*list)[i].total_time_sec) << what;
+    std::sort(list->begin(), list->end(), [](const auto& a, const auto& b) { return a.app_id < b.app_id; });
+    std::string ours;
+    for (const auto& d : *list) ours += line(d.app_id, d.total_time_sec, d.last_used);
+    EXPECT_EQ(ours, plain) << what;
   }
 
   template <class T>
@@ -162,6 +229,12 @@ TEST_F(ReportDigest, MatchesRowsInEveryZoneAndAfterEveryKindOfWrite) {
   }
   ZoneGuard zone("Europe/Berlin");
   EXPECT_GT(count("SELECT COUNT(*) FROM report_buckets"), 500);
+  {
+    // Unreadable starts outside every bucket leave the all-time figures to
+    // the digests.
+    auto g = db_->lock();
+    EXPECT_TRUE(report_digest::history_span(g.conn()));
+  }
   struct Write {
     const char* what;
     std::string sql;
@@ -188,10 +261,48 @@ TEST_F(ReportDigest, MatchesRowsInEveryZoneAndAfterEveryKindOfWrite) {
       {"digests corrupted", "UPDATE report_buckets SET digest = X'0102030405' WHERE hour % 3 = 0"},
       {"digests cut", "UPDATE report_buckets SET digest = substr(digest, 1, length(digest) - 1) WHERE hour % 5 = 0"},
       {"digests of another type", "UPDATE report_buckets SET digest = 'text' WHERE hour % 7 = 0"},
+      // A readable start before the year 1000 lies in no bucket: the rows answer.
+      {"first millennium", "INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES "
+                           "('old', '0999-12-31T10:00:00Z', '0999-12-31T11:00:00Z', 'app0', 0)"},
   };
+  expect_detected_apps_match("generated");
   for (const auto& w : writes) {
     exec(w.sql);
     expect_same(w.what);
+    expect_detected_apps_match(w.what);
+  }
+}
+
+// A local date's figures read from the index range of its instants equal
+// those of the plain statement over the local date of every start.
+TEST_F(ReportDigest, DayScanMatchesTheLocalDateOfEveryStart) {
+  generate(5);
+  for (const char* tz : {"UTC", "America/Havana", "Australia/Lord_Howe", "XXX-05:20"}) {
+    ZoneGuard zone(tz);
+    auto g = db_->lock();
+    auto s = g->prepare(
+        "SELECT COUNT(*), COALESCE(SUM(MAX(0, strftime('%s', ts_end) - strftime('%s', ts_start))), 0), "
+        "COUNT(DISTINCT app_id), COALESCE(MIN(time(datetime(ts_start, 'localtime'))), '') FROM activity_events "
+        "WHERE idle = 0 AND date(datetime(ts_start, 'localtime')) = ?1");
+    ASSERT_TRUE(s.ok());
+    const Day first = report_time::parse_day(kFirst).value(), last = report_time::parse_day(kLast).value();
+    for (Day d = first - 2; d <= last + 2; ++d) {
+      const std::string date = report_time::format_day(d);
+      ASSERT_TRUE(s->reset().ok());
+      ASSERT_TRUE(*s->bind(1, date).step());
+      auto day = scan_day(g.conn(), date, true);
+      ASSERT_TRUE(day.ok()) << day.error();
+      EXPECT_EQ(day->any_active, s->col_int(0) > 0) << tz << " " << date;
+      EXPECT_EQ(day->active_sec, s->col_int(1)) << tz << " " << date;
+      EXPECT_EQ(static_cast<std::int64_t>(day->apps.size()), s->col_int(2)) << tz << " " << date;
+      EXPECT_EQ(day->first_start, s->col_text(3)) << tz << " " << date;
+    }
+    // A text that names no local date matches no event.
+    for (const char* odd : {"2025-3-20", "2025-03-20 ", "x"}) {
+      auto day = scan_day(g.conn(), odd);
+      ASSERT_TRUE(day.ok());
+      EXPECT_FALSE(day->any_active) << odd;
+    }
   }
 
   // A restore page sets the insert trigger aside and drops the touched hours

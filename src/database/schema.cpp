@@ -157,6 +157,62 @@ END;
 CREATE TRIGGER IF NOT EXISTS report_apps_delete AFTER DELETE ON report_apps BEGIN
   DELETE FROM report_buckets;
 END;
+-- Every bucket whose digest was stored, replaced or dropped, in order: what
+-- readers that keep decoded digests in memory must read again.
+CREATE TABLE IF NOT EXISTS report_bucket_changes (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  hour INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS report_bucket_changes_insert AFTER INSERT ON report_buckets BEGIN
+  INSERT INTO report_bucket_changes (hour) VALUES (NEW.hour);
+END;
+CREATE TRIGGER IF NOT EXISTS report_bucket_changes_update AFTER UPDATE ON report_buckets BEGIN
+  INSERT INTO report_bucket_changes (hour) VALUES (OLD.hour), (NEW.hour);
+END;
+CREATE TRIGGER IF NOT EXISTS report_bucket_changes_delete AFTER DELETE ON report_buckets BEGIN
+  INSERT INTO report_bucket_changes (hour) VALUES (OLD.hour);
+END;
+-- The number of recorded events, kept by every insert and delete; a missing
+-- row is counted again from the rows.
+CREATE TABLE IF NOT EXISTS event_totals (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  events INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS event_totals_insert AFTER INSERT ON activity_events BEGIN
+  UPDATE event_totals SET events = events + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS event_totals_delete AFTER DELETE ON activity_events BEGIN
+  UPDATE event_totals SET events = events - 1;
+END;
+-- All-time totals per application for the detected-applications list: the
+-- sum of whole-second lengths of its events (idle ones too) and the greatest
+-- end text. Writes keep a stored row exact where they can (a new event, an
+-- event that grows) and drop it where they cannot (a moved or removed event
+-- that may have held the greatest end); a missing row is summed again from
+-- the rows when read.
+CREATE TABLE IF NOT EXISTS app_totals (
+  app_id TEXT PRIMARY KEY,
+  total_sec INTEGER NOT NULL,
+  last_end TEXT
+);
+CREATE TRIGGER IF NOT EXISTS app_totals_event_insert AFTER INSERT ON activity_events BEGIN
+  UPDATE app_totals SET total_sec = total_sec + COALESCE(strftime('%s', NEW.ts_end) - strftime('%s', NEW.ts_start), 0),
+    last_end = CASE WHEN last_end IS NULL OR NEW.ts_end > last_end THEN NEW.ts_end ELSE last_end END
+    WHERE app_id = NEW.app_id;
+END;
+CREATE TRIGGER IF NOT EXISTS app_totals_event_update AFTER UPDATE OF ts_start, ts_end, app_id ON activity_events BEGIN
+  UPDATE app_totals SET total_sec = total_sec + COALESCE(strftime('%s', NEW.ts_end) - strftime('%s', NEW.ts_start), 0)
+      - COALESCE(strftime('%s', OLD.ts_end) - strftime('%s', OLD.ts_start), 0),
+    last_end = CASE WHEN last_end IS NULL OR NEW.ts_end > last_end THEN NEW.ts_end ELSE last_end END
+    WHERE app_id = NEW.app_id AND NEW.app_id IS OLD.app_id AND NEW.ts_end >= OLD.ts_end;
+  DELETE FROM app_totals WHERE app_id IN (OLD.app_id, NEW.app_id)
+    AND NOT (NEW.app_id IS OLD.app_id AND NEW.ts_end >= OLD.ts_end);
+END;
+CREATE TRIGGER IF NOT EXISTS app_totals_event_delete AFTER DELETE ON activity_events BEGIN
+  UPDATE app_totals SET total_sec = total_sec - COALESCE(strftime('%s', OLD.ts_end) - strftime('%s', OLD.ts_start), 0)
+    WHERE app_id = OLD.app_id AND OLD.ts_end < last_end;
+  DELETE FROM app_totals WHERE app_id = OLD.app_id AND (last_end IS NULL OR OLD.ts_end >= last_end);
+END;
 CREATE TABLE IF NOT EXISTS goals (
   goal_id TEXT PRIMARY KEY,
   goal_type TEXT NOT NULL,

@@ -13,12 +13,12 @@
 namespace dw {
 namespace {
 
-// One statement under one lock: prepare, bind the cursor when there is one,
-// collect every readable row.
+// One statement on a read connection: prepare, bind the cursor when there is
+// one, collect every readable row.
 template <class F>
 auto run_feed(Database& db, const char* all_sql, const char* since_sql, const std::optional<std::string>& since,
               F&& map, std::string_view what) -> decltype(collect_rows(std::declval<Stmt&>(), map, what)) {
-  auto guard = db.lock();
+  auto guard = db.read();
   auto stmt = guard->prepare(since ? since_sql : all_sql);
   if (!stmt.ok()) return std::move(stmt).take_error();
   if (since) stmt->bind(1, *since);

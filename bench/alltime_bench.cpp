@@ -1,0 +1,193 @@
+// All-time figures (achievements, focus totals, usage days, detected
+// applications, database information, quests) on generated years of history,
+// and the tracker tick's longest wait for the database while long reads run.
+//
+// The history follows reports_bench.cpp: 3,000 events a day from 07:00 local
+// (Asia/Shanghai), 300 applications, one in ten idle, ending 2026-03-10.
+// BENCH_YEARS (default 1) sets its length; each length has its own file.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <thread>
+
+#include "commands/dispatcher.h"
+#include "generated_history.h"
+#include "tracker/tracker_state.h"
+
+namespace {
+
+using namespace dw;
+using bench::kLastDay;
+
+constexpr const char* kZone = "Asia/Shanghai";
+
+int years() {
+  const char* y = std::getenv("BENCH_YEARS");
+  return y ? std::max(1, std::atoi(y)) : 1;
+}
+
+std::filesystem::path data_path() {
+  const char* dir = std::getenv("BENCH_DATA_DIR");
+  return std::filesystem::path(dir ? dir : ".") / ("alltime-" + std::to_string(years()) + "y.db");
+}
+
+struct World {
+  std::shared_ptr<Dispatcher> dispatcher;
+  std::shared_ptr<Database> db;
+  SysTime now;
+};
+
+World& world() {
+  static World w = [] {
+    setenv("TZ", kZone, 1);
+    tzset();
+    auto path = data_path();
+    if (!std::filesystem::exists(path)) bench::generate_history(path, 365 * years());
+    auto db = create_database(path);
+    if (!db.ok()) std::abort();
+    World w;
+    w.db = *db;
+    report_time::LocalZone zone;
+    w.now = SysTime(std::chrono::seconds(zone.day_start(*report_time::parse_day(kLastDay)) + 12 * 3600));
+    auto state = std::make_shared<AppState>();
+    state->db = w.db;
+    SysTime now = w.now;
+    state->clock = Clock{[now] { return now; }, [] { return std::chrono::steady_clock::now(); }};
+    w.dispatcher = make_dispatcher(state, 4);
+    return w;
+  }();
+  return w;
+}
+
+bool call(const char* name, const Json& args) {
+  std::promise<bool> done;
+  dispatch(*world().dispatcher, name, args, [&](bool ok, std::string) { done.set_value(ok); });
+  return done.get_future().get();
+}
+
+void run_command(benchmark::State& state, const char* name, Json args = Json::object()) {
+  world();
+  if (!call(name, args)) state.SkipWithError("command failed");  // first call builds what is missing
+  for (auto _ : state)
+    if (!call(name, args)) state.SkipWithError("command failed");
+}
+
+void BM_CheckAndNotifyAchievements(benchmark::State& s) { run_command(s, "check_and_notify_achievements"); }
+void BM_EvaluateAchievements(benchmark::State& s) { run_command(s, "evaluate_achievements"); }
+void BM_TotalFocusSeconds(benchmark::State& s) { run_command(s, "get_total_focus_seconds"); }
+void BM_UsageDays(benchmark::State& s) { run_command(s, "get_usage_days"); }
+void BM_DetectedApps(benchmark::State& s) { run_command(s, "get_detected_apps"); }
+void BM_DatabaseInfo(benchmark::State& s) { run_command(s, "get_database_info"); }
+// Today's quests afresh each time: once completed they are no longer measured.
+void BM_DailyQuests(benchmark::State& s) {
+  World& w = world();
+  for (auto _ : s) {
+    s.PauseTiming();
+    {
+      auto g = w.db->lock();
+      if (!g->exec("DELETE FROM daily_quests").ok()) s.SkipWithError("delete failed");
+    }
+    s.ResumeTiming();
+    if (!call("get_daily_quests", Json::object())) s.SkipWithError("command failed");
+  }
+}
+void BM_EventsFeedWhole(benchmark::State& s) { run_command(s, "get_events_since", {{"since", nullptr}}); }
+
+// The tracker ticks every 20 ms on its own thread (the scripted platform
+// switching between two windows, so every tick writes) while a year's export,
+// the whole events feed and an achievement evaluation run side by side (Arg
+// 7; the other args run them one at a time, or none). The figure is the
+// longest tick; `ticks` counts them, `over_50ms` those longer than 50 ms;
+// `longest_lock_wait_ms` is the longest wait of a probe that only takes the
+// write lock.
+void BM_TickWaitUnderLongReads(benchmark::State& s) {
+  World& w = world();
+  auto dir = std::filesystem::temp_directory_path() / ("dw-alltime-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::atomic<std::int64_t> clock_sec{std::chrono::duration_cast<std::chrono::seconds>(w.now.time_since_epoch()).count()};
+  std::atomic<bool> flip{false};
+  auto p = std::make_shared<platform::Platform>();
+  p->window.foreground = [&] {
+    bool f = flip.load();
+    return std::optional(platform::WindowSample{f ? 2u : 1u, f ? "terminal" : "editor", 4242,
+                                                f ? "/usr/bin/zutty" : "/usr/bin/code"});
+  };
+  p->idle.idle_seconds = [] { return std::uint64_t{0}; };
+  p->icons.icon_for = [](const std::string&, const std::string&) {
+    return std::optional(platform::Bitmap{1, 1, {1, 2, 3, 255}});
+  };
+  auto tracker = make_tracker(
+      p, dir, w.db,
+      Clock{[&] { return SysTime(std::chrono::seconds(clock_sec.load())); }, [] { return std::chrono::steady_clock::now(); }});
+  tracker->state.start();
+  double longest_ms = 0, longest_lock_ms = 0;
+  long ticks = 0, over_50ms = 0;
+  for (auto _ : s) {
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+      while (!done.load()) {
+        clock_sec += 2;
+        flip = !flip.load();
+        auto t0 = std::chrono::steady_clock::now();
+        tracker->state.sample();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        longest_ms = std::max(longest_ms, ms);
+        if (ms > 50) ++over_50ms;
+        ++ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    // Beside the ticks: how long taking the write lock alone waits.
+    std::thread prober([&] {
+      while (!done.load()) {
+        auto t0 = std::chrono::steady_clock::now();
+        { auto g = w.db->lock(); }
+        longest_lock_ms = std::max(
+            longest_lock_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+      }
+    });
+    // Arg bits: 1 the export, 2 the events feed, 4 the evaluation; 0 ticks
+    // alone for five seconds.
+    const int which = static_cast<int>(s.range(0));
+    auto run = [which](int bit, const char* name, Json args) {
+      return std::async(std::launch::async, [=] { return (which & bit) == 0 || call(name, args); });
+    };
+    auto a = run(1, "export_data", {{"format", "csv"}, {"startDate", "2020-01-01"}, {"endDate", kLastDay}});
+    auto b = run(2, "get_events_since", {{"since", nullptr}});
+    auto c = run(4, "evaluate_achievements", Json::object());
+    if (which == 0) std::this_thread::sleep_for(std::chrono::seconds(5));
+    bool ok = a.get() & b.get() & c.get();
+    done = true;
+    ticker.join();
+    prober.join();
+    if (!ok) s.SkipWithError("command failed");
+  }
+  tracker->state.stop();
+  std::filesystem::remove_all(dir);
+  s.counters["longest_tick_ms"] = longest_ms;
+  s.counters["ticks"] = static_cast<double>(ticks);
+  s.counters["over_50ms"] = static_cast<double>(over_50ms);
+  s.counters["longest_lock_wait_ms"] = longest_lock_ms;
+}
+
+#define ALLTIME(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
+ALLTIME(BM_CheckAndNotifyAchievements);
+ALLTIME(BM_EvaluateAchievements);
+ALLTIME(BM_TotalFocusSeconds);
+ALLTIME(BM_UsageDays);
+ALLTIME(BM_DetectedApps);
+ALLTIME(BM_DatabaseInfo);
+ALLTIME(BM_DailyQuests);
+ALLTIME(BM_EventsFeedWhole)->Iterations(2);
+ALLTIME(BM_TickWaitUnderLongReads)->Iterations(1)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
+
+}  // namespace
