@@ -82,11 +82,14 @@ void BM_EventsFeed(benchmark::State& state) {
 BENCHMARK(BM_EventsFeed)->Unit(benchmark::kMillisecond);
 
 // One page of 5,000 new events, read from its JSON and imported. With
-// `digest_trigger` false the insert trigger of the report digests is dropped
-// first: the floor the import is measured against.
+// `digest_trigger` false every insert trigger on events is dropped first: the
+// floor the import is measured against.
 void import_events_pages(benchmark::State& state, bool digest_trigger) {
   auto db = fresh(digest_trigger ? "sync-import.db" : "sync-import-plain.db");
-  if (!digest_trigger) (void)db->lock()->exec("DROP TRIGGER report_buckets_event_insert");
+  if (!digest_trigger) {
+    for (const char* name : {"report_buckets_event_insert", "event_totals_insert", "app_totals_event_insert"})
+      (void)db->lock()->exec(std::string("DROP TRIGGER ") + name);
+  }
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -271,6 +271,39 @@ TEST_F(ReportDigest, MatchesRowsInEveryZoneAndAfterEveryKindOfWrite) {
     expect_same(w.what);
     expect_detected_apps_match(w.what);
   }
+
+  // A restore page sets the insert triggers aside and does their work itself
+  // (touched hours, event count, application totals): the new rows, one in
+  // every stored form, and ids already held.
+  expect_same("before the restore");
+  expect_detected_apps_match("before the restore");
+  const std::string insert_triggers =
+      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+      "('report_buckets_event_insert', 'event_totals_insert', 'app_totals_event_insert')";
+  std::vector<RestoreEvent> page;
+  for (int i = 0; i < 40; ++i) {
+    const std::int64_t start = 1742400000 + i * 7919;  // around 2025-03-19 .. 2025-03-23
+    page.push_back(RestoreEvent{"restored" + std::to_string(i), text_of(start, i % 8), text_of(start + 600 + i, i % 4),
+                                "app" + std::to_string(i % 8), std::nullopt, std::nullopt, i % 3 != 0, i % 5 == 0});
+  }
+  page.push_back(RestoreEvent{"n1", "2025-03-25T10:00:00+00:00", "2025-03-25T11:00:00+00:00", "app3", std::nullopt,
+                              std::nullopt, true, false});
+  auto added = restore_events(*db_, page);
+  ASSERT_TRUE(added.ok()) << added.error();
+  EXPECT_EQ(*added, 40u);
+  expect_same("restore import");
+  expect_detected_apps_match("restore import");
+  EXPECT_EQ(count(insert_triggers), 3);
+  // A page that fails keeps the trigger too.
+  page.push_back(RestoreEvent{"orphan", "2025-03-26T10:00:00+00:00", "2025-03-26T11:00:00+00:00", "no-such-app",
+                              std::nullopt, std::nullopt, true, false});
+  exec("PRAGMA foreign_keys=ON");
+  EXPECT_FALSE(restore_events(*db_, page).ok());
+  EXPECT_EQ(count(insert_triggers), 3);
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
+       "('after', '2025-03-21T09:00:00+00:00', '2025-03-21T09:30:00+00:00', 'app1')");
+  expect_same("a write after the restore");
+  expect_detected_apps_match("a write after the restore");
 }
 
 // A local date's figures read from the index range of its instants equal
@@ -304,32 +337,6 @@ TEST_F(ReportDigest, DayScanMatchesTheLocalDateOfEveryStart) {
       EXPECT_FALSE(day->any_active) << odd;
     }
   }
-
-  // A restore page sets the insert trigger aside and drops the touched hours
-  // itself: the new rows, one in every stored form, and ids already held.
-  expect_same("before the restore");
-  std::vector<RestoreEvent> page;
-  for (int i = 0; i < 40; ++i) {
-    const std::int64_t start = 1742400000 + i * 7919;  // around 2025-03-19 .. 2025-03-23
-    page.push_back(RestoreEvent{"restored" + std::to_string(i), text_of(start, i % 8), text_of(start + 600 + i, i % 4),
-                                "app" + std::to_string(i % 8), std::nullopt, std::nullopt, i % 3 != 0, i % 5 == 0});
-  }
-  page.push_back(RestoreEvent{"n1", "2025-03-25T10:00:00+00:00", "2025-03-25T11:00:00+00:00", "app3", std::nullopt,
-                              std::nullopt, true, false});
-  auto added = restore_events(*db_, page);
-  ASSERT_TRUE(added.ok()) << added.error();
-  EXPECT_EQ(*added, 40u);
-  expect_same("restore import");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'report_buckets_event_insert'"), 1);
-  // A page that fails keeps the trigger too.
-  page.push_back(RestoreEvent{"orphan", "2025-03-26T10:00:00+00:00", "2025-03-26T11:00:00+00:00", "no-such-app",
-                              std::nullopt, std::nullopt, true, false});
-  exec("PRAGMA foreign_keys=ON");
-  EXPECT_FALSE(restore_events(*db_, page).ok());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'report_buckets_event_insert'"), 1);
-  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
-       "('after', '2025-03-21T09:00:00+00:00', '2025-03-21T09:30:00+00:00', 'app1')");
-  expect_same("a write after the restore");
 }
 
 TEST_F(ReportDigest, WritesDropOnlyTheDigestsTheyTouch) {

@@ -1,7 +1,9 @@
 #include "database/restore.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace dw {
@@ -100,7 +102,8 @@ Result<std::uint64_t> restore_rules(Database& db, const std::vector<RestoreRule>
 
 namespace {
 
-constexpr const char* kEventInsertTrigger = "report_buckets_event_insert";
+constexpr std::array<const char*, 3> kEventInsertTriggers = {"report_buckets_event_insert", "event_totals_insert",
+                                                            "app_totals_event_insert"};
 
 // Drops the stored report digest of every hour bucket holding one of the
 // start texts, which must be sorted.
@@ -139,26 +142,35 @@ Status drop_digests_of(Conn& conn, const std::vector<std::string>& starts) {
 
 }  // namespace
 
-// A page of events arrives in one transaction. The digest trigger on inserts
-// would look up and drop buckets twice per row; instead it is set aside for
-// the transaction (no other writer can insert meanwhile, and a rollback brings
-// it back) and the buckets of the rows actually added are dropped once.
+// A page of events arrives in one transaction. The insert triggers on events
+// (report digests, the event count, per-application totals) would run for
+// every row; instead they are set aside for the transaction (no other writer
+// can insert meanwhile, and a rollback brings them back) and their work is done
+// once for the rows actually added: their hours' digests dropped, the count
+// raised, their applications' totals dropped to be summed again when read.
 Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEvent>& records) {
   auto guard = db.lock();
   return with_transaction(guard.conn(), [&](Conn& conn) -> Result<std::uint64_t> {
     std::uint64_t counter = 0;
     if (records.empty()) return counter;
-    std::optional<std::string> trigger_sql;
+    std::vector<std::string> set_aside;
     {
       auto q = conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
       if (!q.ok()) return std::move(q).take_error();
-      q->bind(1, kEventInsertTrigger);
-      auto row = q->step();
-      if (!row.ok()) return std::move(row).take_error();
-      if (*row) trigger_sql = q->col_opt_text(0);
+      for (const char* name : kEventInsertTriggers) {
+        q->bind(1, name);
+        auto row = q->step();
+        if (!row.ok()) return std::move(row).take_error();
+        std::optional<std::string> sql;
+        if (*row) sql = q->col_opt_text(0);
+        DW_TRY(q->reset());
+        if (!sql) continue;
+        DW_TRY(conn.exec(std::string("DROP TRIGGER ") + name));
+        set_aside.push_back(std::move(*sql));
+      }
     }
-    if (trigger_sql) DW_TRY(conn.exec(std::string("DROP TRIGGER ") + kEventInsertTrigger));
     std::vector<std::string> added;
+    std::set<std::string> apps;
     {
       auto stmt = conn.prepare(
           "INSERT OR IGNORE INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, "
@@ -171,13 +183,27 @@ Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEven
         if (conn.changes() >= 1) {
           ++counter;
           added.push_back(r.ts_start);
+          apps.insert(r.app_id);
         }
         DW_TRY(stmt->reset());
       }
     }
     std::sort(added.begin(), added.end());
     DW_TRY(drop_digests_of(conn, added));
-    if (trigger_sql) DW_TRY(conn.exec(*trigger_sql));
+    if (counter > 0) {
+      auto count = conn.prepare("UPDATE event_totals SET events = events + ?1");
+      if (!count.ok()) return std::move(count).take_error();
+      count->bind(1, static_cast<std::int64_t>(counter));
+      DW_TRY(count->run());
+      auto drop = conn.prepare("DELETE FROM app_totals WHERE app_id = ?1");
+      if (!drop.ok()) return std::move(drop).take_error();
+      for (const auto& app : apps) {
+        drop->bind(1, app);
+        DW_TRY(drop->run());
+        DW_TRY(drop->reset());
+      }
+    }
+    for (const auto& sql : set_aside) DW_TRY(conn.exec(sql));
     return counter;
   });
 }
