@@ -110,6 +110,7 @@ check "the about tab checks" wait_for_service 'GET /latest.json 200' 2 15
 check "the about tab finds 0.1.73" wait_for_out '[updater] check() result:' 10
 sleep 1
 shot about-available
+me_before=$(service_count 'GET /api/desktop/auth/me 200')
 click 637 441
 check "the package is downloaded whole" wait_for_service "GET /releases/$package 200" 2 30
 check "the update is installed" wait_for_log "update 0.1.73 installed" 60
@@ -126,8 +127,13 @@ check "0.1.72 is removed once 0.1.73 has started" test ! -e "$root/versions/0.1.
 check "the run before the relaunch ended normally" bash -c "! grep -q PREVIOUS_RUN_INTERRUPTED '$DW_LOG_DIR'/*.json*"
 check "the page is up again" wait_for_log "frontend.lifecycle_installed" 30
 w=$(main_window)
-sign_in
-check "the sign-in after the relaunch reaches the service" wait_for_service 'POST /api/desktop/auth/login 200' 2
+# The kept session comes back with the new run; where none was kept, sign in.
+if wait_for_service 'GET /api/desktop/auth/me 200' $((me_before + 1)) 10; then
+  pass "the relaunched application is signed in (session kept)"
+else
+  sign_in
+  check "the relaunched application is signed in (new sign-in)" wait_for_service 'POST /api/desktop/auth/login 200' 2
+fi
 # The banner asks again and finds nothing newer than itself.
 check "the relaunched banner checks" wait_for_service 'GET /latest.json 200' 3 15
 sleep 1.5
