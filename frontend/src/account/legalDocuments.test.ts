@@ -1,4 +1,6 @@
+import { userInfo } from 'node:os';
 import { describe, expect, it } from 'vitest';
+import { OPERATOR_CONTACT_EMAIL } from '@/lib/config';
 import { legalDocument, privacyPolicyEn, privacyPolicyZh, termsOfServiceEn, termsOfServiceZh } from './legalDocuments';
 
 describe('legal documents', () => {
@@ -17,6 +19,17 @@ describe('legal documents', () => {
   it('names the contact address after its label', () => {
     expect(privacyPolicyZh.sections[10].paragraphs[1]).toMatch(/^邮箱：\S+@\S+$/);
     expect(privacyPolicyEn.sections[10].paragraphs[1]).toMatch(/^Email: \S+@\S+$/);
+  });
+
+  it('names the operator of the local service when the build sets no contact, never a placeholder', () => {
+    const expected = process.env.VITE_OPERATOR_CONTACT_EMAIL?.trim() || `${userInfo().username}@localhost`;
+    expect(OPERATOR_CONTACT_EMAIL).toBe(expected);
+    expect(OPERATOR_CONTACT_EMAIL).not.toMatch(/\.example$/);
+    for (const doc of [privacyPolicyZh, privacyPolicyEn, termsOfServiceZh, termsOfServiceEn]) {
+      const text = JSON.stringify(doc);
+      expect(text).toContain(OPERATOR_CONTACT_EMAIL);
+      expect(text).not.toContain('.example');
+    }
   });
 
   it.each([

@@ -6,6 +6,7 @@ import { AppIcon } from '@/components/AppIcon';
 import { DomainFavicon } from '@/components/DomainFavicon';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { ProgressBar } from '@/components/ui/overlay';
+import { Tip } from '@/components/ui/tooltip';
 import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
@@ -572,16 +573,17 @@ export function FocusPage() {
                     {m} {t('focus.min')}
                   </button>
                 ))}
-                <button
-                  type="button"
-                  data-testid="focus-open-settings"
-                  title={t('focus.openSettings')}
-                  aria-label={t('focus.openSettings')}
-                  onClick={openFocusSettings}
-                  className="flex h-9 w-9 items-center justify-center rounded-full border border-border bg-card/60 text-muted-foreground hover:text-foreground"
-                >
-                  <Settings className="h-4 w-4" />
-                </button>
+                <Tip label={t('focus.openSettings')} side="top">
+                  <button
+                    type="button"
+                    data-testid="focus-open-settings"
+                    aria-label={t('focus.openSettings')}
+                    onClick={openFocusSettings}
+                    className="flex h-9 w-9 items-center justify-center rounded-full border border-border bg-card/60 text-muted-foreground hover:text-foreground"
+                  >
+                    <Settings className="h-4 w-4" />
+                  </button>
+                </Tip>
               </>
             )}
           </div>
@@ -592,7 +594,7 @@ export function FocusPage() {
         <div
           data-testid="focus-distraction-toast"
           role="status"
-          className="fixed left-1/2 top-6 z-50 flex -translate-x-1/2 items-center gap-3 rounded-xl border border-amber-500/40 bg-card/95 px-4 py-3 text-sm shadow-lg backdrop-blur"
+          className="fixed left-1/2 top-6 z-50 flex -translate-x-1/2 items-center gap-3 rounded-xl border border-amber-500/40 bg-card px-4 py-3 text-sm shadow-lg"
         >
           <TriangleAlert className="h-4 w-4 text-amber-500" />
           <span>{t('focus.distraction', { app: toastApp })}</span>
@@ -611,7 +613,7 @@ export function FocusPage() {
         <div
           data-testid="focus-summary"
           role="status"
-          className="surface fixed bottom-8 left-1/2 z-50 flex w-[min(92vw,26rem)] -translate-x-1/2 flex-col gap-3 p-5"
+          className="surface-raised fixed bottom-8 left-1/2 z-50 flex w-[min(92vw,26rem)] -translate-x-1/2 flex-col gap-3 p-5"
         >
           <div className="flex items-center gap-2 font-semibold">
             <Check className="h-4 w-4 text-primary" />
