@@ -1,20 +1,14 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { userInfo } from 'node:os';
 
 // The contact named in the legal texts. Unset, the build speaks for the local
 // web service that runs beside it, operated by the account building it here.
 function operatorContact(): string {
-  const given = process.env.VITE_OPERATOR_CONTACT_EMAIL?.trim();
+  const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env;
+  const given = env.VITE_OPERATOR_CONTACT_EMAIL?.trim();
   if (given) return given;
-  let user = process.env.USER || 'root';
-  try {
-    user = userInfo().username || user;
-  } catch {
-    // no entry in the account database: keep the environment's name
-  }
-  return `${user}@localhost`;
+  return `${env.USER || env.LOGNAME || 'root'}@localhost`;
 }
 
 export default defineConfig({
