@@ -40,7 +40,10 @@ def panel_faults(panel, image):
     width, height, data = image
     inset = max(panel['radius'], 4) + 2
     x0, x1 = panel['x'] + inset, panel['x'] + panel['w'] - inset
-    rows = [panel['y'] + panel['border'] + 1, panel['y'] + panel['h'] - panel['border'] - 2]
+    rows = [panel['y'] + panel['border'] + 1]
+    # A panel that scrolls has its content running under its lower edge.
+    if not panel.get('scrolls'):
+        rows.append(panel['y'] + panel['h'] - panel['border'] - 2)
     x0, x1 = max(x0, 0), min(x1, width)
     if panel['image'] or x1 - x0 < 8:
         return []

@@ -156,7 +156,7 @@
         return {
           text: label(p), x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height),
           border: Math.ceil(parseFloat(s.borderTopWidth) || 0), radius: Math.ceil(parseFloat(s.borderTopLeftRadius) || 0),
-          bg: [c.r, c.g, c.b], image: s.backgroundImage !== 'none',
+          bg: [c.r, c.g, c.b], image: s.backgroundImage !== 'none', scrolls: p.scrollHeight > p.clientHeight + 1,
         };
       }),
     };
@@ -182,14 +182,21 @@
 
   // Waits until the page holds still: no finite animation or transition
   // running and no spinner on screen for a few checks in a row (at least
-  // 0.7 s, at most 5 s). Endless ones (a pulsing dot) do not count.
+  // 0.6 s, at most 3 s). Endless ones (a pulsing dot) do not count.
   function busy() {
+    // Only what moves in the view or above the page: the frame's own figures
+    // (today's totals, their bars) change on their own every few seconds.
+    var area = main();
     var running = (document.getAnimations ? document.getAnimations() : []).some(function (an) {
       if (an.playState !== 'running' || !an.effect || !an.effect.getComputedTiming) return false;
+      var target = an.effect.target;
+      if (target && area && !area.contains(target) && !target.closest('[role=dialog], .fixed')) return false;
       return isFinite(an.effect.getComputedTiming().endTime);
     });
     if (running) return true;
-    var spinners = document.querySelectorAll('.animate-spin');
+    // Spinners of the view or of a dialog: data still coming (the top bar's
+    // synchronisation indicator may turn for long and is not the screen's).
+    var spinners = document.querySelectorAll('main .animate-spin, [role=dialog] .animate-spin');
     for (var i = 0; i < spinners.length; i++) if (visible(spinners[i])) return true;
     return false;
   }
@@ -200,7 +207,7 @@
       (function tick() {
         quiet = busy() ? 0 : quiet + 1;
         var waited = Date.now() - start;
-        if ((quiet >= 3 && waited >= 700) || waited > 5000) done();
+        if ((quiet >= 3 && waited >= 600) || waited > 3000) done();
         else setTimeout(tick, 100);
       })();
     });

@@ -28,7 +28,7 @@ function Panel({ icon: Icon, title, children, className, testId }: {
     <section className={cn('surface flex min-w-0 flex-col gap-4 p-5', className)} data-testid={testId}>
       <header className="flex items-center gap-2">
         <Icon className="h-5 w-5 shrink-0 text-primary" />
-        <h2 className="truncate font-semibold">{title}</h2>
+        <h2 className="min-w-0 break-words font-semibold">{title}</h2>
       </header>
       {children}
     </section>

@@ -436,7 +436,7 @@ export function FocusPage() {
                 {goal ? (
                   <div className="flex flex-col gap-2">
                     <div className="flex items-baseline justify-between text-sm">
-                      <span className="truncate text-muted-foreground">{goal.name}</span>
+                      <span className="min-w-0 break-words text-muted-foreground">{goal.name}</span>
                       <span
                         data-testid="focus-goal-value"
                         className={cn('font-medium tabular-nums', goal.progress?.completed && 'text-primary')}
