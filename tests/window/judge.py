@@ -1,6 +1,10 @@
-# Judges one photographed screen from the probe's measurements.
+# Judges photographed screens from the probe's measurements.
 # Usage: judge.py PHOTO [--at-top] < probe-answer.json
-# Prints one line per fault and ends with code 1 when there is any:
+#   prints one line per fault and ends with code 1 when there is any;
+# or judge.py --serve, reading lines "PHOTO<TAB>ANSWER-FILE<TAB>FLAGS" and
+#   answering each with its fault lines and a line "." (one process for a
+#   whole run: starting Python takes seconds on a busy machine).
+# The faults:
 #   - the view area is not at its top (with --at-top: the screen was just opened);
 #   - text clipped by its box;
 #   - a visible control without a handler;
@@ -63,10 +67,7 @@ def panel_faults(panel, image):
     return faults
 
 
-def main():
-    photo = sys.argv[1]
-    at_top = '--at-top' in sys.argv[2:]
-    m = json.load(sys.stdin)
+def judge(photo, at_top, m):
     faults = []
     if at_top and m.get('top', 0) != 0:
         faults.append(f"not at its top: scrolled by {m['top']} px")
@@ -79,6 +80,23 @@ def main():
         image = pixels(photo)
         for p in m['panels']:
             faults += panel_faults(p, image)
+    return faults
+
+
+def main():
+    if sys.argv[1:] == ['--serve']:
+        for line in sys.stdin:
+            photo, answer, flags = (line.rstrip('\n').split('\t') + ['', ''])[:3]
+            try:
+                with open(answer) as f:
+                    faults = judge(photo, '--at-top' in flags, json.load(f))
+            except Exception as e:  # a broken answer is a fault of the screen, not the end of the run
+                faults = [f'could not judge: {e}']
+            for f in faults:
+                print(f)
+            print('.', flush=True)
+        return
+    faults = judge(sys.argv[1], '--at-top' in sys.argv[2:], json.load(sys.stdin))
     for f in faults:
         print(f)
     sys.exit(1 if faults else 0)

@@ -1,7 +1,7 @@
 // Measures the page from inside for the real-window tests (loaded through
 // DAYWEAVER_TEST_PROBE). The test talks to it with keys: F9, a command typed
-// as text, Enter. Each command answers with one console line
-// "DWPROBE <json>", which the web view copies to the application's output.
+// as text, Enter. Each command answers with one line "[dwprobe] <json>" in
+// the application's log.
 //   go VIEW          click the sidebar entry of VIEW (settings: the settings entry)
 //   tab KEY          click the settings tab KEY
 //   click SELECTOR   click the first element matching SELECTOR
@@ -18,7 +18,14 @@
   window.__dwProbe = true;
   var typing = null;
 
-  function say(obj) { console.log('DWPROBE ' + JSON.stringify(obj)); }
+  // Answers go to the application's log, which is written line by line (the
+  // web view's copy of the console reaches its output only in blocks).
+  function say(obj) {
+    var text = JSON.stringify(obj);
+    window.__DAYWEAVER__.invoke('log_frontend', { scope: 'dwprobe', message: text, meta: null }).catch(function () {
+      console.log('DWPROBE ' + text);
+    });
+  }
   function q(sel) { try { return document.querySelector(sel); } catch (e) { return null; } }
   function main() { return document.querySelector('main'); }
 

@@ -43,16 +43,27 @@ grab() { import -window "$w" "$1" 2>/dev/null; }
 answer=$HOME/answer.json
 probe() {
   local before i
-  before=$(grep -c 'DWPROBE ' "$HOME/app.out")
+  before=$(grep -c '\[dwprobe\] ' "$DW_LOG")
   xdotool key --clearmodifiers F9
   xdotool type --delay 4 -- "$1"
   xdotool key Return
   for i in $(seq 200); do
-    [ "$(grep -c 'DWPROBE ' "$HOME/app.out")" -gt "$before" ] && break
+    [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$before" ] && break
     sleep 0.05
   done
-  grep 'DWPROBE ' "$HOME/app.out" | tail -n +$((before + 1)) | head -n1 | sed 's/.*DWPROBE //' >"$answer"
+  grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((before + 1)) | head -n1 | sed 's/.*\[dwprobe\] //' >"$answer"
   [ -s "$answer" ] && [ "$(jq -r .ok "$answer" 2>/dev/null)" = true ]
+}
+
+coproc JUDGE { python3 -u "$DW_ROOT/tests/window/judge.py" --serve; }
+# judged PHOTO FLAGS — the faults of the photographed screen in $answer.
+judged() {
+  local line
+  printf '%s\t%s\t%s\n' "$1" "$answer" "$2" >&"${JUDGE[1]}"
+  while read -r line <&"${JUDGE[0]}"; do
+    [ "$line" = . ] && break
+    echo "$line"
+  done
 }
 
 tag=""
@@ -67,7 +78,7 @@ screen() {
     return
   fi
   grab "$photo"
-  faults=$(python3 "$DW_ROOT/tests/window/judge.py" "$photo" "$@" <"$answer")
+  faults=$(judged "$photo" "$*")
   if [ -z "$faults" ]; then pass "$tag $name"; else fail "$tag $name"; echo "$faults" | head -n 12 | sed 's/^/    /'; fi
 }
 # open NAME COMMAND — leaves the current view at its end, runs COMMAND and
