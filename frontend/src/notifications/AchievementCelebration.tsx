@@ -84,7 +84,7 @@ export function AchievementCelebration({ badges }: { badges?: BadgeMap }) {
       className="z-[70] bg-black/50 backdrop-blur-md"
       data-testid="achievement-celebration"
       data-achievement={shown.achievementId}
-      contentClassName="surface-raised relative flex w-full max-w-sm flex-col items-center overflow-hidden px-8 py-8 text-center"
+      contentClassName="surface-raised relative flex w-full max-w-sm flex-col items-center overflow-hidden px-8 pb-8 pt-12 text-center"
       contentTestId="celebration-content"
     >
       <div className="relative mb-6 flex h-44 w-44 items-center justify-center">
