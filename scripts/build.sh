@@ -6,8 +6,15 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 # The front end reaches the same web service the native build is configured for.
 SERVICE_URL=${DAYWEAVER_WEB_SERVICE_URL:-http://127.0.0.1:${DAYWEAVER_SERVICE_PORT:-18760}}
+# The contact the legal texts name: the operator of the web service the build
+# talks to. The local service's operator is the account running it here (the
+# front end's default); a build for another service must say whose it is.
+if [ -n "${DAYWEAVER_WEB_SERVICE_URL:-}" ] && [ -z "${DAYWEAVER_OPERATOR_CONTACT:-}" ]; then
+  echo "DAYWEAVER_WEB_SERVICE_URL is set: set DAYWEAVER_OPERATOR_CONTACT to that service's contact address too" >&2
+  exit 1
+fi
 if [ -f frontend/package.json ]; then
-  (cd frontend && VITE_API_BASE_URL="$SERVICE_URL" npm run --silent build)
+  (cd frontend && VITE_API_BASE_URL="$SERVICE_URL" VITE_OPERATOR_CONTACT_EMAIL="${DAYWEAVER_OPERATOR_CONTACT:-$(id -un)@localhost}" npm run --silent build)
 fi
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

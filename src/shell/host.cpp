@@ -385,6 +385,23 @@ void host_create(const Context& ctx, HostHooks hooks) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, injected);
   webkit_user_script_unref(injected);
+  // The real-window tests measure the page from inside (box sizes, scroll
+  // offsets, handlers) with a script of their own, named by this variable.
+  // Whoever sets the process environment already controls the process, so
+  // this opens nothing new; it is logged so that it is never silent.
+  if (const char* probe = g_getenv("DAYWEAVER_TEST_PROBE")) {
+    gchar* text = nullptr;
+    if (g_file_get_contents(probe, &text, nullptr, nullptr)) {
+      WebKitUserScript* extra = webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, extra);
+      webkit_user_script_unref(extra);
+      g_free(text);
+      log::warn(log::kApp, std::string("test probe injected from ") + probe);
+    } else {
+      log::warn(log::kApp, std::string("test probe could not be read: ") + probe);
+    }
+  }
   g_signal_connect(content, (std::string("script-message-received::") + kMessageHandler).c_str(),
                    G_CALLBACK(on_script_message), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);

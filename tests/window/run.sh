@@ -34,7 +34,9 @@ for test in "${tests[@]}"; do
   fi
   echo "== $name"
   result=$(mktemp)
-  DW_RESULT=$result timeout 300 dbus-run-session -- bash tests/window/session.sh "$test" 2>&1 | sed "s/^/[$name] /"
+  # A test may ask for more than the usual five minutes with a "# time limit: SECONDS" line.
+  limit=$(grep -m1 -oE '^# time limit: [0-9]+' "$test" | grep -oE '[0-9]+$' || true)
+  DW_RESULT=$result timeout "${limit:-300}" dbus-run-session -- bash tests/window/session.sh "$test" 2>&1 | sed "s/^/[$name] /"
   rc=${PIPESTATUS[0]}
   p=$(grep -c '^pass ' "$result" || true)
   f=$(grep -c '^fail ' "$result" || true)

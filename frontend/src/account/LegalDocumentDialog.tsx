@@ -17,7 +17,7 @@ export function LegalDocumentDialog({ open, document, onClose }: Props) {
   if (!open) return null;
   return (
     <div ref={layer} data-testid="legal-dialog" className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4 backdrop-blur-sm">
-      <div role="dialog" aria-modal="true" aria-labelledby="legal-dialog-title" className="surface w-full max-w-[48rem] p-6">
+      <div role="dialog" aria-modal="true" aria-labelledby="legal-dialog-title" className="surface-raised w-full max-w-[48rem] p-6">
         <div className="mb-4 flex items-start justify-between gap-4">
           <div>
             <h2 id="legal-dialog-title" className="text-lg font-semibold">{document.title}</h2>

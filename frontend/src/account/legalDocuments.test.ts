@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { OPERATOR_CONTACT_EMAIL } from '@/lib/config';
 import { legalDocument, privacyPolicyEn, privacyPolicyZh, termsOfServiceEn, termsOfServiceZh } from './legalDocuments';
 
 describe('legal documents', () => {
@@ -17,6 +18,16 @@ describe('legal documents', () => {
   it('names the contact address after its label', () => {
     expect(privacyPolicyZh.sections[10].paragraphs[1]).toMatch(/^邮箱：\S+@\S+$/);
     expect(privacyPolicyEn.sections[10].paragraphs[1]).toMatch(/^Email: \S+@\S+$/);
+  });
+
+  it('names the contact the build was given, by default the local operator, never a placeholder', () => {
+    expect(OPERATOR_CONTACT_EMAIL).toMatch(/^[^\s@]+@[^\s@]+$/);
+    expect(OPERATOR_CONTACT_EMAIL).not.toMatch(/\.example$/);
+    for (const doc of [privacyPolicyZh, privacyPolicyEn, termsOfServiceZh, termsOfServiceEn]) {
+      const text = JSON.stringify(doc);
+      expect(text).toContain(OPERATOR_CONTACT_EMAIL);
+      expect(text).not.toContain('.example');
+    }
   });
 
   it.each([

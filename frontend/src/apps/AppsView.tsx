@@ -8,6 +8,7 @@ import { EmptyState, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useUiStore } from '@/stores/ui';
 import { cn, formatDuration } from '@/lib/utils';
 import { categoryRingOption, trendOption } from './appsCharts';
 import { APP_LIMIT, PERIODS, appName, periodSpan, shareOf, shareText, totalSeconds, type Period } from './appsData';
@@ -27,7 +28,7 @@ function Panel({ icon: Icon, title, children, className, testId }: {
     <section className={cn('surface flex min-w-0 flex-col gap-4 p-5', className)} data-testid={testId}>
       <header className="flex items-center gap-2">
         <Icon className="h-5 w-5 shrink-0 text-primary" />
-        <h2 className="truncate font-semibold">{title}</h2>
+        <h2 className="min-w-0 break-words font-semibold">{title}</h2>
       </header>
       {children}
     </section>
@@ -183,7 +184,13 @@ export function AppsView() {
                       </div>
                       <button
                         type="button"
-                        aria-label={t('common.edit')}
+                        aria-label={t('timeline.editCategory')}
+                        data-testid="apps-edit-category"
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          useUiStore.getState().openCategoryFor(app.appId);
+                        }}
+                        onKeyDown={(e) => e.stopPropagation()}
                         className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-muted-foreground hover:bg-muted/60 hover:text-foreground"
                       >
                         <PencilLine className="h-4 w-4" />

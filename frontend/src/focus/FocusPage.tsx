@@ -6,6 +6,7 @@ import { AppIcon } from '@/components/AppIcon';
 import { DomainFavicon } from '@/components/DomainFavicon';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { ProgressBar } from '@/components/ui/overlay';
+import { Tip } from '@/components/ui/tooltip';
 import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
@@ -436,7 +437,7 @@ export function FocusPage() {
                 {goal ? (
                   <div className="flex flex-col gap-2">
                     <div className="flex items-baseline justify-between text-sm">
-                      <span className="truncate text-muted-foreground">{goal.name}</span>
+                      <span className="min-w-0 break-words text-muted-foreground">{goal.name}</span>
                       <span
                         data-testid="focus-goal-value"
                         className={cn('font-medium tabular-nums', goal.progress?.completed && 'text-primary')}
@@ -573,16 +574,17 @@ export function FocusPage() {
                     {m} {t('focus.min')}
                   </button>
                 ))}
-                <button
-                  type="button"
-                  data-testid="focus-open-settings"
-                  title={t('focus.openSettings')}
-                  aria-label={t('focus.openSettings')}
-                  onClick={openFocusSettings}
-                  className="flex h-9 w-9 items-center justify-center rounded-full border border-border bg-card/60 text-muted-foreground hover:text-foreground"
-                >
-                  <Settings className="h-4 w-4" />
-                </button>
+                <Tip label={t('focus.openSettings')} side="top">
+                  <button
+                    type="button"
+                    data-testid="focus-open-settings"
+                    aria-label={t('focus.openSettings')}
+                    onClick={openFocusSettings}
+                    className="flex h-9 w-9 items-center justify-center rounded-full border border-border bg-card/60 text-muted-foreground hover:text-foreground"
+                  >
+                    <Settings className="h-4 w-4" />
+                  </button>
+                </Tip>
               </>
             )}
           </div>
@@ -593,7 +595,7 @@ export function FocusPage() {
         <div
           data-testid="focus-distraction-toast"
           role="status"
-          className="fixed left-1/2 top-6 z-50 flex -translate-x-1/2 items-center gap-3 rounded-xl border border-amber-500/40 bg-card/95 px-4 py-3 text-sm shadow-lg backdrop-blur"
+          className="fixed left-1/2 top-6 z-50 flex -translate-x-1/2 items-center gap-3 rounded-xl border border-amber-500/40 bg-card px-4 py-3 text-sm shadow-lg"
         >
           <TriangleAlert className="h-4 w-4 text-amber-500" />
           <span>{t('focus.distraction', { app: toastApp })}</span>
@@ -612,7 +614,7 @@ export function FocusPage() {
         <div
           data-testid="focus-summary"
           role="status"
-          className="surface fixed bottom-8 left-1/2 z-50 flex w-[min(92vw,26rem)] -translate-x-1/2 flex-col gap-3 p-5"
+          className="surface-raised fixed bottom-8 left-1/2 z-50 flex w-[min(92vw,26rem)] -translate-x-1/2 flex-col gap-3 p-5"
         >
           <div className="flex items-center gap-2 font-semibold">
             <Check className="h-4 w-4 text-primary" />

@@ -10,6 +10,7 @@ import { FocusRulePicker, type PickedRule, type PickerMode } from './FocusRulePi
 import { appMetaIndex, parsePresetInput, ruleDisplay, utcDate, type AppMeta } from './logic';
 import { PRESET_MAX, PRESET_MIN, readFocusPresets, saveFocusPresets } from './presets';
 import type { FocusRule, FocusRuleLists, FocusStrictness, NativeSettings, TopApp } from './types';
+import { Tip } from '@/components/ui/tooltip';
 
 const STRICTNESS: { value: FocusStrictness; icon: LucideIcon }[] = [
   { value: 'notify', icon: Bell },
@@ -182,16 +183,17 @@ function RuleRow({ rule, meta, onDelete }: { rule: FocusRule; meta: ReadonlyMap<
       <span className="min-w-0 flex-1 truncate text-sm" data-testid="focus-rule-text">
         {shown.text}
       </span>
-      <button
-        type="button"
-        title={t('common.delete')}
-        aria-label={t('common.delete')}
-        data-testid="focus-rule-delete"
-        onClick={onDelete}
-        className="flex h-7 w-7 items-center justify-center rounded-lg text-muted-foreground hover:bg-destructive/15 hover:text-destructive"
-      >
-        <Trash2 className="h-4 w-4" />
-      </button>
+      <Tip label={t('common.delete')} side="top">
+        <button
+          type="button"
+          aria-label={t('common.delete')}
+          data-testid="focus-rule-delete"
+          onClick={onDelete}
+          className="flex h-7 w-7 items-center justify-center rounded-lg text-muted-foreground hover:bg-destructive/15 hover:text-destructive"
+        >
+          <Trash2 className="h-4 w-4" />
+        </button>
+      </Tip>
     </li>
   );
 }

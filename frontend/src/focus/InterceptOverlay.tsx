@@ -98,7 +98,7 @@ export function InterceptOverlay() {
       aria-labelledby="intercept-title"
       className="fixed inset-0 z-[1000] flex items-center justify-center bg-black/60 p-6 backdrop-blur-md"
     >
-      <div className="surface flex w-full max-w-md flex-col items-center gap-4 p-8 text-center">
+      <div className="surface-raised flex w-full max-w-md flex-col items-center gap-4 p-8 text-center">
         <div className="flex h-16 w-16 items-center justify-center rounded-full bg-primary/15 text-primary">
           <ShieldAlert className="h-8 w-8" />
         </div>

@@ -98,7 +98,7 @@ export function MilestoneCelebration({ isFocusMode = false, poller = milestonePo
       className="z-[60] bg-black/30 backdrop-blur-sm"
       data-testid="milestone-celebration"
       data-milestone={current.milestoneType}
-      contentClassName="surface dw-pop relative w-full max-w-sm px-8 py-8 text-center shadow-2xl"
+      contentClassName="surface-raised dw-pop relative w-full max-w-sm px-8 py-8 text-center shadow-2xl"
       contentTestId="milestone-card"
     >
       <ParticleBurst particles={PARTICLES} />

@@ -31,8 +31,8 @@ function FigureCard({ icon: Icon, iconClass, label, children, testId }: {
         <Icon className={cn('h-5 w-5 text-primary', iconClass)} />
       </span>
       <div className="min-w-0">
-        <div className="truncate text-xs text-muted-foreground">{label}</div>
-        <div className="truncate text-lg font-semibold tabular-nums" data-testid={`${testId}-value`}>{children}</div>
+        <div className="text-xs leading-tight text-muted-foreground">{label}</div>
+        <div className="whitespace-nowrap text-lg font-semibold tabular-nums" data-testid={`${testId}-value`}>{children}</div>
       </div>
     </div>
   );
@@ -148,7 +148,8 @@ export function HeatmapView() {
         </div>
       </div>
 
-      <div className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-6">
+      {/* As many columns as the view's own width holds, not the window's. */}
+      <div className="grid grid-cols-[repeat(auto-fill,minmax(11.5rem,1fr))] gap-3">
         <FigureCard testId="heatmap-current-streak" icon={Flame} iconClass="text-orange-400" label={t('heatmap.currentStreak')}>
           {summary.currentStreak} {t('common.days')}
         </FigureCard>

@@ -9,6 +9,6 @@ const configuredApiBase: string =
 
 export const API_BASE_URL: string = configuredApiBase.replace(/\/$/, '');
 
-// The operator's contact address named in the legal documents; set at build time.
-export const OPERATOR_CONTACT_EMAIL: string =
-  (import.meta.env.VITE_OPERATOR_CONTACT_EMAIL as string | undefined) || 'support@dayweaver.example';
+// The operator's contact address named in the legal documents, fixed at build
+// time (the build's setting DAYWEAVER_OPERATOR_CONTACT; see vite.config.ts).
+export const OPERATOR_CONTACT_EMAIL: string = import.meta.env.VITE_OPERATOR_CONTACT_EMAIL as string;

@@ -84,7 +84,7 @@ export function AchievementCelebration({ badges }: { badges?: BadgeMap }) {
       className="z-[70] bg-black/50 backdrop-blur-md"
       data-testid="achievement-celebration"
       data-achievement={shown.achievementId}
-      contentClassName="relative flex w-full max-w-sm flex-col items-center text-center"
+      contentClassName="surface-raised relative flex w-full max-w-sm flex-col items-center overflow-hidden px-8 pb-8 pt-12 text-center"
       contentTestId="celebration-content"
     >
       <div className="relative mb-6 flex h-44 w-44 items-center justify-center">
@@ -99,11 +99,11 @@ export function AchievementCelebration({ badges }: { badges?: BadgeMap }) {
           <Badge badges={badges} achievement={shown} />
         </div>
       </div>
-      <div className="text-sm font-semibold uppercase tracking-widest text-white/80">{t('achievements.celebrationTitle')}</div>
-      <h2 className="mt-2 text-2xl font-bold text-white" data-testid="celebration-name">
+      <div className="text-sm font-semibold uppercase tracking-widest text-muted-foreground">{t('achievements.celebrationTitle')}</div>
+      <h2 className="mt-2 text-2xl font-bold" data-testid="celebration-name">
         {texts.name}
       </h2>
-      <p className="mt-2 text-sm text-white/75">{texts.description}</p>
+      <p className="mt-2 text-sm text-muted-foreground">{texts.description}</p>
       <div className={cn('mt-4 flex items-center gap-1.5 rounded-full bg-linear-to-r px-4 py-1.5 text-sm font-semibold text-white shadow-lg', look.pill)}>
         <Star className="h-4 w-4 fill-current" />
         {t('achievements.celebrationPoints', { points: shown.points })}

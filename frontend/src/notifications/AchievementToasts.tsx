@@ -61,7 +61,7 @@ export function AchievementToasts() {
           useUiStore.getState().setCurrentView('achievements');
         }}
         className={cn(
-          'surface dw-slide-in pointer-events-auto flex cursor-pointer items-start gap-3 border-2 p-4 shadow-xl',
+          'surface-raised dw-slide-in pointer-events-auto flex cursor-pointer items-start gap-3 border-2 p-4 shadow-xl',
           look?.border,
           look?.shadow,
         )}

@@ -41,7 +41,7 @@ function LanguageMenu() {
         {current.nativeName}
       </button>
       {open && (
-        <div className="surface absolute right-0 mt-2 w-40 p-1">
+        <div className="surface-raised absolute right-0 mt-2 w-40 p-1">
           {supportedLanguages.map((l) => (
             <button
               key={l.code}

@@ -236,7 +236,7 @@ export function ProfilePage() {
         </Card>
       </div>
 
-      <div className="grid grid-cols-2 gap-4 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-7">
+      <div className="grid grid-cols-[repeat(auto-fill,minmax(9.5rem,1fr))] gap-4">
         <StatTile layout="stacked" icon={Flame} label={t('profile.consecutiveCheckIn')} testId="stat-streak" tone="text-orange-500 bg-orange-500/15">
           {checkInStats.currentStreak} <span className="text-sm font-normal text-muted-foreground">{t('common.days')}</span>
         </StatTile>
@@ -257,7 +257,7 @@ export function ProfilePage() {
         </StatTile>
         {rarest && (
           <StatTile layout="stacked" icon={Gem} label={t('profile.rarestAchievement')} testId="stat-rarest" tone="text-pink-400 bg-pink-500/15">
-            <span className="block truncate text-sm" title={achievementName(t, rarest)}>{achievementName(t, rarest)}</span>
+            <span className="block text-sm break-words">{achievementName(t, rarest)}</span>
             <span className={cn('block text-xs font-medium', RARITY_TEXT[rarest.rarity])}>{RARITY_LABEL[rarest.rarity] ? t(RARITY_LABEL[rarest.rarity]) : rarest.rarity}</span>
           </StatTile>
         )}

@@ -46,7 +46,7 @@ export function AddCategoryDialog({ existingIds, onCancel, onCreate }: Props) {
 
   return (
     <div ref={layer} className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-modal="true">
-      <div className="surface flex max-h-[90vh] w-full max-w-lg flex-col gap-4 overflow-y-auto p-6" data-testid="add-category-dialog">
+      <div className="surface-raised flex max-h-[90vh] w-full max-w-lg flex-col gap-4 overflow-y-auto p-6" data-testid="add-category-dialog">
         <div>
           <h2 className="text-lg font-semibold">{t(`${k}.title`)}</h2>
           <p className="text-sm text-muted-foreground">{t(`${k}.description`)}</p>

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ArrowRightLeft, ChevronDown, Loader2, Plus, Tags, Trash2, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
@@ -6,6 +6,7 @@ import { categoryDescriptionText, categoryIcon, type Category } from '@/classifi
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
+import { useUiStore } from '@/stores/ui';
 import { AddCategoryDialog } from './AddCategoryDialog';
 import { groupAppsByCategory, resolveAppCategory } from './categoryLogic';
 import type { SettingsFrame } from './SettingsPage';
@@ -45,6 +46,19 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
   useEffect(() => {
     void loadCategoryData();
   }, [loadCategoryData]);
+
+  // Opened for one application (from the timeline or the applications view):
+  // its picker is open and in sight once the list is there.
+  const categoryFor = useUiStore((s) => s.categoryFor);
+  const rows = useRef(new Map<string, HTMLDivElement>());
+  useEffect(() => {
+    if (loading || categoryFor === null) return;
+    if (apps.some((a) => a.appId === categoryFor)) {
+      setChooserFor(categoryFor);
+      rows.current.get(categoryFor)?.scrollIntoView?.({ block: 'nearest' });
+    }
+    useUiStore.getState().openCategoryFor(null);
+  }, [loading, categoryFor, apps]);
 
   const groups = useMemo(() => groupAppsByCategory(categories, apps), [categories, apps]);
   const byId = useMemo(() => new Map(categories.map((c) => [c.categoryId, c])), [categories]);
@@ -240,7 +254,15 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
               ];
               const open = chooserFor === a.appId;
               return (
-                <div key={a.appId} className="rounded-xl border border-border/40 p-2" data-testid={`detected-${a.processName}`}>
+                <div
+                  key={a.appId}
+                  ref={(el) => {
+                    if (el) rows.current.set(a.appId, el);
+                    else rows.current.delete(a.appId);
+                  }}
+                  className="rounded-xl border border-border/40 p-2"
+                  data-testid={`detected-${a.processName}`}
+                >
                   <div className="flex items-center gap-3">
                     <AppIcon iconPath={a.iconPath} appName={appName(a)} size={32} />
                     <div className="min-w-0 flex-1">

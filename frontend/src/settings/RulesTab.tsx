@@ -209,7 +209,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
             ) : (
               <div key={r.ruleId} className="flex items-center gap-3 rounded-xl border border-border/50 px-3 py-2" data-testid={`rule-${r.ruleId}`}>
                 <span className="rounded bg-muted px-1.5 py-0.5 text-[10px]">{r.matchType}</span>
-                <span className="min-w-0 flex-1 truncate text-sm" data-testid="rule-row-pattern">
+                <span className="min-w-0 flex-1 break-words text-sm" data-testid="rule-row-pattern">
                   {r.pattern}
                 </span>
                 {r.categoryId && <span className="text-xs text-muted-foreground">{categoryLabel(r.categoryId)}</span>}

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, useLayoutEffect } from 'react';
 import { Clock, Database, EyeOff, Info, Palette, Shield, Tags, Target, User, Zap, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { DEFAULT_CATEGORIES, type Category } from '@/classification/categories';
@@ -237,8 +237,17 @@ export function SettingsPage() {
       content = <GeneralTab />;
   }
 
+  // A tab, like a view, opens at its top.
+  const page = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const area = page.current?.closest('main');
+    if (area) area.scrollTop = 0;
+    if (body.current) body.current.scrollTop = 0;
+  }, [tab]);
+
   return (
-    <div className="flex h-full min-h-full">
+    <div ref={page} className="flex h-full min-h-full">
       <nav className="flex w-52 shrink-0 flex-col gap-1 border-r border-border/50 p-3">
         {SETTINGS_TABS.map(({ key, icon: Icon }) => (
           <button
@@ -256,7 +265,7 @@ export function SettingsPage() {
           </button>
         ))}
       </nav>
-      <div className="flex-1 overflow-y-auto p-6">
+      <div ref={body} className="flex-1 overflow-y-auto p-6">
         <div className="mx-auto flex max-w-2xl flex-col gap-4">
           <h1 className="text-2xl font-semibold">{t('settings.pageTitle')}</h1>
           {content}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { invoke, listen } from '@/lib/bridge';
 import { customForeground } from '@/lib/color';
 import { useAuthStore } from '@/stores/auth';
@@ -43,6 +43,13 @@ export function applyTheme(root: HTMLElement, theme: string, themeColor: string,
 function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; retry: () => void }) {
   const currentView = useUiStore((s) => s.currentView);
   const View = viewFor(currentView);
+  // The views share one scrolling area: each opens at its top, not where the last one was left.
+  const main = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    if (!main.current) return;
+    main.current.scrollTop = 0;
+    main.current.scrollLeft = 0;
+  }, [currentView]);
   return (
     <ErrorBoundary>
       <div data-testid="app-frame" className="relative flex h-screen w-full overflow-hidden">
@@ -54,7 +61,7 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
             <TopBar />
             <DailySummaryStrip />
             {issue && <NetworkNotice issue={issue} checking={checking} onRetry={retry} variant="banner" />}
-            <main className="flex-1 overflow-y-auto">
+            <main ref={main} className="flex-1 overflow-y-auto">
               <View key={currentView} />
             </main>
           </div>

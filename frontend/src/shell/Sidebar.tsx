@@ -4,6 +4,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { Tip } from '@/components/ui/tooltip';
 import { cn, formatDuration } from '@/lib/utils';
 import { useUiStore, type ViewKey } from '@/stores/ui';
 
@@ -26,17 +27,6 @@ export const SIDEBAR_MAX = 400;
 
 export function efficiencyText(totalSec: number, focusSec: number): string {
   return totalSec > 0 ? `${Math.round((focusSec / totalSec) * 100)}%` : '—';
-}
-
-function Tip({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="group/tip relative">
-      {children}
-      <span className="pointer-events-none absolute left-full top-1/2 z-50 ml-2 -translate-y-1/2 whitespace-nowrap rounded-md bg-popover px-2 py-1 text-xs text-popover-foreground opacity-0 shadow group-hover/tip:opacity-100">
-        {label}
-      </span>
-    </div>
-  );
 }
 
 export function Sidebar() {

@@ -78,7 +78,7 @@ export function UpdateBanner() {
       role="status"
       aria-live="polite"
       data-testid="update-banner"
-      className="surface fixed left-1/2 top-4 z-50 flex w-[92%] max-w-[36rem] -translate-x-1/2 items-center gap-3 px-4 py-3"
+      className="surface-raised fixed left-1/2 top-4 z-50 flex w-[92%] max-w-[36rem] -translate-x-1/2 items-center gap-3 px-4 py-3"
     >
       {phase === 'error' ? (
         <AlertCircle className="h-5 w-5 shrink-0 text-destructive" />

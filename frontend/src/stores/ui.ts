@@ -59,12 +59,16 @@ export interface UiState extends Persisted {
   selectedDate: Date;
   trackingStatus: TrackingStatus;
   settingsTab: string | null;
+  /** The application whose category the categories tab offers to change when it opens. */
+  categoryFor: string | null;
   setCurrentView: (view: ViewKey) => void;
   setTheme: (theme: Theme) => void;
   setThemeColor: (color: string) => void;
   setCustomThemeColor: (hsl: string) => void;
   setSelectedDate: (date: Date) => void;
   setSettingsTab: (tab: string | null) => void;
+  /** Opens the settings on the categories tab with the category picker of `appId` open. */
+  openCategoryFor: (appId: string | null) => void;
   setTrackingStatus: (status: Partial<TrackingStatus>) => void;
   updateSettings: (partial: Partial<TrackingPreferences>) => void;
   toggleSidebar: () => void;
@@ -138,12 +142,15 @@ export const useUiStore = create<UiState>()((set) => ({
   selectedDate: new Date(),
   trackingStatus: { isTracking: true, todayTotalSec: 0, todayFocusSec: 0 },
   settingsTab: null,
+  categoryFor: null,
   setCurrentView: (currentView) => set({ currentView }),
   setTheme: (theme) => set({ theme }),
   setThemeColor: (themeColor) => set({ themeColor }),
   setCustomThemeColor: (customThemeColor) => set({ customThemeColor }),
   setSelectedDate: (selectedDate) => set({ selectedDate }),
   setSettingsTab: (settingsTab) => set({ settingsTab }),
+  openCategoryFor: (categoryFor) =>
+    set(categoryFor === null ? { categoryFor } : { categoryFor, settingsTab: 'categories', currentView: 'settings' }),
   setTrackingStatus: (status) => set((s) => ({ trackingStatus: { ...s.trackingStatus, ...status } })),
   updateSettings: (partial) => set((s) => ({ settings: { ...s.settings, ...partial } })),
   toggleSidebar: () => set((s) => ({ sidebarCollapsed: !s.sidebarCollapsed })),

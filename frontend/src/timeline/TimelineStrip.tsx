@@ -24,7 +24,7 @@ function SlotTooltip({ slot, left }: { slot: TimeSlot; left: number }) {
   const shift = left < 15 ? '0%' : left > 85 ? '-100%' : '-50%';
   return (
     <div
-      className="pointer-events-none absolute bottom-full z-40 mb-2 w-60 rounded-xl border border-border/60 bg-popover/95 p-3 text-xs text-popover-foreground shadow-xl backdrop-blur"
+      className="pointer-events-none absolute bottom-full z-40 mb-2 w-60 rounded-xl border border-border/60 bg-popover p-3 text-xs text-popover-foreground shadow-xl"
       style={{ left: `${left}%`, transform: `translateX(${shift})` }}
       data-testid="slot-tooltip"
     >

@@ -104,11 +104,21 @@ describe('TimelineView', () => {
     expect(rows[0].textContent).toContain('90s');
     expect(rows[0].textContent).toContain('Efficiency 70%');
     expect(rows[1].textContent).toContain('Idle');
+    // An expanded row offers only what has a command behind it: the
+    // application's category, in the categories tab's picker. An idle
+    // stretch has no application, so nothing.
     fireEvent.click(rows[0].querySelector('button')!);
-    expect(screen.getAllByText('Merge with Previous')).toHaveLength(1);
+    expect(rows[0].querySelectorAll('button')).toHaveLength(2);
+    expect(screen.queryByText('Merge with Previous')).toBeNull();
+    expect(screen.queryByText('Mark as Private')).toBeNull();
     fireEvent.click(rows[1].querySelector('button')!);
-    expect(screen.getAllByText('Merge with Previous')).toHaveLength(1);
-    expect(rows[1].textContent).toContain('Mark as Private');
+    expect(screen.queryByTestId('timeline-edit-category')).toBeNull();
+    expect(rows[1].querySelectorAll('button')).toHaveLength(1);
+    fireEvent.click(rows[2].querySelector('button')!);
+    expect(rows[0].querySelectorAll('button')).toHaveLength(1);
+    fireEvent.click(screen.getByTestId('timeline-edit-category'));
+    expect(useUiStore.getState()).toMatchObject({ currentView: 'settings', settingsTab: 'categories', categoryFor: 'code' });
+    useUiStore.setState({ currentView: 'timeline', settingsTab: null, categoryFor: null });
 
     fireEvent.click(screen.getByTestId('detail-mode-hourlyApp'));
     const hours = screen.getAllByTestId('timeline-hour').map((h) => h.textContent);

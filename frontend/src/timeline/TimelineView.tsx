@@ -215,13 +215,18 @@ export function TimelineView() {
                           </div>
                           {open ? <ChevronUp className="h-4 w-4 shrink-0" /> : <ChevronDown className="h-4 w-4 shrink-0" />}
                         </button>
-                        {open && (
+                        {/* Of the row's actions only the category has a command behind it;
+                            an idle stretch has no application to file. */}
+                        {open && !item.isIdle && (
                           <div className="flex flex-wrap gap-2 border-t border-border/40 px-3 py-2">
-                            {['timeline.editCategory', 'timeline.markPrivate', 'timeline.mergePrevious'].map((k) => (
-                              <button key={k} type="button" className="rounded-lg border border-border/60 px-2.5 py-1 text-xs hover:bg-muted/50">
-                                {t(k)}
-                              </button>
-                            ))}
+                            <button
+                              type="button"
+                              data-testid="timeline-edit-category"
+                              onClick={() => useUiStore.getState().openCategoryFor(item.appInfo.appId)}
+                              className="rounded-lg border border-border/60 px-2.5 py-1 text-xs hover:bg-muted/50"
+                            >
+                              {t('timeline.editCategory')}
+                            </button>
                           </div>
                         )}
                       </li>
@@ -259,7 +264,7 @@ export function TimelineView() {
 
       {fullscreen && (
         <div ref={dialog} className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 backdrop-blur-sm" role="dialog" aria-modal="true">
-          <div className="surface flex h-[90vh] w-[95vw] flex-col gap-4 overflow-hidden p-6" data-testid="timeline-dialog">
+          <div className="surface-raised flex h-[90vh] w-[95vw] flex-col gap-4 overflow-hidden p-6" data-testid="timeline-dialog">
             <div className="flex flex-wrap items-center justify-between gap-3">
               <h2 className="text-lg font-semibold">
                 {t('timeline.visualTimelineDate', { date: format(selectedDate, t('common.dateFormat'), { locale: dateLocale(i18n.language) }) })}

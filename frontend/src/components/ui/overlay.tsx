@@ -35,7 +35,7 @@ export function Modal({ onClose, children, className, testId }: { onClose: () =>
         pressedBackdrop.current = false;
       }}
     >
-      <div className={cn('surface relative max-h-[90vh] w-full max-w-md overflow-y-auto bg-card p-6', className)} data-testid={testId}>
+      <div className={cn('surface-raised relative max-h-[90vh] w-full max-w-md overflow-y-auto p-6', className)} data-testid={testId}>
         <button type="button" onClick={onClose} className="absolute right-3 top-3 rounded-lg p-1.5 text-muted-foreground hover:bg-muted" aria-label={t('common.close')} data-testid="modal-close">
           <X className="h-4 w-4" />
         </button>

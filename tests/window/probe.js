@@ -1,0 +1,312 @@
+// Measures the page from inside for the real-window tests (loaded through
+// DAYWEAVER_TEST_PROBE). The test talks to it with keys: F9, a command typed
+// as text, Enter. Each command answers with one line "[dwprobe] <json>" in
+// the application's log.
+//   go VIEW          click the sidebar entry of VIEW (settings: the settings entry)
+//   tab KEY          click the settings tab KEY
+//   click SELECTOR   click the first element matching SELECTOR
+//   focus SELECTOR   focus it (typed keys then go there)
+//   look THEME LANG  switch the theme and the language with the sidebar's buttons
+//   emit EVENT TEXT  raise a native event with a text payload
+//   event NAME RARITY ID  raise an achievement event of the page for the catalogue's achievement ID
+//   bottom           scroll the view area to its end
+//   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
+//                    visible controls without a handler, switches, raised surfaces
+(function () {
+  'use strict';
+  if (window.__dwProbe) return;
+  window.__dwProbe = true;
+  var typing = null;
+
+  // Answers go to the application's log, which is written line by line (the
+  // web view's copy of the console reaches its output only in blocks).
+  function say(obj) {
+    var text = JSON.stringify(obj);
+    window.__DAYWEAVER__.invoke('log_frontend', { scope: 'dwprobe', message: text, meta: null }).catch(function () {
+      console.log('DWPROBE ' + text);
+    });
+  }
+  function q(sel) { try { return document.querySelector(sel); } catch (e) { return null; } }
+  function main() { return document.querySelector('main'); }
+
+  function visible(el) {
+    if (!el || !el.isConnected) return false;
+    if (el.checkVisibility && !el.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return false;
+    var r = el.getBoundingClientRect();
+    if (r.width < 1 || r.height < 1) return false;
+    if (r.right <= 0 || r.bottom <= 0 || r.left >= innerWidth || r.top >= innerHeight) return false;
+    for (var a = el; a && a.nodeType === 1; a = a.parentElement) {
+      var cs = getComputedStyle(a);
+      if (parseFloat(cs.opacity) < 0.05 || cs.visibility === 'hidden' || cs.display === 'none') return false;
+    }
+    return true;
+  }
+  function label(el) {
+    var t = (el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent || '').trim();
+    return (el.getAttribute('data-testid') ? el.getAttribute('data-testid') + ': ' : '') + t.slice(0, 60);
+  }
+  function rgba(text) {
+    var m = /rgba?\(([^)]+)\)/.exec(text || '');
+    if (!m) return null;
+    var p = m[1].split(/[ ,/]+/).filter(Boolean).map(parseFloat);
+    return { r: p[0], g: p[1], b: p[2], a: p.length > 3 ? p[3] : 1 };
+  }
+
+  // Text whose box cuts it: the box hides overflow and its content is wider
+  // (or, clamped, taller) than the box.
+  function clipped() {
+    var out = [];
+    var all = document.body.querySelectorAll('*');
+    for (var i = 0; i < all.length; i++) {
+      var el = all[i];
+      var own = false;
+      for (var n = el.firstChild; n; n = n.nextSibling) {
+        if (n.nodeType === 3 && n.nodeValue.trim()) { own = true; break; }
+      }
+      if (!own) continue;
+      var cs = getComputedStyle(el);
+      var hidesX = cs.overflowX === 'hidden' || cs.overflowX === 'clip';
+      var hidesY = cs.overflowY === 'hidden' || cs.overflowY === 'clip';
+      if (!hidesX && !hidesY) continue;
+      var wide = hidesX && el.scrollWidth > el.clientWidth + 1;
+      var tall = hidesY && el.scrollHeight > el.clientHeight + 2;
+      if (!wide && !tall) continue;
+      if (!visible(el)) continue;
+      out.push({ text: label(el), sw: el.scrollWidth, cw: el.clientWidth, sh: el.scrollHeight, ch: el.clientHeight });
+    }
+    return out;
+  }
+
+  // Controls on screen that react to nothing: no handler of their own in the
+  // page's components, not a submit button of a form, not a link with an address.
+  var HANDLERS = ['onClick', 'onMouseDown', 'onMouseUp', 'onPointerDown', 'onPointerUp', 'onKeyDown', 'onChange', 'onInput'];
+  function props(el) {
+    for (var k in el) if (k.indexOf('__reactProps$') === 0) return el[k];
+    return null;
+  }
+  function unhandled() {
+    var out = [];
+    var list = document.querySelectorAll('button, a, select, input, textarea, [role=button], [role=switch], [role=tab], [role=checkbox], [role=radio], [role=menuitem]');
+    for (var i = 0; i < list.length; i++) {
+      var el = list[i];
+      if (el.disabled || el.getAttribute('aria-disabled') === 'true' || !visible(el)) continue;
+      if (el.tagName === 'A' && el.getAttribute('href')) continue;
+      if (el.tagName === 'BUTTON' && el.type === 'submit' && el.form) continue;
+      if (el.tagName === 'INPUT' && (el.type === 'hidden' || el.readOnly)) continue;
+      var p = props(el) || {};
+      var ok = HANDLERS.some(function (h) { return typeof p[h] === 'function'; });
+      // A field wrapped in a label that handles the change.
+      if (!ok && (el.tagName === 'INPUT' || el.tagName === 'SELECT' || el.tagName === 'TEXTAREA')) {
+        ok = typeof p.onChange === 'function' || typeof p.onInput === 'function';
+      }
+      if (!ok) out.push({ text: label(el), tag: el.tagName.toLowerCase() });
+    }
+    return out;
+  }
+
+  // Surfaces above the page: the fixed layers on screen. Every visible text in
+  // such a layer must stand on an opaque background inside the layer; the
+  // elements carrying those backgrounds are reported for the pixel check.
+  function surfaces() {
+    var layers = [];
+    var all = document.body.querySelectorAll('*');
+    for (var i = 0; i < all.length; i++) {
+      var cs = getComputedStyle(all[i]);
+      if (cs.position !== 'fixed') continue;
+      var inner = false;
+      for (var j = 0; j < layers.length; j++) if (layers[j].contains(all[i])) inner = true;
+      if (!inner && visible(all[i])) layers.push(all[i]);
+    }
+    var panels = [];
+    var seeThrough = [];
+    layers.forEach(function (layer) {
+      var walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
+      for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+        if (!n.nodeValue.trim() || !visible(n.parentElement)) continue;
+        var holder = null;
+        for (var a = n.parentElement; a; a = a === layer ? null : a.parentElement) {
+          var s = getComputedStyle(a);
+          var c = rgba(s.backgroundColor);
+          if ((c && c.a > 0) || (s.backgroundImage && s.backgroundImage !== 'none')) {
+            if (c && c.a > 0.999) { holder = a; break; }
+            if (s.backgroundImage !== 'none' && (!c || c.a === 0)) { holder = a; break; }
+          }
+        }
+        // The first painted box under the text lets the page through.
+        if (!holder) {
+          var lid = label(n.parentElement);
+          if (seeThrough.indexOf(lid) < 0) seeThrough.push(lid);
+          continue;
+        }
+        // A small painted box (a badge, a button) inside a panel: the panel
+        // around it is what must hide the page.
+        var box = holder;
+        for (var b = holder.parentElement; b && layer.contains(b); b = b.parentElement) {
+          var bs = getComputedStyle(b);
+          var bc = rgba(bs.backgroundColor);
+          if (bc && bc.a > 0 && bc.a < 0.999 && b !== layer) {
+            var l2 = label(b);
+            if (seeThrough.indexOf(l2) < 0) seeThrough.push(l2);
+            break;
+          }
+          if (bc && bc.a > 0.999) box = b;
+        }
+        if (panels.indexOf(box) < 0) panels.push(box);
+      }
+    });
+    return {
+      seeThrough: seeThrough,
+      panels: panels.filter(function (p) { return visible(p); }).map(function (p) {
+        var r = p.getBoundingClientRect();
+        var s = getComputedStyle(p);
+        var c = rgba(s.backgroundColor) || { r: 0, g: 0, b: 0, a: 0 };
+        return {
+          text: label(p), x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height),
+          border: Math.ceil(parseFloat(s.borderTopWidth) || 0), radius: Math.ceil(parseFloat(s.borderTopLeftRadius) || 0),
+          bg: [c.r, c.g, c.b], image: s.backgroundImage !== 'none', scrolls: p.scrollHeight > p.clientHeight + 1,
+        };
+      }),
+    };
+  }
+
+  // On/off switches: the thumb lies inside its track, on the right half when on.
+  function switches() {
+    var out = [];
+    var list = document.querySelectorAll('[role=switch]');
+    for (var i = 0; i < list.length; i++) {
+      var el = list[i];
+      var thumb = el.querySelector('span');
+      if (!thumb || !visible(el)) continue;
+      var t = el.getBoundingClientRect();
+      var b = thumb.getBoundingClientRect();
+      var on = el.getAttribute('aria-checked') === 'true';
+      var inside = b.left >= t.left - 1 && b.right <= t.right + 1 && b.top >= t.top - 1 && b.bottom <= t.bottom + 1;
+      var right = b.left + b.width / 2 > t.left + t.width / 2;
+      if (!inside || right !== on) out.push({ text: label(el), on: on, track: [t.left, t.right], thumb: [b.left, b.right] });
+    }
+    return out;
+  }
+
+  // Waits until the page holds still: no finite animation or transition
+  // running and no spinner on screen for a few checks in a row (at least
+  // 0.6 s, at most 3 s). Endless ones (a pulsing dot) do not count.
+  function busy() {
+    // Only what moves in the view or above the page: the frame's own figures
+    // (today's totals, their bars) change on their own every few seconds.
+    var area = main();
+    var running = (document.getAnimations ? document.getAnimations() : []).some(function (an) {
+      if (an.playState !== 'running' || !an.effect || !an.effect.getComputedTiming) return false;
+      var target = an.effect.target;
+      if (target && area && !area.contains(target) && !target.closest('[role=dialog], .fixed')) return false;
+      return isFinite(an.effect.getComputedTiming().endTime);
+    });
+    if (running) return true;
+    // Spinners of the view or of a dialog: data still coming (the top bar's
+    // synchronisation indicator may turn for long and is not the screen's).
+    var spinners = document.querySelectorAll('main .animate-spin, [role=dialog] .animate-spin');
+    for (var i = 0; i < spinners.length; i++) if (visible(spinners[i])) return true;
+    return false;
+  }
+  function settled() {
+    var start = Date.now();
+    var quiet = 0;
+    return new Promise(function (done) {
+      (function tick() {
+        quiet = busy() ? 0 : quiet + 1;
+        var waited = Date.now() - start;
+        if ((quiet >= 3 && waited >= 600) || waited > 3000) done();
+        else setTimeout(tick, 100);
+      })();
+    });
+  }
+
+  function look(theme, lang) {
+    var root = document.documentElement;
+    if (root.getAttribute('data-theme') !== theme) { var t = q('[data-testid=toggle-theme]'); if (t) t.click(); }
+    var dash = q('[data-testid=nav-dashboard]');
+    var english = dash && /Dashboard/.test(dash.textContent + (dash.getAttribute('aria-label') || ''));
+    if ((lang === 'en-US') !== !!english) { var l = q('[data-testid=toggle-language]'); if (l) l.click(); }
+    return { theme: root.getAttribute('data-theme') };
+  }
+
+  function run(line) {
+    var sp = line.indexOf(' ');
+    var cmd = sp < 0 ? line : line.slice(0, sp);
+    var arg = sp < 0 ? '' : line.slice(sp + 1);
+    var el;
+    switch (cmd) {
+      case 'go':
+        el = q('[data-testid=nav-' + arg + ']');
+        if (el) el.click();
+        return { cmd: line, ok: !!el };
+      case 'tab':
+        el = q('[data-testid=settings-menu-' + arg + ']');
+        if (el) el.click();
+        return { cmd: line, ok: !!el };
+      case 'click':
+        el = q(arg);
+        if (el) el.click();
+        return { cmd: line, ok: !!el };
+      case 'focus':
+        el = q(arg);
+        if (el) el.focus();
+        return { cmd: line, ok: !!el };
+      case 'look': {
+        var parts = arg.split(' ');
+        return { cmd: line, ok: true, result: look(parts[0], parts[1]) };
+      }
+      case 'emit': {
+        var e = arg.split(' ');
+        window.__DAYWEAVER__._emit(e[0], e.slice(1).join(' '));
+        return { cmd: line, ok: true };
+      }
+      case 'event': {
+        var ev = arg.split(' ');
+        var a = {
+          achievementId: ev[2], name: '自律大师', description: '连续 30 天每日效率超过 70%',
+          icon: '👑', category: 'expert', conditionType: 'streak', conditionMetric: 'efficiency_streak', conditionValue: 30,
+          points: 300, rarity: ev[1], hidden: false, startDate: null, endDate: null,
+        };
+        window.dispatchEvent(new CustomEvent(ev[0], { detail: a }));
+        return { cmd: line, ok: true };
+      }
+      case 'bottom': {
+        var m = main();
+        if (m) m.scrollTop = m.scrollHeight;
+        return { cmd: line, ok: !!m, top: m ? m.scrollTop : 0 };
+      }
+      case 'check':
+        return settled().then(function () {
+          var mm = main();
+          var s = surfaces();
+          return {
+          cmd: line, ok: true, width: innerWidth, height: innerHeight,
+          top: (mm ? mm.scrollTop : 0) + (document.scrollingElement ? document.scrollingElement.scrollTop : 0),
+          clipped: clipped(), unhandled: unhandled(), switches: switches(), seeThrough: s.seeThrough, panels: s.panels,
+          };
+        });
+      default:
+        return { cmd: line, ok: false };
+    }
+  }
+
+  window.addEventListener('keydown', function (e) {
+    if (typing === null && e.key !== 'F9') return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (e.key === 'F9') { typing = ''; return; }
+    if (e.key === 'Enter') {
+      var line = typing;
+      typing = null;
+      Promise.resolve().then(function () { return run(line.trim()); }).then(say, function (err) {
+        say({ cmd: line, ok: false, error: String(err) });
+      });
+      return;
+    }
+    if (e.key === 'Backspace') { typing = typing.slice(0, -1); return; }
+    if (e.key.length === 1) typing += e.key;
+  }, true);
+  ['keyup', 'keypress'].forEach(function (k) {
+    window.addEventListener(k, function (e) { if (typing !== null || e.key === 'F9') { e.preventDefault(); e.stopImmediatePropagation(); } }, true);
+  });
+})();

@@ -1,0 +1,151 @@
+# What a user sees, screen by screen, in the application's own web view: every
+# view and settings tab, and the dialogs and overlays above them (the terms,
+# the timeline's full-screen dialog, the new-goal dialog, the focus rule
+# picker, the achievement detail, the new-category dialog, the distraction
+# intercept screen, an achievement toast and its celebration), at the default
+# window size and at the smallest one, in both themes and both languages.
+# Each screen is photographed (artifacts/window/screens-<size>-<theme>-<lang>-<screen>.png,
+# with one contact sheet of them all, screens-contact.png) and measured from
+# inside the page by tests/window/probe.js. A screen fails on
+#   - a view not at its top when opened (the view before it was left scrolled to its end),
+#   - text clipped by its box (scroll against client widths),
+#   - a visible control without a handler,
+#   - an on/off switch with its thumb out of place,
+#   - a raised surface that lets the page through: text on a see-through
+#     background, or panel pixels that are not the panel's own colour.
+# time limit: 1200
+SIZES=${DW_SCREEN_SIZES:-1280x800 1024x600}
+LOOKS=${DW_SCREEN_LOOKS:-dark:en-US light:en-US dark:zh-CN light:zh-CN}
+
+start_app --minimized
+check "start-up completes" wait_for_log "Dayweaver 启动成功" 30
+tray_click "退出 Dayweaver"
+check "the first run ends" wait_for_exit 10
+db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
+python3 "$DW_ROOT/tests/window/seed.py" "$db"
+check "the activity is seeded" test "$(sqlite3 "$db" 'SELECT COUNT(*) FROM activity_events')" -gt 6
+start_service_with_account
+
+export DAYWEAVER_WEB_CONSOLE=1
+export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
+start_app
+check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
+check "the window is shown" wait_visible 10
+check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
+w=$(main_window)
+xdotool windowactivate --sync "$w" >/dev/null 2>&1
+rm -f "$DW_ARTIFACTS"/screens-*.png
+
+grab() { import -window "$w" "$1" 2>/dev/null; }
+
+# probe COMMAND — runs COMMAND in the page and prints its answer (JSON);
+# false when the page does not answer or the command found nothing.
+answer=$HOME/answer.json
+probe() {
+  local before i
+  before=$(grep -c '\[dwprobe\] ' "$DW_LOG")
+  xdotool key --clearmodifiers F9
+  xdotool type --delay 4 -- "$1"
+  xdotool key Return
+  for i in $(seq 200); do
+    [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$before" ] && break
+    sleep 0.05
+  done
+  grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((before + 1)) | head -n1 | sed 's/.*\[dwprobe\] //' >"$answer"
+  [ -s "$answer" ] && [ "$(jq -r .ok "$answer" 2>/dev/null)" = true ]
+}
+
+coproc JUDGE { python3 -u "$DW_ROOT/tests/window/judge.py" --serve; }
+# judged PHOTO FLAGS — the faults of the photographed screen in $answer.
+judged() {
+  local line
+  printf '%s\t%s\t%s\n' "$1" "$answer" "$2" >&"${JUDGE[1]}"
+  while read -r line <&"${JUDGE[0]}"; do
+    [ "$line" = . ] && break
+    echo "$line"
+  done
+}
+
+tag=""
+# screen NAME [--at-top] — once the page holds still, measures, photographs
+# and judges what is on screen.
+screen() {
+  local name=$1 photo faults
+  shift
+  photo=$DW_ARTIFACTS/screens-$tag-$name.png
+  if ! probe "check $name"; then
+    fail "$tag $name" "the page did not answer"
+    return
+  fi
+  grab "$photo"
+  faults=$(judged "$photo" "$*")
+  if [ -z "$faults" ]; then pass "$tag $name"; else fail "$tag $name"; echo "$faults" | head -n 12 | sed 's/^/    /'; fi
+}
+# open NAME COMMAND — leaves the current view at its end, runs COMMAND and
+# judges the screen it opens, which must be at its top.
+open() {
+  probe bottom >/dev/null
+  if probe "$2"; then screen "$1" --at-top; else fail "$tag $1" "could not open ($2)"; fi
+}
+# overlay NAME OPEN CLOSE — an overlay opened and closed by probe commands.
+overlay() {
+  if probe "$2"; then screen "$1"; else fail "$tag $1" "could not open ($2)"; fi
+  probe "$3" >/dev/null || xdotool key Escape
+  sleep 0.3
+}
+
+# The sign-in page and the terms dialog, at the default size, as a new user meets them.
+tag=sign-in
+for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
+screen page
+overlay terms "click [data-testid=open-terms]" "click [data-testid=legal-close]"
+probe "focus input[name=email]" && xdotool type --delay 15 "tester@example.com"
+probe "focus input[name=password]" && xdotool type --delay 15 "tester-password"
+probe "click [data-testid=agree-box]"
+probe "click [data-testid=login-submit]"
+for _ in $(seq 60); do probe "click [data-testid=nav-dashboard]" && break; sleep 0.5; done
+check "the sign-in leads to the frame" probe "click [data-testid=nav-dashboard]"
+
+views=(dashboard focus timeline heatmap apps goals achievements reports profile)
+tabs=(account general permissions privacy tracking categories rules focus data about)
+for size in $SIZES; do
+  xdotool windowsize --sync "$w" "${size%x*}" "${size#*x}" 2>/dev/null || xdotool windowsize "$w" "${size%x*}" "${size#*x}"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  check "the window is $size" test "${WIDTH}x${HEIGHT}" = "$size"
+  for look in $LOOKS; do
+    theme=${look%:*} lang=${look#*:}
+    tag=$size-$theme-${lang%-*}
+    probe "look $theme $lang" >/dev/null
+    # From another view, so that the first one is opened too.
+    probe "go settings" >/dev/null
+    for v in "${views[@]}"; do
+      open "$v" "go $v"
+      case $v in
+        timeline) overlay timeline-dialog "click [data-testid=timeline-fullscreen]" "click [data-testid=timeline-dialog-close]" ;;
+        goals) overlay new-goal "click [data-testid=new-goal]" "click [data-testid=modal-close]" ;;
+        achievements) overlay achievement-detail "click [data-testid^=ach-card-]" "click [data-testid=modal-close]" ;;
+      esac
+    done
+    open settings-account "go settings"
+    for t in "${tabs[@]:1}"; do
+      open "settings-$t" "tab $t"
+      case $t in
+        categories) overlay new-category "click [data-testid=add-category]" "click [data-testid=add-category-dialog] button:has(+ [data-testid=category-create])" ;;
+        focus) overlay rule-picker "click [data-testid=focus-rules-add-block]" "click [data-testid=modal-close]" ;;
+      esac
+    done
+    overlay intercept "emit distraction_intercept Slack" "click [data-testid=intercept-return]"
+    overlay achievement-toast "event achievement-unlocked rare ach_focus_2h" "click [data-testid=toast-close]"
+    overlay celebration "event achievement-celebration legendary ach_master" "click [data-testid=celebration-close]"
+  done
+done
+
+exec {JUDGE[1]}>&-
+wait "$JUDGE_PID" 2>/dev/null
+# Each photograph shrunk as it is read, so that two hundred of them fit the
+# memory ImageMagick allows itself.
+montage "$DW_ARTIFACTS"/screens-*.png'[320x200]' -tile 8x -geometry 320x200+4+4 -pointsize 9 -label '%t' "$DW_ARTIFACTS/screens-contact.png" 2>/dev/null
+check "the contact sheet is written" test -s "$DW_ARTIFACTS/screens-contact.png"
+tray_click "退出 Dayweaver"
+check "the run ends" wait_for_exit 30
