@@ -5,11 +5,7 @@
 # token. Screenshots: $KEPT_IN-restored.png, $KEPT_IN-signed-out.png.
 token_file=$XDG_CONFIG_HOME/dayweaver/session-token
 
-start_app --minimized
-check "start-up completes" wait_for_log "Dayweaver 启动成功" 30
-tray_click "退出 Dayweaver"
-check "the first run ends" wait_for_exit 10
-db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
+first_run
 sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z')"
 
 start_service_with_account

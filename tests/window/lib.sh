@@ -115,3 +115,27 @@ start_service_with_account() {
   check "the test account is registered" test "$(post /api/desktop/auth/register \
       "{\"email\":\"tester@example.com\",\"password\":\"tester-password\",\"name\":\"Tester\",\"verificationCode\":\"$code\"}")" = 200
 }
+
+# first_run — a first run in the tray makes the database, then ends; sets db
+# to its path.
+first_run() {
+  start_app --minimized
+  check "start-up completes" wait_for_log "Dayweaver 启动成功" 30
+  tray_click "退出 Dayweaver"
+  check "the first run ends" wait_for_exit 10
+  db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
+}
+
+# open_window [ARGS...] — starts the application (its web console copied to
+# its output) and waits for the page; sets w to the window and WIDTH, HEIGHT
+# to its size.
+open_window() {
+  export DAYWEAVER_WEB_CONSOLE=1
+  start_app "$@"
+  check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
+  check "the window is shown" wait_visible 10
+  check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
+  w=$(main_window)
+  xdotool windowactivate --sync "$w" >/dev/null 2>&1
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+}

@@ -17,23 +17,13 @@
 SIZES=${DW_SCREEN_SIZES:-1280x800 1024x600}
 LOOKS=${DW_SCREEN_LOOKS:-dark:en-US light:en-US dark:zh-CN light:zh-CN}
 
-start_app --minimized
-check "start-up completes" wait_for_log "Dayweaver 启动成功" 30
-tray_click "退出 Dayweaver"
-check "the first run ends" wait_for_exit 10
-db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
+first_run
 python3 "$DW_ROOT/tests/window/seed.py" "$db"
 check "the activity is seeded" test "$(sqlite3 "$db" 'SELECT COUNT(*) FROM activity_events')" -gt 6
 start_service_with_account
 
-export DAYWEAVER_WEB_CONSOLE=1
 export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
-start_app
-check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
-check "the window is shown" wait_visible 10
-check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
-w=$(main_window)
-xdotool windowactivate --sync "$w" >/dev/null 2>&1
+open_window
 rm -f "$DW_ARTIFACTS"/screens-*.png
 
 grab() { import -window "$w" "$1" 2>/dev/null; }

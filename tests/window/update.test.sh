@@ -26,11 +26,7 @@ DW_APP=$root/current/bin/dayweaver
 running_exe() { readlink "/proc/$DW_APP_PID/exe"; }
 
 # A first run makes the database; the onboarding is then marked done.
-start_app --minimized
-check "start-up completes" wait_for_log "Dayweaver 启动成功" 30
-tray_click "退出 Dayweaver"
-check "the first run ends" wait_for_exit 10
-db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
+first_run
 sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z')"
 
 start_service_with_account
@@ -42,14 +38,7 @@ package=$(basename "$(ls "$release"/dayweaver-0.1.73-*.tar.gz)")
 published=$HOME/service/releases/$package
 printf 'x' >>"$published"   # tampered: the signature no longer matches
 
-export DAYWEAVER_WEB_CONSOLE=1
-start_app
-check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
-check "the window is shown" wait_visible 10
-check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
-w=$(main_window)
-xdotool windowactivate --sync "$w" >/dev/null 2>&1
-eval "$(xdotool getwindowgeometry --shell "$w")"
+open_window
 shot() { import -window "$w" "$DW_ARTIFACTS/update-$1.png" 2>/dev/null; }
 click() { xdotool mousemove --window "$w" "$1" "$2" click 1; }
 service_count() { grep -c "$1" "$HOME/service/dayweaver-service.log" 2>/dev/null || true; }

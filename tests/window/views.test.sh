@@ -6,11 +6,7 @@
 # changed nothing, or when the page reported an error or warning meanwhile:
 # through the native log (log_frontend: render failures, uncaught errors and
 # rejections) or on the web view's console.
-start_app --minimized
-check "start-up completes" wait_for_log "Dayweaver 启动成功" 30
-tray_click "退出 Dayweaver"
-check "the first run ends" wait_for_exit 10
-db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
+first_run
 check "the database is in the data directory" test -n "$db"
 
 # A little activity for today and the six days before, a finished focus
@@ -20,15 +16,7 @@ check "the activity is seeded" test "$(sqlite3 "$db" 'SELECT COUNT(*) FROM activ
 
 start_service_with_account
 
-# The web view copies its console to the application's standard output.
-export DAYWEAVER_WEB_CONSOLE=1
-start_app
-check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
-check "the window is shown" wait_visible 10
-check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
-w=$(main_window)
-xdotool windowactivate --sync "$w" >/dev/null 2>&1
-eval "$(xdotool getwindowgeometry --shell "$w")"   # WIDTH, HEIGHT of the page
+open_window
 
 # Frames of the page alone, uncompressed while waiting; artifacts are PNG.
 shot_a=$HOME/shot-a.miff
