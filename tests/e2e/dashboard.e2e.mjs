@@ -62,13 +62,20 @@ export const tests = [
 
     // The donut's tooltip names a category the user made; it must stay text.
     const chart = page.getByTestId('category-chart');
-    const box = await chart.boundingBox();
     let shownAsText = false;
-    for (let a = 0; a < 360 && !shownAsText; a += 10) {
-      const r = Math.min(box.width, box.height) * 0.34;
+    // Around the ring at a few radii: the pointer must land on the slice for
+    // the chart to show its tooltip.
+    for (let step = 0; step < 3 * 72 && !shownAsText; step++) {
+      const a = (step % 72) * 5;
+      // Measured at each step: the view above the chart can still change height.
+      const box = await chart.boundingBox();
+      const r = Math.min(box.width, box.height) * [0.34, 0.3, 0.38][Math.floor(step / 72)];
       await page.mouse.move(box.x + box.width / 2 + r * Math.cos((a * Math.PI) / 180), box.y + box.height / 2 + r * Math.sin((a * Math.PI) / 180));
-      await page.waitForTimeout(50);
-      shownAsText = await chart.evaluate((el, name) => el.innerText.includes(`${name}: `), XSS_NAME);
+      // The tooltip follows the pointer after a moment: give each position a few looks.
+      for (let look = 0; look < 6 && !shownAsText; look++) {
+        await page.waitForTimeout(50);
+        shownAsText = await chart.evaluate((el, name) => el.innerText.includes(`${name}: `), XSS_NAME);
+      }
     }
     expect(shownAsText, 'the tooltip showed the category name as text');
     expect(await page.evaluate(() => window.__xss === undefined), 'tooltip ran markup from a category name');

@@ -167,7 +167,16 @@ export function AppsView() {
                     >
                       <span className="w-7 shrink-0 text-xs font-medium tabular-nums text-muted-foreground">#{i + 1}</span>
                       <AppIcon iconPath={app.iconPath} appName={name} size={32} />
-                      <button type="button" className="block min-w-0 flex-1 text-left" aria-pressed={isSelected} data-testid="app-choose">
+                      <button
+                        type="button"
+                        className="block min-w-0 flex-1 text-left"
+                        aria-pressed={isSelected}
+                        data-testid="app-choose"
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          setSelected(app.appId);
+                        }}
+                      >
                         <span className="block truncate text-sm font-medium">{name}</span>
                         <span className="block truncate text-xs text-muted-foreground">{app.processName}</span>
                         <span className="mt-1.5 block h-1.5 overflow-hidden rounded-full bg-muted/60">

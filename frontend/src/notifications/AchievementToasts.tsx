@@ -51,22 +51,31 @@ export function AchievementToasts() {
   const a = slot.item.achievement;
   const look = rarityLook(a.rarity);
   const dismiss = () => setSlot((s) => (s ? { ...s, dismissed: true } : s));
+  const open = () => {
+    dismiss();
+    useUiStore.getState().setCurrentView('achievements');
+  };
   return (
     <div className="pointer-events-none fixed right-4 top-4 z-[55] w-80" data-testid="achievement-toasts">
       {/* A click anywhere on the toast opens the achievements; for the keyboard, its text is the button that does. */}
       <div
         data-testid="achievement-toast"
-        onClick={() => {
-          dismiss();
-          useUiStore.getState().setCurrentView('achievements');
-        }}
+        onClick={open}
         className={cn(
           'surface-raised dw-slide-in pointer-events-auto flex cursor-pointer items-start gap-3 border-2 p-4 shadow-xl',
           look?.border,
           look?.shadow,
         )}
       >
-        <button type="button" className="flex min-w-0 flex-1 items-start gap-3 text-left" data-testid="toast-open">
+        <button
+          type="button"
+          className="flex min-w-0 flex-1 items-start gap-3 text-left"
+          data-testid="toast-open"
+          onClick={(e) => {
+            e.stopPropagation();
+            open();
+          }}
+        >
           <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-amber-400/20 text-amber-700 dark:text-amber-500">
             <Trophy className="h-5 w-5" />
           </span>
