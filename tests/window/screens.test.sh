@@ -69,6 +69,13 @@ screen() {
   fi
   grab "$photo"
   faults=$(judged "$photo" "$*")
+  # Something may arrive between the measuring and the photograph (a toast
+  # sliding in when an achievement unlocks): a fault must show twice.
+  if [ -n "$faults" ] && probe "check $name"; then
+    sleep 1
+    grab "$photo"
+    faults=$(judged "$photo" "$*")
+  fi
   if [ -z "$faults" ]; then pass "$tag $name"; else fail "$tag $name"; echo "$faults" | head -n 12 | sed 's/^/    /'; fi
 }
 # open NAME COMMAND — leaves the current view at its end, runs COMMAND and
