@@ -8,11 +8,13 @@ const ts = (ms) => new Date(ms).toISOString().replace('Z', '+00:00');
 
 function seed(host) {
   const now = Date.now();
+  // Today's activity stays on today's date however soon after midnight the test runs.
+  const today = Math.max(now, new Date().setHours(1, 40, 0, 0));
   dbExec(host, `INSERT INTO apps (app_id, process_name, display_name) VALUES
     ('e2e-game', 'e2e-game.exe', 'Space Game'), ('nvim', 'nvim', 'Neovim');
     INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES
-    ('ev1', '${ts(now - 90 * MIN)}', '${ts(now - 45 * MIN)}', 'nvim'),
-    ('ev2', '${ts(now - 40 * MIN)}', '${ts(now - 30 * MIN)}', 'e2e-game');
+    ('ev1', '${ts(today - 90 * MIN)}', '${ts(today - 45 * MIN)}', 'nvim'),
+    ('ev2', '${ts(today - 40 * MIN)}', '${ts(today - 30 * MIN)}', 'e2e-game');
     INSERT INTO focus_sessions (id, started_at, target_sec, status, ended_at) VALUES
     ('f1', '${ts(now - 3 * 60 * MIN)}', 1500, 'completed', '${ts(now - 3 * 60 * MIN + 25 * MIN)}'),
     ('f2', '${ts(now - DAY)}', 3000, 'cancelled', '${ts(now - DAY + 10 * MIN)}'),
