@@ -39,30 +39,13 @@ std::filesystem::path data_path() {
   return std::filesystem::path(dir ? dir : ".") / ("alltime-" + std::to_string(years()) + "y.db");
 }
 
-struct World {
-  std::shared_ptr<Dispatcher> dispatcher;
-  std::shared_ptr<Database> db;
-  SysTime now;
-};
+using bench::World;
 
 World& world() {
   static World w = [] {
     setenv("TZ", kZone, 1);
     tzset();
-    auto path = data_path();
-    if (!std::filesystem::exists(path)) bench::generate_history(path, 365 * years());
-    auto db = create_database(path);
-    if (!db.ok()) std::abort();
-    World w;
-    w.db = *db;
-    report_time::LocalZone zone;
-    w.now = SysTime(std::chrono::seconds(zone.day_start(*report_time::parse_day(kLastDay)) + 12 * 3600));
-    auto state = std::make_shared<AppState>();
-    state->db = w.db;
-    SysTime now = w.now;
-    state->clock = Clock{[now] { return now; }, [] { return std::chrono::steady_clock::now(); }};
-    w.dispatcher = make_dispatcher(state, 4);
-    return w;
+    return bench::open_world(data_path(), 365 * years(), 4);
   }();
   return w;
 }

@@ -11,9 +11,11 @@
 #include <random>
 #include <string>
 
+#include "commands/dispatcher.h"
 #include "database/database.h"
 #include "database/report_time.h"
 #include "database/schema.h"
+#include "tracker/tracker_state.h"
 
 namespace dw::bench {
 
@@ -79,5 +81,29 @@ inline void generate_history(const std::filesystem::path& path, int days) {
   (void)c.exec("COMMIT");
 }
 
+
+// The history at `path` (generated when missing) behind a dispatcher whose
+// clock stands at noon of the last day, local.
+struct World {
+  std::shared_ptr<Dispatcher> dispatcher;
+  std::shared_ptr<Database> db;
+  SysTime now;
+};
+
+inline World open_world(const std::filesystem::path& path, int days, int workers) {
+  if (!std::filesystem::exists(path)) generate_history(path, days);
+  auto db = create_database(path);
+  if (!db.ok()) std::abort();
+  World w;
+  w.db = *db;
+  report_time::LocalZone zone;
+  w.now = SysTime(std::chrono::seconds(zone.day_start(*report_time::parse_day(kLastDay)) + 12 * 3600));
+  auto state = std::make_shared<AppState>();
+  state->db = w.db;
+  SysTime now = w.now;
+  state->clock = Clock{[now] { return now; }, [] { return std::chrono::steady_clock::now(); }};
+  w.dispatcher = make_dispatcher(state, workers);
+  return w;
+}
 
 }  // namespace dw::bench

@@ -37,31 +37,13 @@ std::filesystem::path data_path() {
   return std::filesystem::path(dir ? dir : ".") / "reports-year.db";
 }
 
-struct World {
-  std::shared_ptr<Dispatcher> dispatcher;
-  std::shared_ptr<Database> db;
-  SysTime now;
-};
+using bench::World;
 
 World& world() {
   static World w = [] {
     setenv("TZ", kZone, 1);
     tzset();
-    auto path = data_path();
-    if (!std::filesystem::exists(path)) bench::generate_history(path, kDays);
-    auto db = create_database(path);
-    if (!db.ok()) std::abort();
-    World w;
-    w.db = *db;
-    // Noon of the last day, local.
-    report_time::LocalZone zone;
-    w.now = SysTime(std::chrono::seconds(zone.day_start(*report_time::parse_day(kLastDay)) + 12 * 3600));
-    auto state = std::make_shared<AppState>();
-    state->db = w.db;
-    SysTime now = w.now;
-    state->clock = Clock{[now] { return now; }, [] { return std::chrono::steady_clock::now(); }};
-    w.dispatcher = make_dispatcher(state, 2);
-    return w;
+    return bench::open_world(data_path(), kDays, 2);
   }();
   return w;
 }
