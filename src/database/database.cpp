@@ -127,6 +127,7 @@ Status Conn::exec(const std::string& sql) const {
 }
 
 Database::~Database() {
+  stop_checkpoints();
   for (auto& r : readers_) {
     for (auto& [sql, e] : r->cache.entries) sqlite3_finalize(e.stmt);
     sqlite3_close_v2(r->db);
@@ -194,6 +195,93 @@ void Database::release_reader(std::size_t i) {
 
 namespace {
 
+// Log frames after which a checkpoint is asked for (SQLite's own default).
+constexpr int kCheckpointFrames = 1000;
+// A log this long means a burst of writes (a restore) that the checkpoint
+// thread cannot catch up with: the writer then checkpoints in its commit, as
+// SQLite would by itself, so the log stays bounded.
+constexpr int kBurstFrames = 4 * kCheckpointFrames;
+
+}  // namespace
+
+int Database::on_wal_commit(void* self, sqlite3* db, const char* schema, int frames) {
+  // Runs inside the writer's commit, under the write lock.
+  if (frames < kCheckpointFrames) return SQLITE_OK;
+  if (frames >= kBurstFrames) {
+    (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  auto* d = static_cast<Database*>(self);
+  {
+    std::lock_guard<std::mutex> g(d->checkpoint_mutex_);
+    if (d->checkpoint_stop_) return SQLITE_OK;
+    d->checkpoint_due_ = true;
+    if (!d->checkpointer_.joinable()) d->checkpointer_ = std::thread([d] { d->checkpoint_loop(); });
+  }
+  d->checkpoint_wake_.notify_one();
+  return SQLITE_OK;
+}
+
+void Database::checkpoint_loop() {
+  sqlite3* db = nullptr;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> g(checkpoint_mutex_);
+      checkpoint_wake_.wait(g, [this] { return checkpoint_due_ || checkpoint_stop_; });
+      if (checkpoint_stop_) break;
+      checkpoint_due_ = false;
+      checkpoint_running_ = true;
+    }
+    if (!db) {
+      // The connection finds the log at its first read.
+      if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+          sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        std::lock_guard<std::mutex> g(checkpoint_mutex_);
+        checkpoint_running_ = false;
+        checkpoint_idle_.notify_all();
+        continue;
+      }
+    }
+    // A passive checkpoint copies what no reader still needs and waits for
+    // nobody. Commits made meanwhile are copied by the next pass, until a
+    // pass finds nothing new; the writer then starts the log over at its
+    // next commit. Frames a long read still needs wait for a later commit.
+    int last_log = -1, last_copied = -1;
+    for (int pass = 0; pass < 16; ++pass) {
+      int log = 0, copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK || log < 0) break;
+      if (copied >= log && log == last_log) break;
+      if (copied < log && copied == last_copied) break;
+      last_log = log;
+      last_copied = copied;
+    }
+    {
+      std::lock_guard<std::mutex> g(checkpoint_mutex_);
+      checkpoint_running_ = false;
+    }
+    checkpoint_idle_.notify_all();
+  }
+  sqlite3_close_v2(db);
+}
+
+void Database::settle_checkpoints() {
+  std::unique_lock<std::mutex> g(checkpoint_mutex_);
+  checkpoint_idle_.wait(g, [this] { return checkpoint_stop_ || (!checkpoint_due_ && !checkpoint_running_); });
+}
+
+void Database::stop_checkpoints() {
+  {
+    std::lock_guard<std::mutex> g(checkpoint_mutex_);
+    checkpoint_stop_ = true;
+  }
+  checkpoint_wake_.notify_one();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+namespace {
+
 // A report answer of a few megabytes is allocated and freed on every call.
 // With the default thresholds glibc maps such blocks afresh and returns them
 // to the system each time, so the next call faults every page in again; keep
@@ -223,6 +311,13 @@ void make_owner_only(const std::filesystem::path& path) {
 
 Result<std::shared_ptr<Database>> Database::open_connection(const std::filesystem::path& path) {
   keep_freed_memory();
+  // SQLite's memory statistics put one process-wide mutex around every
+  // allocation it makes, held across the C allocator's call: a read
+  // connection building a large answer then stalls the writer whenever the
+  // allocator is slow. Nothing here reads those statistics. Only possible
+  // before SQLite's first use in the process; later it stays as it was.
+  static std::once_flag no_memory_statistics;
+  std::call_once(no_memory_statistics, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   make_owner_only(path);
   sqlite3* db = nullptr;
   // No SQLite mutex: every use of the connection holds our own.
@@ -250,6 +345,9 @@ Result<std::shared_ptr<Database>> Database::open_connection(const std::filesyste
                         path != ":memory:" && !sqlite3_db_readonly(db, "main");
     }
     (void)g->exec("PRAGMA synchronous=NORMAL");
+    // With read connections beside it, the writer hands checkpoints to a
+    // thread of their own instead of running them inside a commit.
+    if (out->read_pool_) sqlite3_wal_hook(db, &Database::on_wal_commit, out.get());
     // Year-long reports read every page of the events table; a 64 MiB page
     // cache keeps a year of history in memory between them.
     (void)g->exec("PRAGMA cache_size=-65536");

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -158,6 +159,8 @@ class Database {
   Guard read();
   // Whether `read()` hands out read connections.
   bool has_read_pool() const { return read_pool_; }
+  // Waits until the checkpoint thread has nothing left to do.
+  void settle_checkpoints();
 
   // What an operation keeps in memory between its calls on this database
   // (what an evaluation last saw, decoded digests), one T per key, made on
@@ -180,6 +183,10 @@ class Database {
   };
   Database(std::filesystem::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
   void release_reader(std::size_t i);
+  // Called by SQLite on the write connection after each commit.
+  static int on_wal_commit(void* self, sqlite3* db, const char* schema, int frames);
+  void checkpoint_loop();
+  void stop_checkpoints();
   std::filesystem::path path_;
   sqlite3* db_;
   std::mutex mutex_;
@@ -190,6 +197,16 @@ class Database {
   std::vector<std::unique_ptr<Reader>> readers_;
   std::mutex memo_mutex_;
   std::unordered_map<std::string, std::shared_ptr<void>> memos_;
+  // Checkpoints of the write-ahead log run on a thread and connection of
+  // their own, so the writer never copies pages or syncs while it holds the
+  // write lock.
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_wake_;
+  std::thread checkpointer_;
+  bool checkpoint_due_ = false;
+  std::condition_variable checkpoint_idle_;
+  bool checkpoint_running_ = false;
+  bool checkpoint_stop_ = false;
 };
 
 // Runs `body(conn)` inside BEGIN IMMEDIATE … COMMIT; rolls back when the body

@@ -86,6 +86,62 @@ TEST(Database, ReadsRunBesideTheWriterAndSeeOnlyCommittedRows) {
   EXPECT_TRUE(g->exec("CREATE TABLE x(v)").ok());
 }
 
+TEST(Database, TheLogIsCheckpointedBesideTheWriterAndStaysBounded) {
+  const auto path = std::filesystem::temp_directory_path() / ("dw-checkpoint-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(path);
+  const std::string wal = path.string() + "-wal";
+  constexpr std::uintmax_t kFrame = 4096 + 24;
+  {
+    auto opened = Database::open_connection(path);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto db = *opened;
+    {
+      auto w = db->lock();
+      ASSERT_TRUE(w->exec("CREATE TABLE t(v BLOB)").ok());
+    }
+    auto commit_rows = [&db](int n, int bytes) {
+      for (int i = 0; i < n; ++i) {
+        auto w = db->lock();
+        if (!w->exec("INSERT INTO t VALUES (randomblob(" + std::to_string(bytes) + "))").ok()) return false;
+      }
+      return true;
+    };
+    std::int64_t rows = 0;
+    // Rounds of writes, each past the checkpoint mark, with the writer idle
+    // between them as between tracker ticks: the thread copies the log back
+    // and the writer starts it over instead of growing it. The first round
+    // runs under a long read that holds its snapshot; its frames are copied
+    // only after the read ends.
+    {
+      auto r = db->read();
+      auto s = r->prepare("SELECT COUNT(*) FROM t");
+      ASSERT_TRUE(s.ok() && *s->step());
+      ASSERT_TRUE(commit_rows(400, 3000));
+      rows += 400;
+      db->settle_checkpoints();
+    }
+    for (int round = 1; round <= 4; ++round) {
+      ASSERT_TRUE(commit_rows(400, 3000));
+      rows += 400;
+      db->settle_checkpoints();
+    }
+    // Never started over, the log would hold all five rounds (about 6,000
+    // frames); it holds at most the first two.
+    EXPECT_LT(std::filesystem::file_size(wal), 3000 * kFrame);
+    // A burst no checkpoint thread can keep up with: the writer checkpoints
+    // in its own commits once the log is long.
+    ASSERT_TRUE(commit_rows(12000, 100));
+    rows += 12000;
+    EXPECT_LT(std::filesystem::file_size(wal), 6000 * kFrame);
+
+    auto r = db->read();
+    auto s = r->prepare("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(s.ok() && *s->step());
+    EXPECT_EQ(s->col_int(0), rows);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+}
+
 TEST(Database, CachedStatementsAreLentOnceResetOnReturnAndSurviveSchemaChanges) {
   auto db = Database::open_connection(":memory:");
   ASSERT_TRUE(db.ok()) << db.error();
