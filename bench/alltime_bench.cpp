@@ -156,6 +156,15 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
   }
   tracker->state.stop();
   std::filesystem::remove_all(dir);
+  // The ticks' events would pile up on the last day at every run and slow
+  // the other figures down: leave the history as it was found.
+  {
+    auto g = w.db->lock();
+    if (!g->exec("DELETE FROM activity_events WHERE app_id IN ('code', 'zutty'); "
+                 "DELETE FROM apps WHERE app_id IN ('code', 'zutty')")
+             .ok())
+      s.SkipWithError("cleanup failed");
+  }
   s.counters["longest_tick_ms"] = longest_ms;
   s.counters["ticks"] = static_cast<double>(ticks);
   s.counters["over_50ms"] = static_cast<double>(over_50ms);

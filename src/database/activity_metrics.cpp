@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "database/attribution.h"
 #include "database/report_digest.h"
@@ -186,6 +187,10 @@ struct HistoryCache {
   std::string zone;       // the TZ the local dates were read in
   std::int64_t seq = -1;  // the last change seen; -1 before the first read
   std::unordered_map<std::int64_t, Bucket> buckets;
+  // Every hour of [covered_first, covered_end) is in `buckets` but those in
+  // `gaps`: a read looks only at what changed, not at every hour.
+  std::int64_t covered_first = 0, covered_end = 0;
+  std::set<std::int64_t> gaps;
   // The day totals summed from the buckets, with the focus numbers they were
   // summed with; `dirty` dates are summed again on the next read.
   std::unordered_map<report_time::Day, std::vector<std::int64_t>> day_buckets;
@@ -201,8 +206,11 @@ struct HistoryCache {
     dirty.clear();
     days_ready = false;
     seq = -1;
+    covered_first = covered_end = 0;
+    gaps.clear();
   }
   void drop(std::int64_t hour) {
+    if (hour >= covered_first && hour < covered_end) gaps.insert(hour);
     auto it = buckets.find(hour);
     if (it == buckets.end()) return;
     for (report_time::Day d : it->second.days) {
@@ -219,6 +227,27 @@ struct HistoryCache {
       dirty.insert(d);
     }
     buckets[hour] = std::move(b);
+    gaps.erase(hour);
+  }
+  // The runs of hours of [first, end) that are not in `buckets`.
+  std::vector<std::pair<std::int64_t, std::int64_t>> missing(std::int64_t first, std::int64_t end) const {
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    auto add = [&runs](std::int64_t lo, std::int64_t hi) {
+      if (lo >= hi) return;
+      if (!runs.empty() && runs.back().second == lo)
+        runs.back().second = hi;
+      else
+        runs.emplace_back(lo, hi);
+    };
+    if (covered_end <= covered_first || end <= covered_first || first >= covered_end) {
+      add(first, end);
+      return runs;
+    }
+    add(first, covered_first);
+    const std::int64_t lo = std::max(first, covered_first), hi = std::min(end, covered_end);
+    for (auto it = gaps.lower_bound(lo); it != gaps.end() && *it < hi; ++it) add(*it, *it + 1);
+    add(covered_end, end);
+    return runs;
   }
 };
 
@@ -244,10 +273,9 @@ Result<std::int64_t> single_int(Conn& conn, const char* sql) {
   return *step && !stmt->is_null(0) ? stmt->col_int(0) : std::int64_t{-1};
 }
 
-// The digest reading of scan_history through the cache; false when the
-// digests cannot answer.
-Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_scan::Catalog& cat,
-                                std::map<report_time::Day, DayActivity>& by_day) {
+// The digest reading of scan_history through the cache, leaving the day
+// totals in `cache.days`; false when the digests cannot answer.
+Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_scan::Catalog& cat) {
   const char* tz = std::getenv("TZ");
   if (cache.zone != (tz ? tz : "-")) {
     cache.clear();
@@ -286,15 +314,9 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
   // Numbers seen now, with their focus; a number given on a read-only
   // connection is in no stored table yet.
   std::unordered_map<std::int64_t, bool> seen_focus;
-  for (std::int64_t h = first; h < end;) {
-    if (cache.buckets.count(h)) {
-      ++h;
-      continue;
-    }
-    std::int64_t run_end = h + 1;
-    while (run_end < end && !cache.buckets.count(run_end)) ++run_end;
+  std::vector<std::int64_t> unstored;
+  for (const auto& [lo, hi] : cache.missing(first, end)) {
     std::vector<std::pair<std::int64_t, bool>> read;
-    const std::int64_t lo = h, hi = run_end;
     // The slots of one bucket come together; those of one local hour are
     // summed into one head per application number.
     struct Pending {
@@ -334,13 +356,22 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
         nullptr, &read);
     flush();
     if (!ok) return false;
+    std::vector<char> kept(static_cast<std::size_t>(hi - lo), 0);
     for (const auto& [hour, stored] : read) {
       if (hour < lo || hour >= hi || !stored) continue;
       cache.put(hour, std::move(fresh[hour]));
       fresh.erase(hour);
+      kept[static_cast<std::size_t>(hour - lo)] = 1;
     }
-    h = run_end;
+    for (std::int64_t hour = lo; hour < hi; ++hour)
+      if (!kept[static_cast<std::size_t>(hour - lo)]) unstored.push_back(hour);
   }
+  // Now every hour of the span is kept but those built on a read-only
+  // connection, which are read again next time.
+  cache.covered_first = first;
+  cache.covered_end = end;
+  cache.gaps.clear();
+  cache.gaps.insert(unstored.begin(), unstored.end());
 
   // Application numbers to focus, by today's attribution.
   std::vector<char> focus;
@@ -406,8 +437,61 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
   cache.dirty.clear();
   // Fresh buckets are not kept: their dates are summed again next time.
   for (const auto& [d, list] : fresh_by_day) cache.dirty.insert(d);
-  by_day = cache.days;
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+using DatedTotals = std::map<report_time::Day, DayActivity>;
+
+// Hands the day totals read from the hourly digests to `use`; false when the
+// digests cannot answer. The hourly digests hold, per 15-minute slot, the
+// active rows and the active seconds per application; categories are
+// applied here. With `keep`, its cache answers, held while `use` runs.
+template <class F>
+Result<bool> with_digested_history(Conn& conn, Database* keep, const report_scan::Catalog& cat, F&& use) {
+  if (keep && report_digest::enabled()) {
+    auto cache = keep->memo<HistoryCache>("activity.history");
+    std::lock_guard<std::mutex> hold(cache->mutex);
+    // One snapshot for the log, the spans and the digests.
+    if (!conn.exec("SAVEPOINT history").ok()) return false;
+    auto r = history_from_cache(conn, *cache, cat);
+    if (!conn.exec("RELEASE history").ok()) {
+      (void)conn.exec("ROLLBACK TO history");
+      (void)conn.exec("RELEASE history");
+    }
+    if (!r.ok()) cache->clear();
+    if (!r.ok() || !*r) return false;
+    use(std::as_const(cache->days));
+    return true;
+  }
+  DatedTotals by_day;
+  report_time::LocalZone zone;
+  auto span = report_digest::history_span(conn);
+  const bool digested =
+      span && (span->second <= span->first ||
+               report_digest::visit(
+                   conn, zone, cat, span->first * 3600, span->second * 3600,
+                   [&](const report_digest::Slot& s) {
+                     add_slot(by_day, s.day, s.hour, s.active_rows);
+                     if (s.active_rows == 0) return;
+                     for (const auto& a : s.apps)
+                       add_seconds(by_day[s.day], s.hour, a.seconds,
+                                   a.app >= 0 && cat.apps[static_cast<std::size_t>(a.app)].focus);
+                   },
+                   nullptr));
+  if (!digested) return false;
+  use(std::as_const(by_day));
+  return true;
+}
+
+HistoryTotals totals_of(const DatedTotals& days) {
+  HistoryTotals t;
+  t.days = static_cast<std::int64_t>(days.size());
+  for (const auto& [day, d] : days) t.focus_sec += d.focus_sec;
+  return t;
 }
 
 }  // namespace
@@ -415,41 +499,27 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
 Result<std::map<std::string, DayActivity>> scan_history(Conn& conn, Database* keep) {
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
-  // The hourly digests hold, per 15-minute slot, the active rows and the
-  // active seconds per application; categories are applied here.
-  std::map<report_time::Day, DayActivity> by_day;
-  bool digested = false;
-  if (keep && report_digest::enabled()) {
-    auto cache = keep->memo<HistoryCache>("activity.history");
-    std::lock_guard<std::mutex> hold(cache->mutex);
-    // One snapshot for the log, the spans and the digests.
-    if (!conn.exec("SAVEPOINT history").ok()) return history_from_rows(conn);
-    auto r = history_from_cache(conn, *cache, *cat, by_day);
-    if (!conn.exec("RELEASE history").ok()) {
-      (void)conn.exec("ROLLBACK TO history");
-      (void)conn.exec("RELEASE history");
-    }
-    if (!r.ok()) cache->clear();
-    digested = r.ok() && *r;
-    if (!digested) by_day.clear();
-  } else {
-    report_time::LocalZone zone;
-    auto span = report_digest::history_span(conn);
-    digested = span && (span->second <= span->first ||
-                        report_digest::visit(
-        conn, zone, *cat, span->first * 3600, span->second * 3600,
-        [&](const report_digest::Slot& s) {
-          add_slot(by_day, s.day, s.hour, s.active_rows);
-          if (s.active_rows == 0) return;
-          for (const auto& a : s.apps)
-            add_seconds(by_day[s.day], s.hour, a.seconds, a.app >= 0 && cat->apps[static_cast<std::size_t>(a.app)].focus);
-        },
-        nullptr));
-  }
-  if (!digested) return history_from_rows(conn);
   std::map<std::string, DayActivity> days;
-  for (auto& [day, d] : by_day) days.emplace_hint(days.end(), report_time::format_day(day), std::move(d));
+  auto digested = with_digested_history(conn, keep, *cat, [&days](const DatedTotals& by_day) {
+    for (const auto& [day, d] : by_day) days.emplace_hint(days.end(), report_time::format_day(day), d);
+  });
+  if (!digested.ok() || !*digested) return history_from_rows(conn);
   return days;
+}
+
+Result<HistoryTotals> history_totals(Conn& conn, Database* keep) {
+  auto cat = report_scan::load_catalog(conn);
+  if (!cat.ok()) return std::move(cat).take_error();
+  HistoryTotals totals;
+  auto digested =
+      with_digested_history(conn, keep, *cat, [&totals](const DatedTotals& by_day) { totals = totals_of(by_day); });
+  if (digested.ok() && *digested) return totals;
+  auto days = history_from_rows(conn);
+  if (!days.ok()) return std::move(days).take_error();
+  totals.days = static_cast<std::int64_t>(days->size());
+  totals.focus_sec = 0;
+  for (const auto& [date, d] : *days) totals.focus_sec += d.focus_sec;
+  return totals;
 }
 
 Result<std::map<std::string, DayActivity>> read_history(Database& db) {
@@ -518,18 +588,26 @@ Result<double> get_efficiency_for_date(Database& db, std::string_view date) {
   return with_day<double>(db, date, [](const DayActivity& d) { return d.efficiency_percent(); });
 }
 
+Result<HistoryTotals> read_history_totals(Database& db) {
+  Result<HistoryTotals> totals = HistoryTotals{};
+  {
+    auto g = db.read();
+    totals = history_totals(g.conn(), &db);
+  }
+  report_digest::store_pending(db);
+  return totals;
+}
+
 Result<std::int64_t> get_usage_days(Database& db) {
-  auto days = read_history(db);
-  if (!days.ok()) return std::move(days).take_error();
-  return static_cast<std::int64_t>(days->size());
+  auto t = read_history_totals(db);
+  if (!t.ok()) return std::move(t).take_error();
+  return t->days;
 }
 
 Result<std::int64_t> get_total_focus_seconds(Database& db) {
-  auto days = read_history(db);
-  if (!days.ok()) return std::move(days).take_error();
-  std::int64_t total = 0;
-  for (const auto& [date, d] : *days) total += d.focus_sec;
-  return total;
+  auto t = read_history_totals(db);
+  if (!t.ok()) return std::move(t).take_error();
+  return t->focus_sec;
 }
 
 }  // namespace dw

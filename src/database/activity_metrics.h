@@ -65,6 +65,14 @@ Result<std::map<std::string, DayActivity>> scan_history(Conn& conn, Database* ke
 // scan_history on a read connection, storing afterwards any digest it had to
 // build from the rows.
 Result<std::map<std::string, DayActivity>> read_history(Database& db);
+// What scan_history's dates add up to: their count and focus seconds.
+struct HistoryTotals {
+  std::int64_t days = 0;
+  std::int64_t focus_sec = 0;
+};
+Result<HistoryTotals> history_totals(Conn& conn, Database* keep = nullptr);
+// history_totals as read_history reads.
+Result<HistoryTotals> read_history_totals(Database& db);
 
 // Seconds of one attributed category on a local date.
 Result<std::int64_t> category_seconds(Conn& conn, std::string_view date, std::string_view category_id);

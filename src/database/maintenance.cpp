@@ -84,8 +84,8 @@ DatabaseInfo get_database_info(Database& db) {
     }();
     info.event_count = counted ? kept->col_int(0) : count("SELECT COUNT(*) FROM activity_events");
     // The distinct local dates of active events, from the hourly digests.
-    auto days = scan_history(guard.conn(), &db);
-    info.tracked_days = days.ok() ? static_cast<std::int64_t>(days->size()) : 0;
+    auto totals = history_totals(guard.conn(), &db);
+    info.tracked_days = totals.ok() ? totals->days : 0;
     info.app_count = count("SELECT COUNT(*) FROM apps");
   }
   report_digest::store_pending(db);

@@ -254,6 +254,11 @@ TEST_F(ReportDigest, MatchesRowsInEveryZoneAndAfterEveryKindOfWrite) {
                             "'2025-04-01T12:00:00+00:00', '2025-04-01T13:00:00+00:00', 'app1', 0 FROM activity_events "
                             "WHERE ts_start LIKE '2025-03-27%' LIMIT 5"},
       {"deleted", "DELETE FROM activity_events WHERE ts_start LIKE '2025-03-30%'"},
+      // The recorded hours grow at both ends, then lose their first days.
+      {"history grows", "INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES "
+                        "('e1', '2025-02-20T09:00:00+00:00', '2025-02-20T09:30:00+00:00', 'app3', 0),"
+                        "('e2', '2025-04-20T21:00:00+00:00', '2025-04-20T23:10:00+00:00', 'app0', 0)"},
+      {"history shrinks", "DELETE FROM activity_events WHERE ts_start < '2025-03-09'"},
       {"rule changed", "UPDATE rules SET enabled = 0 WHERE category_id = 'cat_dev'"},
       {"pinned", "INSERT INTO user_app_categories (app_id, category_id, created_at, updated_at) VALUES "
                  "('app6', 'cat_dev', 'x', 'x')"},
