@@ -440,10 +440,6 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 using DatedTotals = std::map<report_time::Day, DayActivity>;
 
 // Hands the day totals read from the hourly digests to `use`; false when the

@@ -198,8 +198,8 @@ class Database {
   std::mutex memo_mutex_;
   std::unordered_map<std::string, std::shared_ptr<void>> memos_;
   // Checkpoints of the write-ahead log run on a thread and connection of
-  // their own, so the writer never copies pages or syncs while it holds the
-  // write lock.
+  // their own, so the writer does not copy pages or sync while it holds the
+  // write lock (but in a burst of writes the thread cannot keep up with).
   std::mutex checkpoint_mutex_;
   std::condition_variable checkpoint_wake_;
   std::thread checkpointer_;

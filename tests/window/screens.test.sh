@@ -69,12 +69,15 @@ screen() {
   fi
   grab "$photo"
   faults=$(judged "$photo" "$*")
-  # Something may arrive between the measuring and the photograph (a toast
-  # sliding in when an achievement unlocks): a fault must show twice.
-  if [ -n "$faults" ] && probe "check $name"; then
+  # Something may arrive or leave between the measuring and the photograph
+  # (a toast sliding in when an achievement unlocks, or going): a fault must
+  # show twice, measured again right before the second photograph.
+  if [ -n "$faults" ]; then
     sleep 1
-    grab "$photo"
-    faults=$(judged "$photo" "$*")
+    if probe "check $name"; then
+      grab "$photo"
+      faults=$(judged "$photo" "$*")
+    fi
   fi
   if [ -z "$faults" ]; then pass "$tag $name"; else fail "$tag $name"; echo "$faults" | head -n 12 | sed 's/^/    /'; fi
 }
