@@ -197,25 +197,13 @@ namespace {
 
 // Log frames after which a checkpoint is asked for (SQLite's own default).
 constexpr int kCheckpointFrames = 1000;
-// A log this long means a burst of writes (a restore) that the checkpoint
-// thread cannot catch up with: the writer then checkpoints in its commit, as
-// SQLite would by itself, so the log stays bounded.
-constexpr int kBurstFrames = 4 * kCheckpointFrames;
 
 }  // namespace
 
-int Database::on_wal_commit(void* self, sqlite3* db, const char* schema, int frames) {
-  // Runs inside the writer's commit, under the write lock.
+int Database::on_wal_commit(void* self, sqlite3*, const char*, int frames) {
+  // Runs inside the writer's commit, under the write lock: only a signal.
   if (frames < kCheckpointFrames) return SQLITE_OK;
   auto* d = static_cast<Database*>(self);
-  if (frames >= kBurstFrames) {
-    // After the thread's pass, and with the thread kept from starting
-    // another, so this one is not turned away.
-    std::unique_lock<std::mutex> g(d->checkpoint_mutex_);
-    d->checkpoint_idle_.wait(g, [d] { return !d->checkpoint_running_ || d->checkpoint_stop_; });
-    (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    return SQLITE_OK;
-  }
   {
     std::lock_guard<std::mutex> g(d->checkpoint_mutex_);
     if (d->checkpoint_stop_) return SQLITE_OK;

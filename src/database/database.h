@@ -159,7 +159,10 @@ class Database {
   Guard read();
   // Whether `read()` hands out read connections.
   bool has_read_pool() const { return read_pool_; }
-  // Waits until the checkpoint thread has nothing left to do.
+  // Waits until the checkpoint thread has nothing left to do. A writer of a
+  // burst (a restore page) calls it after its writes, without the write
+  // lock, so the log is copied back and started over between bursts instead
+  // of growing while the thread chases the writer.
   void settle_checkpoints();
 
   // What an operation keeps in memory between its calls on this database
@@ -198,8 +201,8 @@ class Database {
   std::mutex memo_mutex_;
   std::unordered_map<std::string, std::shared_ptr<void>> memos_;
   // Checkpoints of the write-ahead log run on a thread and connection of
-  // their own, so the writer does not copy pages or sync while it holds the
-  // write lock (but in a burst of writes the thread cannot keep up with).
+  // their own, so the writer never copies pages or syncs while it holds the
+  // write lock.
   std::mutex checkpoint_mutex_;
   std::condition_variable checkpoint_wake_;
   std::thread checkpointer_;

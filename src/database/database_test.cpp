@@ -107,11 +107,12 @@ TEST(Database, TheLogIsCheckpointedBesideTheWriterAndStaysBounded) {
       return true;
     };
     std::int64_t rows = 0;
-    // Rounds of writes, each past the checkpoint mark, with the writer idle
-    // between them as between tracker ticks: the thread copies the log back
-    // and the writer starts it over instead of growing it. The first round
-    // runs under a long read that holds its snapshot; its frames are copied
-    // only after the read ends.
+    // Rounds of writes, each past the checkpoint mark, with the writer
+    // settling the checkpoints between them as a restore does between its
+    // pages (the tracker's ticks leave the thread seconds): the log is copied
+    // back and started over instead of growing. The first round runs under a
+    // long read that holds its snapshot; its frames are copied only after
+    // the read ends.
     {
       auto r = db->read();
       auto s = r->prepare("SELECT COUNT(*) FROM t");
@@ -128,11 +129,6 @@ TEST(Database, TheLogIsCheckpointedBesideTheWriterAndStaysBounded) {
     // Never started over, the log would hold all five rounds (about 6,000
     // frames); it holds at most the first two.
     EXPECT_LT(std::filesystem::file_size(wal), 3000 * kFrame);
-    // A burst no checkpoint thread can keep up with: the writer checkpoints
-    // in its own commits once the log is long.
-    ASSERT_TRUE(commit_rows(12000, 100));
-    rows += 12000;
-    EXPECT_LT(std::filesystem::file_size(wal), 6000 * kFrame);
 
     auto r = db->read();
     auto s = r->prepare("SELECT COUNT(*) FROM t");

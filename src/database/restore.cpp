@@ -427,6 +427,8 @@ Result<ImportResult> import_restore_data(Database& db, const RestoreData& data) 
   step(data.user_levels, restore_user_levels, out.user_levels);
   step(data.point_logs, restore_point_logs, out.point_logs);
   step(data.shield_usage, restore_shield_usage, out.shield_usage);
+  // A restore sends page after page: the log is copied back before the next.
+  db.settle_checkpoints();
   if (!failed.ok()) return std::move(failed).take_error();
   return out;
 }
