@@ -110,12 +110,16 @@ export async function call(host, cmd, args = {}) {
   return body.result;
 }
 
+// The host writes too (the page's own commands, the tracker): the shell waits
+// for its turn instead of failing at the first busy moment.
+const SHELL_WAIT = ['-cmd', '.timeout 10000'];
+
 export function dbExec(host, sql) {
-  execFileSync('sqlite3', [host.db, sql]);
+  execFileSync('sqlite3', [...SHELL_WAIT, host.db, sql]);
 }
 
 export function dbRows(host, sql) {
-  const out = execFileSync('sqlite3', ['-json', host.db, sql], { encoding: 'utf8' });
+  const out = execFileSync('sqlite3', [...SHELL_WAIT, '-json', host.db, sql], { encoding: 'utf8' });
   return out.trim() ? JSON.parse(out) : [];
 }
 
