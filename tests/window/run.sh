@@ -33,6 +33,7 @@ for test in "${tests[@]}"; do
     continue
   fi
   echo "== $name"
+  started=$SECONDS
   result=$(mktemp)
   # A test may ask for more than the usual five minutes with a "# time limit: SECONDS" line.
   limit=$(grep -m1 -oE '^# time limit: [0-9]+' "$test" | grep -oE '[0-9]+$' || true)
@@ -46,6 +47,7 @@ for test in "${tests[@]}"; do
   fi
   passed=$((passed + p))
   failed=$((failed + f))
+  echo "[$name] $p passed, $f failed in $((SECONDS - started)) s"
   rm -f "$result"
 done
 
