@@ -1,6 +1,7 @@
 // All-time figures (achievements, focus totals, usage days, detected
 // applications, database information, quests) on generated years of history,
-// and the tracker tick's longest wait for the database while long reads run.
+// the tracker tick's longest wait for the database while long reads run, and a
+// daily summary's while evaluations run.
 //
 // The history follows reports_bench.cpp: 3,000 events a day from 07:00 local
 // (Asia/Shanghai), 300 applications, one in ten idle, ending 2026-03-10.
@@ -17,6 +18,7 @@
 #include <future>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "commands/dispatcher.h"
 #include "generated_history.h"
@@ -83,6 +85,36 @@ void BM_DailyQuests(benchmark::State& s) {
   }
 }
 void BM_EventsFeedWhole(benchmark::State& s) { run_command(s, "get_events_since", {{"since", nullptr}}); }
+
+// The last day's summary, alone (Arg 0) or while achievement evaluations run
+// back to back on another thread (Arg 1). The time is the mean call;
+// `longest_ms` and `median_ms` are of the summaries, `evaluations` counts the
+// evaluations that ran meanwhile.
+void BM_DailySummaryBesideEvaluation(benchmark::State& s) {
+  world();
+  const Json args = {{"date", kLastDay}};
+  // The first of each builds what is missing.
+  if (!call("get_daily_summary", args) || !call("evaluate_achievements", Json::object()))
+    s.SkipWithError("command failed");
+  std::atomic<bool> done{false};
+  std::atomic<long> evaluations{0};
+  std::thread evaluator([&] {
+    while (s.range(0) == 1 && !done.load())
+      if (call("evaluate_achievements", Json::object())) ++evaluations;
+  });
+  std::vector<double> times;
+  for (auto _ : s) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!call("get_daily_summary", args)) s.SkipWithError("command failed");
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  done = true;
+  evaluator.join();
+  std::sort(times.begin(), times.end());
+  s.counters["longest_ms"] = times.empty() ? 0 : times.back();
+  s.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
+  s.counters["evaluations"] = static_cast<double>(evaluations.load());
+}
 
 // The tracker ticks every 20 ms on its own thread (the scripted platform
 // switching between two windows, so every tick writes) while a year's export,
@@ -180,6 +212,7 @@ ALLTIME(BM_DetectedApps);
 ALLTIME(BM_DatabaseInfo);
 ALLTIME(BM_DailyQuests);
 ALLTIME(BM_EventsFeedWhole)->Iterations(2);
+ALLTIME(BM_DailySummaryBesideEvaluation)->Iterations(2000)->Arg(0)->Arg(1);
 ALLTIME(BM_TickWaitUnderLongReads)->Iterations(1)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <system_error>
 
 namespace dw {
 
@@ -208,7 +209,16 @@ int Database::on_wal_commit(void* self, sqlite3*, const char*, int frames) {
     std::lock_guard<std::mutex> g(d->checkpoint_mutex_);
     if (d->checkpoint_stop_) return SQLITE_OK;
     d->checkpoint_due_ = true;
-    if (!d->checkpointer_.joinable()) d->checkpointer_ = std::thread([d] { d->checkpoint_loop(); });
+    // No exception may cross SQLite's frames: without a thread, a later
+    // commit tries again.
+    if (!d->checkpointer_.joinable()) {
+      try {
+        d->checkpointer_ = std::thread([d] { d->checkpoint_loop(); });
+      } catch (const std::system_error&) {
+        d->checkpoint_due_ = false;
+        return SQLITE_OK;
+      }
+    }
   }
   d->checkpoint_wake_.notify_one();
   return SQLITE_OK;
