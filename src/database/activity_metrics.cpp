@@ -483,7 +483,9 @@ Result<bool> with_digested_history(Conn& conn, Database* keep, const report_scan
   return true;
 }
 
-HistoryTotals totals_of(const DatedTotals& days) {
+// The count of dates and their focus seconds, whatever the dates' keys.
+template <class Map>
+HistoryTotals totals_of(const Map& days) {
   HistoryTotals t;
   t.days = static_cast<std::int64_t>(days.size());
   for (const auto& [day, d] : days) t.focus_sec += d.focus_sec;
@@ -512,21 +514,26 @@ Result<HistoryTotals> history_totals(Conn& conn, Database* keep) {
   if (digested.ok() && *digested) return totals;
   auto days = history_from_rows(conn);
   if (!days.ok()) return std::move(days).take_error();
-  totals.days = static_cast<std::int64_t>(days->size());
-  totals.focus_sec = 0;
-  for (const auto& [date, d] : *days) totals.focus_sec += d.focus_sec;
-  return totals;
+  return totals_of(*days);
 }
 
-Result<std::map<std::string, DayActivity>> read_history(Database& db) {
-  Result<std::map<std::string, DayActivity>> days = std::map<std::string, DayActivity>{};
-  {
+namespace {
+
+// `scan(conn, db)` on a read connection; any digest it had to build from the
+// rows is stored once the connection is handed back.
+template <class Scan>
+auto on_read_connection(Database& db, Scan&& scan) {
+  auto out = [&] {
     auto g = db.read();
-    days = scan_history(g.conn(), &db);
-  }
+    return scan(g.conn(), &db);
+  }();
   report_digest::store_pending(db);
-  return days;
+  return out;
 }
+
+}  // namespace
+
+Result<std::map<std::string, DayActivity>> read_history(Database& db) { return on_read_connection(db, scan_history); }
 
 Result<DayFigures> day_figures(Conn& conn, std::string_view date) {
   auto totals = get_day_totals(conn, date);
@@ -584,24 +591,14 @@ Result<double> get_efficiency_for_date(Database& db, std::string_view date) {
   return with_day<double>(db, date, [](const DayActivity& d) { return d.efficiency_percent(); });
 }
 
-Result<HistoryTotals> read_history_totals(Database& db) {
-  Result<HistoryTotals> totals = HistoryTotals{};
-  {
-    auto g = db.read();
-    totals = history_totals(g.conn(), &db);
-  }
-  report_digest::store_pending(db);
-  return totals;
-}
-
 Result<std::int64_t> get_usage_days(Database& db) {
-  auto t = read_history_totals(db);
+  auto t = on_read_connection(db, history_totals);
   if (!t.ok()) return std::move(t).take_error();
   return t->days;
 }
 
 Result<std::int64_t> get_total_focus_seconds(Database& db) {
-  auto t = read_history_totals(db);
+  auto t = on_read_connection(db, history_totals);
   if (!t.ok()) return std::move(t).take_error();
   return t->focus_sec;
 }

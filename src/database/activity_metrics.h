@@ -71,8 +71,6 @@ struct HistoryTotals {
   std::int64_t focus_sec = 0;
 };
 Result<HistoryTotals> history_totals(Conn& conn, Database* keep = nullptr);
-// history_totals as read_history reads.
-Result<HistoryTotals> read_history_totals(Database& db);
 
 // Seconds of one attributed category on a local date.
 Result<std::int64_t> category_seconds(Conn& conn, std::string_view date, std::string_view category_id);
