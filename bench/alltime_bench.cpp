@@ -7,6 +7,7 @@
 // (Asia/Shanghai), 300 applications, one in ten idle, ending 2026-03-10.
 // BENCH_YEARS (default 1) sets its length; each length has its own file.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,6 +67,29 @@ void run_command(benchmark::State& state, const char* name, Json args = Json::ob
 }
 
 void BM_CheckAndNotifyAchievements(benchmark::State& s) { run_command(s, "check_and_notify_achievements"); }
+// The check when what it measures moved: the newest event grows by a minute
+// before each call, as the tracker's ticks make it grow.
+void BM_CheckAndNotifyAfterGrowth(benchmark::State& s) {
+  World& w = world();
+  auto grow = [&](int minutes) {
+    auto g = w.db->lock();
+    auto st = g->exec(fmt::format(
+        "UPDATE activity_events SET ts_end = strftime('%Y-%m-%dT%H:%M:%S+00:00', ts_end, '{:+d} minutes') "
+        "WHERE rowid = (SELECT rowid FROM activity_events ORDER BY ts_start DESC LIMIT 1)",
+        minutes));
+    if (!st.ok()) s.SkipWithError("grow failed");
+  };
+  if (!call("check_and_notify_achievements", Json::object())) s.SkipWithError("command failed");
+  int grown = 0;
+  for (auto _ : s) {
+    s.PauseTiming();
+    grow(1);
+    ++grown;
+    s.ResumeTiming();
+    if (!call("check_and_notify_achievements", Json::object())) s.SkipWithError("command failed");
+  }
+  grow(-grown);
+}
 void BM_EvaluateAchievements(benchmark::State& s) { run_command(s, "evaluate_achievements"); }
 void BM_TotalFocusSeconds(benchmark::State& s) { run_command(s, "get_total_focus_seconds"); }
 void BM_UsageDays(benchmark::State& s) { run_command(s, "get_usage_days"); }
@@ -205,6 +229,7 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
 
 #define ALLTIME(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
 ALLTIME(BM_CheckAndNotifyAchievements);
+ALLTIME(BM_CheckAndNotifyAfterGrowth);
 ALLTIME(BM_EvaluateAchievements);
 ALLTIME(BM_TotalFocusSeconds);
 ALLTIME(BM_UsageDays);

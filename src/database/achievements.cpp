@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "database/activity_metrics.h"
@@ -110,24 +111,42 @@ Result<std::int64_t> count_on(Conn& conn, const char* sql) {
 
 std::string day_before(const Date& d, int k) { return date_text(Date{date::sys_days(d) - date::days(k)}); }
 
+// Metrics that measure one local day (the day of the run, or a past day being
+// settled); the others measure all of the history, or none of it.
+bool measures_a_day(const Achievement& a) {
+  static const std::set<std::string, std::less<>> whole = {
+      "first_track", "first_goal", "usage_days", "night_focus", "total_active_sec",
+      "custom_categories", "unlocked_count", "new_year_active"};
+  if (a.condition_metric == "focus_sec") return a.condition_type == ConditionType::single_day;
+  if (whole.count(a.condition_metric)) return false;
+  return a.condition_metric.rfind("cat_", 0) == 0 || a.condition_metric.rfind("app_", 0) == 0 ||
+         a.condition_metric == "active_sec" || a.condition_metric == "efficiency" ||
+         a.condition_metric == "weekend_focus" || a.condition_metric == "focus_session" ||
+         a.condition_metric == "active_streak" || a.condition_metric == "early_start" ||
+         a.condition_metric == "efficiency_streak" || a.condition_metric == "goal_streak" ||
+         a.condition_metric == "perfect_week" || a.condition_metric == "comeback";
+}
+
 // What one evaluation run measures, read once and only when an entry needs it.
 class Measures {
  public:
   // `keep` holds the decoded digests between runs.
-  Measures(Conn& conn, Database* keep, Date today)
-      : conn_(conn), keep_(keep), today_(today), today_text_(date_text(today)) {}
+  Measures(Conn& conn, Database* keep) : conn_(conn), keep_(keep) {}
 
   // Entries unlocked by this run before the next one is measured: the
   // measures read the database as it was before the run wrote anything.
   void set_unlocked_since_read(std::int64_t n) { unlocked_since_read_ = n; }
 
-  Result<std::int64_t> value(const Achievement& a) {
+  // The entry's metric as measured on local date `day` (the day metrics of
+  // that day; the whole-history metrics as they stand).
+  Result<std::int64_t> value(const Achievement& a, Date day) {
     const std::string& m = a.condition_metric;
     if (m == "first_track") return flag(count_on(conn_, "SELECT EXISTS(SELECT 1 FROM activity_events WHERE idle = 0)"));
     if (m == "first_goal") return flag(count_on(conn_, "SELECT EXISTS(SELECT 1 FROM goals)"));
     if (m == "focus_sec") {
       if (a.condition_type == ConditionType::cumulative) return all_days([](const DayActivity& d) { return d.focus_sec; });
-      if (a.condition_type == ConditionType::single_day) return on_today([](const DayActivity& d) { return d.focus_sec; });
+      if (a.condition_type == ConditionType::single_day)
+        return on_day(day, [](const DayActivity& d) { return d.focus_sec; });
       return std::int64_t{0};
     }
     if (m == "usage_days") {
@@ -135,18 +154,19 @@ class Measures {
       if (!h.ok()) return std::move(h).take_error();
       return static_cast<std::int64_t>((*h)->size());
     }
-    if (m == "active_sec") return on_today([](const DayActivity& d) { return d.active_sec; });
+    if (m == "active_sec") return on_day(day, [](const DayActivity& d) { return d.active_sec; });
     if (m == "efficiency")
-      return on_today([](const DayActivity& d) { return truncate_saturating<std::int64_t>(d.efficiency_percent()); });
-    if (m == "app_vscode") return on_today([](const DayActivity& d) { return d.vscode_sec; });
+      return on_day(day, [](const DayActivity& d) { return truncate_saturating<std::int64_t>(d.efficiency_percent()); });
+    if (m == "app_vscode") return on_day(day, [](const DayActivity& d) { return d.vscode_sec; });
     if (m == "cat_dev" || m == "cat_design" || m == "cat_comm" || m == "cat_browse")
-      return on_today([&m](const DayActivity& d) {
+      return on_day(day, [&m](const DayActivity& d) {
         auto it = d.category_sec.find(m);
         return it == d.category_sec.end() ? std::int64_t{0} : it->second;
       });
-    if (m == "app_count") return on_today([](const DayActivity& d) { return static_cast<std::int64_t>(d.apps.size()); });
+    if (m == "app_count")
+      return on_day(day, [](const DayActivity& d) { return static_cast<std::int64_t>(d.apps.size()); });
     if (m == "cat_count")
-      return on_today([](const DayActivity& d) { return static_cast<std::int64_t>(d.category_sec.size()); });
+      return on_day(day, [](const DayActivity& d) { return static_cast<std::int64_t>(d.category_sec.size()); });
     if (m == "night_focus") return all_days([](const DayActivity& d) { return d.night_focus_sec; });
     if (m == "total_active_sec") return all_days([](const DayActivity& d) { return d.active_sec; });
     if (m == "custom_categories") return count_on(conn_, "SELECT COUNT(DISTINCT category_id) FROM user_app_categories");
@@ -163,34 +183,29 @@ class Measures {
       return std::int64_t{0};
     }
     if (m == "weekend_focus") {
-      const unsigned wd = date::weekday(date::sys_days(today_)).c_encoding();
+      const unsigned wd = date::weekday(date::sys_days(day)).c_encoding();
       if (wd != 0 && wd != 6) return std::int64_t{0};
-      return on_today([](const DayActivity& d) { return d.focus_sec; });
+      return on_day(day, [](const DayActivity& d) { return d.focus_sec; });
     }
     if (m == "focus_session") {
-      auto t = today_spans();
+      auto t = day_spans(day);
       if (!t.ok()) return std::move(t).take_error();
       return longest_focus_run((*t)->focus_spans);
     }
-    if (m == "active_streak") return day_run([](const DayActivity& d) { return d.any_active; });
+    if (m == "active_streak") return day_run(day, [](const DayActivity& d) { return d.any_active; });
     if (m == "early_start")
-      return day_run([](const DayActivity& d) { return d.first_hour >= 0 && d.first_hour < 8; });
+      return day_run(day, [](const DayActivity& d) { return d.first_hour >= 0 && d.first_hour < 8; });
     if (m == "efficiency_streak")
-      return day_run([](const DayActivity& d) {
+      return day_run(day, [](const DayActivity& d) {
         return d.active_sec > 0 && static_cast<double>(d.focus_sec) / static_cast<double>(d.active_sec) >= 0.7;
       });
-    if (m == "goal_streak" || m == "perfect_week") return goal_run();
-    if (m == "comeback") return comeback();
+    if (m == "goal_streak" || m == "perfect_week") return goal_run(day);
+    if (m == "comeback") return comeback(day);
     log::warn(log::kDatabase, fmt::format("未知的成就指标: {}", m));
     return std::int64_t{0};
   }
 
- private:
-  static Result<std::int64_t> flag(Result<std::int64_t> r) {
-    if (!r.ok()) return r;
-    return std::int64_t{*r > 0 ? 1 : 0};
-  }
-
+  // The local dates with active time, oldest first.
   Result<const std::map<std::string, DayActivity>*> history() {
     if (!history_) {
       auto h = scan_history(conn_, keep_);
@@ -200,18 +215,25 @@ class Measures {
     return &*history_;
   }
 
-  Result<const DayActivity*> today_spans() {
-    if (!today_activity_) {
-      auto d = scan_day(conn_, today_text_, /*keep_focus_spans=*/true);
+ private:
+  static Result<std::int64_t> flag(Result<std::int64_t> r) {
+    if (!r.ok()) return r;
+    return std::int64_t{*r > 0 ? 1 : 0};
+  }
+
+  Result<const DayActivity*> day_spans(Date day) {
+    auto it = days_.find(date_text(day));
+    if (it == days_.end()) {
+      auto d = scan_day(conn_, date_text(day), /*keep_focus_spans=*/true);
       if (!d.ok()) return std::move(d).take_error();
-      today_activity_ = std::move(*d);
+      it = days_.emplace(date_text(day), std::move(*d)).first;
     }
-    return &*today_activity_;
+    return &it->second;
   }
 
   template <class F>
-  Result<std::int64_t> on_today(F&& pick) {
-    auto d = today_spans();
+  Result<std::int64_t> on_day(Date day, F&& pick) {
+    auto d = day_spans(day);
     if (!d.ok()) return std::move(d).take_error();
     return static_cast<std::int64_t>(pick(**d));
   }
@@ -225,56 +247,80 @@ class Measures {
     return total;
   }
 
-  // Consecutive local dates back from today that pass; 0 when today fails.
-  Result<std::int64_t> day_run(const std::function<bool(const DayActivity&)>& passes) {
+  // Consecutive local dates back from `day` that pass; 0 when `day` fails.
+  Result<std::int64_t> day_run(Date day, const std::function<bool(const DayActivity&)>& passes) {
     auto h = history();
     if (!h.ok()) return std::move(h).take_error();
     std::int64_t n = 0;
     for (;; ++n) {
-      auto it = (*h)->find(day_before(today_, static_cast<int>(n)));
+      auto it = (*h)->find(day_before(day, static_cast<int>(n)));
       if (it == (*h)->end() || !passes(it->second)) return n;
     }
   }
 
-  Result<std::int64_t> goal_run() {
-    auto enabled = count_on(conn_, "SELECT COUNT(*) FROM goals WHERE enabled = 1");
-    if (!enabled.ok()) return enabled;
-    if (*enabled < 1) return std::int64_t{0};
-    auto stmt = conn_.prepare("SELECT date, COUNT(*) FROM goal_progress WHERE completed = 1 GROUP BY date");
-    if (!stmt.ok()) return std::move(stmt).take_error();
-    std::map<std::string, std::int64_t> completed;
-    for (;;) {
-      auto more = stmt->step();
-      if (!more.ok()) return std::move(more).take_error();
-      if (!*more) break;
-      if (stmt->column_type(0) == SQLITE_TEXT) completed[stmt->col_text(0)] = stmt->col_int(1);
+  Result<std::int64_t> goal_run(Date day) {
+    if (!completed_goals_) {
+      auto enabled = count_on(conn_, "SELECT COUNT(*) FROM goals WHERE enabled = 1");
+      if (!enabled.ok()) return enabled;
+      auto stmt = conn_.prepare("SELECT date, COUNT(*) FROM goal_progress WHERE completed = 1 GROUP BY date");
+      if (!stmt.ok()) return std::move(stmt).take_error();
+      std::map<std::string, std::int64_t> completed;
+      for (;;) {
+        auto more = stmt->step();
+        if (!more.ok()) return std::move(more).take_error();
+        if (!*more) break;
+        if (stmt->column_type(0) == SQLITE_TEXT) completed[stmt->col_text(0)] = stmt->col_int(1);
+      }
+      enabled_goals_ = *enabled;
+      completed_goals_ = std::move(completed);
     }
+    if (enabled_goals_ < 1) return std::int64_t{0};
     std::int64_t n = 0;
     for (;; ++n) {
-      auto it = completed.find(day_before(today_, static_cast<int>(n)));
-      if (it == completed.end() || it->second < *enabled) return n;
+      auto it = completed_goals_->find(day_before(day, static_cast<int>(n)));
+      if (it == completed_goals_->end() || it->second < enabled_goals_) return n;
     }
   }
 
-  Result<std::int64_t> comeback() {
+  Result<std::int64_t> comeback(Date day) {
     auto h = history();
     if (!h.ok()) return std::move(h).take_error();
-    if (!(*h)->count(today_text_)) return std::int64_t{0};
+    const std::string day_text = date_text(day);
+    if (!(*h)->count(day_text)) return std::int64_t{0};
     // The first active day ever is a start, not a return.
-    if ((*h)->begin()->first >= today_text_) return std::int64_t{0};
+    if ((*h)->begin()->first >= day_text) return std::int64_t{0};
     int idle_days = 0;
-    while (idle_days < 400 && !(*h)->count(day_before(today_, idle_days + 1))) ++idle_days;
+    while (idle_days < 400 && !(*h)->count(day_before(day, idle_days + 1))) ++idle_days;
     return std::int64_t{idle_days >= 3 ? 1 : 0};
   }
 
   Conn& conn_;
   Database* keep_;
-  Date today_;
-  std::string today_text_;
   std::optional<std::map<std::string, DayActivity>> history_;
-  std::optional<DayActivity> today_activity_;
+  std::map<std::string, DayActivity> days_;
+  std::optional<std::map<std::string, std::int64_t>> completed_goals_;
+  std::int64_t enabled_goals_ = 0;
   std::int64_t unlocked_since_read_ = 0;
 };
+
+// The settings entry holding the last local date whose day metrics have been
+// settled: a run on a later day also measures the active days after it, so
+// that time recorded before midnight still counts for the day it belongs to
+// when no run happened before the date changed.
+constexpr std::string_view kSettledKey = "achievements_settled_through";
+// How many past active days one run settles at most (a long pause leaves no
+// active days behind; a first run settles none).
+constexpr std::size_t kMaxSettledDays = 31;
+
+Result<std::optional<std::string>> settled_through(Conn& conn) {
+  auto stmt = conn.prepare("SELECT value FROM settings WHERE key = ?1");
+  if (!stmt.ok()) return std::move(stmt).take_error();
+  stmt->bind(1, kSettledKey);
+  auto more = stmt->step();
+  if (!more.ok()) return std::move(more).take_error();
+  if (!*more || stmt->column_type(0) != SQLITE_TEXT) return std::optional<std::string>{};
+  return std::optional<std::string>{stmt->col_text(0)};
+}
 
 }  // namespace
 
@@ -365,6 +411,9 @@ Result<std::vector<std::string>> evaluate_achievements(Database& db, SysTime now
     std::int32_t progress = 0;
   };
   std::vector<Outcome> outcomes;
+  const Date today = local_date(now);
+  const std::string yesterday = day_before(today, 1);
+  std::optional<std::string> settled;
   {
     auto g = db.read();
     Conn& conn = g.conn();
@@ -374,29 +423,50 @@ Result<std::vector<std::string>> evaluate_achievements(Database& db, SysTime now
     if (!rows.ok()) return std::move(rows).take_error();
     std::unordered_map<std::string, std::int32_t> progress;
     for (const auto& r : *rows) progress[r.achievement_id] = r.progress;
+    auto stored = settled_through(conn);
+    if (!stored.ok()) return std::move(stored).take_error();
+    settled = *stored;
 
-    const Date today = local_date(now);
-    const std::string month_day = date_text(today).substr(5);
-    Measures measures(conn, &db, today);
+    Measures measures(conn, &db);
+    // The days a day metric is measured on: the active days not yet settled
+    // (after the stored date, before today), then today.
+    std::vector<Date> days;
+    if (settled && *settled < yesterday) {
+      auto h = measures.history();
+      if (!h.ok()) return std::move(h).take_error();
+      for (auto it = (*h)->upper_bound(*settled); it != (*h)->end() && it->first < date_text(today); ++it)
+        if (auto d = parse_date(it->first); d.ok()) days.push_back(*d);
+      if (days.size() > kMaxSettledDays) days.erase(days.begin(), days.end() - kMaxSettledDays);
+    }
+    days.push_back(today);
+
     std::int64_t reached = 0;
     for (const auto& a : *catalogue) {
       if (auto it = progress.find(a.achievement_id); it != progress.end() && it->second > 99) continue;
       auto start = a.start_date ? std::optional<std::string_view>(*a.start_date) : std::nullopt;
       auto end = a.end_date ? std::optional<std::string_view>(*a.end_date) : std::nullopt;
-      if (!in_season(month_day, start, end)) continue;
       measures.set_unlocked_since_read(reached);
-      auto value = measures.value(a);
-      if (!value.ok()) {
-        // A broken query is no measurement: the entry keeps its standing.
-        log::warn(log::kDatabase, fmt::format("成就指标查询失败 {}: {}", a.achievement_id, value.error()));
-        continue;
+      // A day metric takes its best day; the others are measured once, today.
+      std::optional<std::int64_t> best;
+      bool failed = false;
+      for (std::size_t i = measures_a_day(a) ? 0 : days.size() - 1; i < days.size(); ++i) {
+        if (!in_season(date_text(days[i]).substr(5), start, end)) continue;
+        auto value = measures.value(a, days[i]);
+        if (!value.ok()) {
+          // A broken query is no measurement: the entry keeps its standing.
+          log::warn(log::kDatabase, fmt::format("成就指标查询失败 {}: {}", a.achievement_id, value.error()));
+          failed = true;
+          break;
+        }
+        best = std::max(best.value_or(*value), *value);
       }
+      if (failed || !best) continue;
       if (a.condition_value == 0) continue;
-      Outcome o{a.achievement_id, *value >= a.condition_value, 0};
+      Outcome o{a.achievement_id, *best >= a.condition_value, 0};
       if (o.reached)
         ++reached;
       else
-        o.progress = achievement_progress(*value, a.condition_value);
+        o.progress = achievement_progress(*best, a.condition_value);
       outcomes.push_back(std::move(o));
     }
   }
@@ -422,33 +492,50 @@ Result<std::vector<std::string>> evaluate_achievements(Database& db, SysTime now
       log::warn(log::kDatabase, fmt::format("更新成就进度失败 {}: {}", o.achievement_id, st.error()));
     }
   }
+  // Every day before today is settled now. A date ahead of the clock (the
+  // clock was set back) is replaced too, so that a wrong date once set never
+  // stops the settling.
+  if (settled != yesterday) {
+    auto stmt = conn.prepare(
+        "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    if (!stmt.ok() || !stmt->bind_all(kSettledKey, yesterday).run().ok())
+      log::warn(log::kDatabase, "记录成就结算日期失败");
+  }
   return unlocked;
 }
 
 namespace {
 
-// What the evaluation depends on beyond the current hour's growth: today's
-// date, the hour of the latest event, and the check-ins, focus sessions,
-// points, goals and pins recorded. Equal marks mean an evaluation would find
-// what the last one found. The unlocks are left out: the evaluation writes
-// them itself.
+// Everything the evaluation reads, in a form cheap to read on every check:
+// today's date; the events' count, newest row and the newest event with its
+// end to the minute (the tracker grows that event; a restore adds rows); the
+// applications, rules and pins that attribute time to categories; the goals
+// and completed goal days that goal runs count; the unlocks that unlock counts
+// count. Equal marks mean an evaluation would find what the last one found,
+// within the minute: a threshold crossed is announced by the first check of a
+// later minute.
 Result<std::string> evaluation_mark(Database& db, SysTime now) {
   auto g = db.read();
   auto stmt = g->prepare(
-      "SELECT (SELECT substr(MAX(ts_start), 1, 13) FROM activity_events), "
-      "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) FROM check_ins), "
-      "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) FROM focus_sessions), "
-      "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) || '/' || COALESCE(SUM(points), 0) FROM point_logs), "
+      "SELECT (SELECT events FROM event_totals), "
+      "(SELECT COALESCE(MAX(rowid), 0) FROM activity_events), "
+      "(SELECT ts_start || '/' || substr(ts_end, 1, 16) || '/' || idle || '/' || app_id FROM activity_events "
+      "  ORDER BY ts_start DESC LIMIT 1), "
+      "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) FROM apps), "
+      "(SELECT group_concat(rule_id || ':' || match_type || ':' || pattern || ':' || IFNULL(category_id, '') || ':' "
+      "  || enabled, char(30)) FROM rules), "
+      "(SELECT group_concat(app_id || ':' || category_id, char(30)) FROM user_app_categories), "
       "(SELECT COUNT(*) || '/' || COALESCE(SUM(enabled), 0) FROM goals), "
-      "(SELECT COUNT(*) || '/' || COALESCE(SUM(completed), 0) FROM goal_progress), "
-      "(SELECT COUNT(*) || '/' || COUNT(DISTINCT category_id) FROM user_app_categories)");
+      "(SELECT group_concat(goal_id || ':' || date, char(30)) FROM goal_progress WHERE completed = 1), "
+      "(SELECT COUNT(*) FROM user_achievements WHERE progress >= 100), "
+      "(SELECT COUNT(*) FROM achievements)");
   if (!stmt.ok()) return std::move(stmt).take_error();
   auto row = stmt->step();
   if (!row.ok()) return std::move(row).take_error();
   std::string mark = date_text(local_date(now));
   for (int i = 0; i < stmt->column_count(); ++i) {
     mark += '|';
-    mark += stmt->col_text(i);
+    if (!stmt->is_null(i)) mark += stmt->col_text(i);
   }
   return mark;
 }

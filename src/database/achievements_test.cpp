@@ -219,11 +219,12 @@ TEST_F(AchievementsTest, EachUnlockIsAnnouncedOnce) {
   EXPECT_TRUE(check_and_notify_achievements(*db, friday)->empty());
 }
 
-// The frequent check answers from what it knew until a new event hour, a
-// check-in, points or a focus session move what the evaluation measures.
-TEST_F(AchievementsTest, CheckEvaluatesOnlyWhenWhatItMeasuresMoved) {
-  auto check = [&] {
-    auto r = check_and_notify_achievements(*db, friday);
+// The frequent check skips the evaluation only while nothing it measures has
+// moved: a growing event, another event in the same hour and the date all move
+// it; time within the same minute does not.
+TEST_F(AchievementsTest, CheckEvaluatesWhenWhatItMeasuresMoved) {
+  auto check = [&](SysTime now) {
+    auto r = check_and_notify_achievements(*db, now);
     EXPECT_TRUE(r.ok());
     std::vector<std::string> ids;
     if (r.ok())
@@ -231,25 +232,80 @@ TEST_F(AchievementsTest, CheckEvaluatesOnlyWhenWhatItMeasuresMoved) {
     return ids;
   };
   auto has = [](const std::vector<std::string>& v, const char* id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+  // Whether the last check evaluated: the evaluation raises this progress again.
+  auto forget = [&] { exec_ok(*db, "UPDATE user_achievements SET progress = 0 WHERE achievement_id = 'ach_usage_30'"); };
+  auto evaluated = [&] { return progress("ach_usage_30") != "0"; };
+
   focus("2024-05-10T10:00:00", "2024-05-10T10:05:00");
-  EXPECT_FALSE(has(check(), "ach_daily_10min"));
-  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T10:20:00+00:00'");  // the same hour grows
-  EXPECT_FALSE(has(check(), "ach_daily_10min"));
-  exec_ok(*db, "INSERT INTO check_ins (date, is_valid, created_at) VALUES ('2024-05-10', 1, 'x')");
-  EXPECT_TRUE(has(check(), "ach_daily_10min"));
-  EXPECT_EQ(progress("ach_focus_2h"), "16");  // the longest run: 1,200 s of 7,200
-  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T10:59:00+00:00'");
-  check();
-  EXPECT_EQ(progress("ach_focus_2h"), "16");
-  focus("2024-05-10T11:00:00", "2024-05-10T11:30:00");  // a new event hour
-  check();
-  EXPECT_EQ(progress("ach_focus_2h"), "75");
-  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T11:50:00+00:00' WHERE ts_start LIKE '%T11:%'");
-  check();
-  EXPECT_EQ(progress("ach_focus_2h"), "75");
-  exec_ok(*db, "INSERT INTO point_logs (log_id, source, points, created_at) VALUES ('p1', 'x', 5, 'x')");
-  check();
-  EXPECT_EQ(progress("ach_focus_2h"), "91");
+  auto first = check(at("2024-05-10T10:05:10Z"));
+  EXPECT_TRUE(has(first, "ach_first_day"));
+  EXPECT_FALSE(has(first, "ach_daily_10min"));
+  // A second event in the same hour: 20 minutes in all.
+  focus("2024-05-10T10:06:00", "2024-05-10T10:21:00");
+  EXPECT_TRUE(has(check(at("2024-05-10T10:21:10Z")), "ach_daily_10min"));
+  // That event grows to 3 h 15 min of the day.
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T13:15:00+00:00' WHERE ts_start LIKE '%T10:06%'");
+  auto grown = check(at("2024-05-10T13:15:10Z"));
+  EXPECT_TRUE(has(grown, "ach_focus_day_1h"));
+  EXPECT_TRUE(has(grown, "ach_focus_1h"));
+  // Unlocks move the unlock count, which entries later in the order count in
+  // the next run: that one evaluates once more.
+  check(at("2024-05-10T13:15:20Z"));
+
+  forget();
+  EXPECT_TRUE(check(at("2024-05-10T13:15:40Z")).empty());
+  EXPECT_FALSE(evaluated()) << "nothing moved: no evaluation";
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T13:15:30+00:00' WHERE ts_start LIKE '%T10:06%'");
+  check(at("2024-05-10T13:15:40Z"));
+  EXPECT_FALSE(evaluated()) << "the same minute";
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T13:16:05+00:00' WHERE ts_start LIKE '%T10:06%'");
+  check(at("2024-05-10T13:16:10Z"));
+  EXPECT_TRUE(evaluated()) << "a later minute";
+
+  // Pins, rules, goals and completed goal days move it too.
+  const char* moves[] = {
+      "INSERT INTO user_app_categories (app_id, category_id, created_at, updated_at) VALUES ('code2', 'cat_dev', 'x', 'x')",
+      "UPDATE rules SET enabled = 1 - enabled WHERE rowid = (SELECT MIN(rowid) FROM rules)",
+      "INSERT INTO goals (goal_id, goal_type, name, target_value, created_at, updated_at) VALUES ('g', 'daily_focus', 'g', "
+      "60, 'x', 'x')",
+      "INSERT INTO goal_progress (id, goal_id, date, target_value, completed) VALUES ('g_2024-05-10', 'g', '2024-05-10', 60, "
+      "1)",
+      "UPDATE user_app_categories SET category_id = 'cat_comm' WHERE app_id = 'code'",
+  };
+  for (const char* sql : moves) {
+    forget();
+    exec_ok(*db, sql);
+    check(at("2024-05-10T13:16:20Z"));
+    EXPECT_TRUE(evaluated()) << sql;
+  }
+}
+
+// Time recorded before midnight counts for its own day when the first check
+// after it runs on the next day, and that day's weekday, not the next one's.
+TEST_F(AchievementsTest, TheFirstCheckOfADaySettlesTheDayBefore) {
+  focus("2024-05-10T22:00:00", "2024-05-10T22:30:00");
+  EXPECT_FALSE(check_and_notify_achievements(*db, at("2024-05-10T22:30:10Z"))->empty());
+  EXPECT_EQ(progress("ach_focus_day_1h"), "50");
+  // The Friday grows to 1 h 30 min; the next check comes on Saturday.
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T23:30:00+00:00'");
+  auto r = check_and_notify_achievements(*db, at("2024-05-11T00:00:30Z"));
+  ASSERT_TRUE(r.ok());
+  std::vector<std::string> ids;
+  for (const auto& a : *r) ids.push_back(a.achievement_id);
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "ach_focus_day_1h"), ids.end());
+  EXPECT_EQ(progress("ach_weekend"), "0") << "Friday's focus is no weekend focus";
+  // Settled once: a later evaluation of Saturday keeps what Friday reached and
+  // measures nothing of Friday again.
+  exec_ok(*db, "UPDATE user_achievements SET progress = 0 WHERE achievement_id = 'ach_focus_day_3h'");
+  evaluate(at("2024-05-11T12:00:00Z"));
+  EXPECT_EQ(progress("ach_focus_day_3h"), "0");
+}
+
+// A first evaluation has nothing to settle: earlier days stay unmeasured.
+TEST_F(AchievementsTest, AFirstEvaluationMeasuresOnlyToday) {
+  focus("2024-05-09T09:00:00", "2024-05-09T11:00:00");
+  evaluate(friday);
+  EXPECT_EQ(progress("ach_focus_day_1h"), "0");
 }
 
 TEST_F(AchievementsTest, DayMetricsFollowTheLocalDate) {

@@ -93,6 +93,14 @@ describe('notification checks', () => {
     w.pending[0]();
     expect(w.events.at(-1)).toEqual(['achievement-celebration', 'b']);
     expect(w.asked.find((c) => c.cmd === 'get_goals_with_progress')!.args).toEqual({ date: '2026-03-04' });
+
+    // After midnight the first evaluation settles the day before: its unlocks
+    // are announced, while the new day's goals only prime.
+    w.state.now = new Date(2026, 2, 5, 0, 0, 30);
+    w.state.unlocks = [achievement('settled_yesterday')];
+    w.state.goals = [goal('new_day', 1800, 1800)];
+    await w.checks.pass();
+    expect(w.sent.slice(3)).toEqual(['🏆 Achievement Unlocked! | Name settled_yesterday - Desc settled_yesterday']);
   });
 
   it('warns once per goal and day when a limit goal goes over its target', async () => {

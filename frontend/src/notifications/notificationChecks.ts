@@ -42,6 +42,13 @@ export interface CheckDeps {
 /** What the loop remembers between passes; nothing of it outlives the root component. */
 export interface CheckMemory {
   primed: boolean;
+  /**
+   * Set at the end of the first pass and kept across days: unlocks found at a
+   * day change belong to time the loop was watching (the native side settles
+   * the day before with its first evaluation of the new day), so only the
+   * very first pass drops them.
+   */
+  watching: boolean;
   day: string;
   notifiedGoals: Set<string>;
   reminderSent: boolean;
@@ -64,11 +71,13 @@ export interface NotificationChecks {
  * milestones, achievements close to completion and, on Mondays, last week's
  * summary, and announces each finding once. The first pass of a day only
  * primes: what was already true before the application was watching is
- * remembered, not announced.
+ * remembered, not announced. Unlocks are dropped only by the first pass
+ * after start.
  */
 export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
   const memory: CheckMemory = {
     primed: false,
+    watching: false,
     day: localDateText(deps.now()),
     notifiedGoals: new Set(),
     reminderSent: false,
@@ -117,7 +126,7 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
 
   const achievements = async () => {
     const list = await deps.invoke<Achievement[]>('check_and_notify_achievements');
-    if (!memory.primed || !Array.isArray(list)) return;
+    if (!memory.watching || !Array.isArray(list)) return;
     for (const a of list) {
       await notify(t('notifications.achievementUnlocked'), t('notifications.achievementBody', { name: a.name, description: a.description }));
       if (disposed) return;
@@ -210,6 +219,7 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
         await step('near completion', nearCompletion);
         await step('weekly summary', weeklySummary);
         memory.primed = true;
+        memory.watching = true;
       } finally {
         running = false;
       }
