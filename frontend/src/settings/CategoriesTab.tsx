@@ -162,7 +162,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                       {c.isCustom && <span className="rounded bg-muted px-1.5 text-[10px] text-muted-foreground">{t('common.custom')}</span>}
                     </span>
                     <span className="text-xs text-muted-foreground" data-testid="category-summary">
-                      {group.length} {t('common.apps')} · {formatDuration(time)}
+                      {group.length} {t('common.apps', { count: group.length })} · {formatDuration(time)}
                     </span>
                   </span>
                   <ChevronDown className={cn('h-4 w-4 transition-transform', open && 'rotate-180')} />
