@@ -57,6 +57,8 @@ const enUS = {
     "switchToDark": "Switch to dark mode",
     "switchToLight": "Switch to light mode",
     "switchLanguage": "Switch language",
+    "moreAbove": "More entries above",
+    "moreBelow": "More entries below",
     "focus": "Focus"
   },
   "topbar": {
@@ -266,7 +268,7 @@ const enUS = {
         },
         "minimize_other": {
           "title": "Minimize (strict)",
-          "description": "Minimize the offending window first (⌘H on macOS, SW_MINIMIZE on Windows), then surface Dayweaver. Apps are not closed — your data stays intact."
+          "description": "Minimize the offending window first, then surface Dayweaver. Apps are not closed — your data stays intact."
         }
       },
       "rules": {

@@ -57,6 +57,8 @@ const zhCN = {
     "switchToDark": "切换暗色模式",
     "switchToLight": "切换亮色模式",
     "switchLanguage": "切换语言",
+    "moreAbove": "上方还有更多",
+    "moreBelow": "下方还有更多",
     "focus": "专注"
   },
   "topbar": {
@@ -266,7 +268,7 @@ const zhCN = {
         },
         "minimize_other": {
           "title": "关窗（严格）",
-          "description": "先把当前被屏蔽的窗口最小化（macOS 使用 ⌘H 隐藏，Windows 最小化），再把 Dayweaver 置顶。应用不会被关闭，数据不会丢。"
+          "description": "先把当前被屏蔽的窗口最小化，再把 Dayweaver 置顶。应用不会被关闭，数据不会丢。"
         }
       },
       "rules": {
