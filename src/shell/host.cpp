@@ -291,6 +291,31 @@ gboolean fit_work_area_once(GtkWidget* widget, GdkEvent*, gpointer) {
   return FALSE;
 }
 
+// Drop-down lists and date pickers open as the toolkit's own popups, drawn in
+// the toolkit's theme rather than the page's. Before a press or a key reaches
+// the page, the page is asked for its theme; the answer arrives ahead of any
+// popup that press opens (both travel in order over the same connection), and
+// the toolkit's dark variant follows it.
+void follow_page_theme(GObject* view, GAsyncResult* result, gpointer) {
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (!value) return;
+  gchar* theme = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  const gboolean dark = g_strcmp0(theme, "light") != 0;
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  g_free(theme);
+  g_object_unref(value);
+}
+
+gboolean ask_page_theme(GtkWidget* view, GdkEvent*, gpointer) {
+  static const char kScript[] = "document.documentElement.getAttribute('data-theme')";
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), kScript, -1, nullptr, nullptr, nullptr,
+                                      follow_page_theme, nullptr);
+  return FALSE;
+}
+
 gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer) {
   WindowEvent ev{WindowEvent::Focused};
   ev.focused = e->in != 0;
@@ -455,6 +480,8 @@ void host_create(const Context& ctx, HostHooks hooks) {
   g_signal_connect(g->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(g->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(g->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(g->view, "button-press-event", G_CALLBACK(ask_page_theme), nullptr);
+  g_signal_connect(g->view, "key-press-event", G_CALLBACK(ask_page_theme), nullptr);
 
   const config::WindowConfig& w = ctx.config.window;
   g->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
