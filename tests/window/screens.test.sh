@@ -231,6 +231,7 @@ XML
       tag=first-start-$theme-${lang%-*}
       for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
       probe "look $theme $lang" >/dev/null
+      probe "go settings" >/dev/null
       open dashboard "go dashboard"
       check "$tag every sidebar entry is reachable" probe reach
     done

@@ -163,7 +163,7 @@ export function Sidebar() {
               aria-label={t(label)}
               onClick={() => s.setCurrentView(key)}
               className={cn(
-                'flex shrink-0 items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground short:py-1.5',
+                'flex shrink-0 items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground short:py-1',
                 active && 'bg-primary/15 text-primary',
                 collapsed && 'h-11 w-11 justify-center px-0 short:h-9 short:w-9 short:py-0',
               )}
@@ -217,7 +217,7 @@ export function Sidebar() {
           s.setCurrentView('settings');
         }}
         className={cn(
-          'mt-auto flex shrink-0 items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground short:py-1.5',
+          'mt-auto flex shrink-0 items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground short:py-1',
           s.currentView === 'settings' && 'bg-primary/15 text-primary',
           collapsed && 'h-11 w-11 justify-center px-0',
         )}
