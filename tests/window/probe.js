@@ -13,7 +13,7 @@
 //   fail [CMD,...]   from now on the named native commands fail (none: all answer again)
 //   pick SELECTOR VALUE  choose VALUE in the drop-down list SELECTOR, as a user's choice does
 //   reach            every sidebar entry is in sight, or beyond a marked edge of its scrolled list
-//   where SELECTOR   the centre of SELECTOR in window coordinates (for a real click)
+//   where SELECTOR   scrolls SELECTOR to the middle and answers its centre in window coordinates (for a real click)
 //   face FONT        the page's own face for the CSS font FONT loads (and is not a fallback)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
 //                    visible controls without a handler, switches, raised surfaces
@@ -331,6 +331,8 @@
       }
       case 'where': {
         el = q(arg);
+        // In the middle of the window, so that a popup has room to open under it.
+        if (el) el.scrollIntoView({ block: 'center' });
         var box = el && el.getBoundingClientRect();
         return { cmd: line, ok: !!el, x: box ? Math.round(box.left + box.width / 2) : 0, y: box ? Math.round(box.top + box.height / 2) : 0 };
       }

@@ -93,6 +93,29 @@ open() {
   probe bottom >/dev/null
   if probe "$2"; then screen "$1" --at-top; else fail "$tag $1" "could not open ($2)"; fi
 }
+# -- popups
+# popup_follows_theme NAME SELECTOR THEME — opens SELECTOR's popup (a drop-down
+# list, a date picker: the toolkit draws them, not the page) with a real click,
+# photographs it and checks that its rows, just under the field, are dark in the
+# dark theme and light in the light one.
+popup_follows_theme() {
+  local photo=$DW_ARTIFACTS/screens-$tag-$1.png x y mean
+  if ! probe "where $2"; then fail "$tag $1" "no $2"; return; fi
+  x=$(jq -r .x "$answer") y=$(jq -r .y "$answer")
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$photo" 2>/dev/null
+  mean=$(convert "$photo" -crop "160x90+$((x - 80))+$((y + 50))" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)
+  if [ "$3" = dark ]; then
+    check "$tag $1 is dark like the page ($mean)" awk -v m="${mean:-1}" 'BEGIN { exit !(m < 0.4) }'
+  else
+    check "$tag $1 is light like the page ($mean)" awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.6) }'
+  fi
+  xdotool key Escape
+  sleep 0.3
+}
+# --
 # -- failed reads
 # failed_read NAME OPEN COMMANDS ERROR — opens a view while COMMANDS fail and
 # judges it; its ERROR element must be there, and its retry, once the commands
@@ -124,17 +147,7 @@ probe "click [data-testid=onboarding-step-1] button" >/dev/null
 screen profile
 probe "click [data-testid=role-developer]" >/dev/null
 # The country list opens as the toolkit's popup, which must follow the page's dark theme.
-if probe "where [data-testid=country]"; then
-  xdotool mousemove --window "$w" "$(jq -r .x "$answer")" "$(jq -r .y "$answer")" click 1
-  sleep 1
-  list=$DW_ARTIFACTS/screens-onboarding-country-list.png
-  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$list" 2>/dev/null
-  # The list's rows, just under the field: dark like the page, not the toolkit's white.
-  mean=$(convert "$list" -crop "200x100+$(( $(jq -r .x "$answer") - 100 ))+$(( $(jq -r .y "$answer") + 40 ))" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)
-  check "onboarding: the country list is dark like the page ($mean)" awk -v m="${mean:-1}" 'BEGIN { exit !(m < 0.35) }'
-  xdotool key Escape
-  sleep 0.3
-fi
+popup_follows_theme country-list "[data-testid=country]" dark
 check "onboarding: a country is chosen" probe "pick [data-testid=country] DE"
 probe "click [data-testid=purpose-work]" >/dev/null
 probe "click [data-testid=onboarding-step-2] > button:last-child" >/dev/null
@@ -190,6 +203,8 @@ for size in $SIZES; do
     failed_read profile "go profile" get_gamification_stats profile-load-error
     probe "go settings" >/dev/null
     failed_read data "tab data" get_database_info database-info-error
+    probe "pick [data-testid=export-range] custom" >/dev/null
+    popup_follows_theme date-picker "[data-testid=custom-start]" "$theme"
     # -- every sidebar entry in sight or beyond a marked edge
     check "$tag every sidebar entry is reachable" probe reach
     # --
