@@ -218,8 +218,11 @@ done
 # minimum (openbox's margins shrink it to 1024x600), the first start's window
 # fits inside it, title bar included, and every sidebar entry is reachable.
 if [[ " $SIZES " == *" 1024x600 "* ]]; then
-  tray_click "退出 Dayweaver"
+  # The tray speaks the language of the last look.
+  tray_click "退出 Dayweaver" || tray_click "Quit Dayweaver"
   check "small screen: the run ends" wait_for_exit 30
+fi
+if [[ " $SIZES " == *" 1024x600 "* ]] && ! kill -0 "$DW_APP_PID" 2>/dev/null; then
   mkdir -p "$XDG_CONFIG_HOME/openbox"
   cat >"$XDG_CONFIG_HOME/openbox/rc.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
