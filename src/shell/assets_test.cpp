@@ -128,5 +128,36 @@ TEST(EmbeddedAssets, ServesThePageUnderTheConfiguredPolicy) {
   EXPECT_NE(find_asset(*ctx.icons, "/icon.png"), nullptr);
 }
 
+// The front end's build output, not the stand-in page a build without it embeds.
+bool front_end_embedded(const AssetTable& table) {
+  auto page = find_asset(table, "/index.html");
+  auto text = page ? decompress(*page) : std::nullopt;
+  return text && text->find("id=\"root\"") != std::string::npos;
+}
+
+TEST(EmbeddedAssets, ShipsTheDisplayFacesTheStyleDeclares) {
+  Context ctx = build_context();
+  if (!front_end_embedded(*ctx.assets)) GTEST_SKIP() << "built without the front end";
+  for (const char* path : {"/fonts/CormorantGaramond-Regular.woff2", "/fonts/CormorantGaramond-Italic.woff2"}) {
+    SCOPED_TRACE(path);
+    auto r = serve_asset(*ctx.assets, path, ctx.csp, random_nonces());
+    EXPECT_EQ(r.mime, "font/woff2");
+    EXPECT_EQ(r.body.substr(0, 4), "wOF2");
+  }
+  // The faces are declared by the page's own style element, which the policy admits by its nonce.
+  auto page = serve_asset(*ctx.assets, "/", ctx.csp, counting(9));
+  EXPECT_NE(page.body.find("<style nonce=\"9\">"), std::string::npos);
+  EXPECT_NE(page.body.find("url(/fonts/CormorantGaramond-Italic.woff2)"), std::string::npos);
+  EXPECT_NE(page.csp->find("'nonce-9'"), std::string::npos) << *page.csp;
+}
+
+TEST(EmbeddedAssets, StayWithinTheirStoredSize) {
+  Context ctx = build_context();
+  if (!front_end_embedded(*ctx.assets)) GTEST_SKIP() << "built without the front end";
+  std::size_t stored = 0;
+  for (std::size_t i = 0; i < ctx.assets->count; ++i) stored += ctx.assets->entries[i].size;
+  EXPECT_LE(stored, 1'460'603u);
+}
+
 }  // namespace
 }  // namespace dw::shell

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -258,6 +259,63 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer) {
   return FALSE;
 }
 
+// The first time the window shows, its frame (title bar included) must fit the
+// work area of its monitor: on a screen little larger than the window's
+// minimum, the configured size would put the bottom of the window off screen.
+// The size and the minimum give way by what the frame adds; nothing changes on
+// a screen with room.
+gboolean fit_work_area_once(GtkWidget* widget, GdkEvent*, gpointer) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(fit_work_area_once), nullptr);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+  if (!monitor) return FALSE;
+  GdkRectangle area, frame;
+  gdk_monitor_get_workarea(monitor, &area);
+  gdk_window_get_frame_extents(gdk, &frame);
+  int width = 0, height = 0;
+  GtkWindow* win = GTK_WINDOW(widget);
+  gtk_window_get_size(win, &width, &height);
+  if (frame.width <= area.width && frame.height <= area.height) return FALSE;
+  const int fit_width = std::min(width, area.width - (frame.width - width));
+  const int fit_height = std::min(height, area.height - (frame.height - height));
+  const config::WindowConfig& w = g->ctx->config.window;
+  GdkGeometry hints{};
+  hints.min_width = std::min(w.min_width, fit_width);
+  hints.min_height = std::min(w.min_height, fit_height);
+  gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_resize(win, fit_width, fit_height);
+  gtk_window_move(win, area.x + (area.width - (fit_width + frame.width - width)) / 2, area.y);
+  log::info(log::kApp, "窗口事件: first size " + std::to_string(fit_width) + "x" + std::to_string(fit_height) +
+                           " to fit the work area " + std::to_string(area.width) + "x" + std::to_string(area.height));
+  return FALSE;
+}
+
+// Drop-down lists and date pickers open as the toolkit's own popups, drawn in
+// the toolkit's theme rather than the page's. Before a press or a key reaches
+// the page, the page is asked for its theme; the answer arrives ahead of any
+// popup that press opens (both travel in order over the same connection), and
+// the toolkit's dark variant follows it.
+void follow_page_theme(GObject* view, GAsyncResult* result, gpointer) {
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (!value) return;
+  gchar* theme = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  const gboolean dark = g_strcmp0(theme, "light") != 0;
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  g_free(theme);
+  g_object_unref(value);
+}
+
+gboolean ask_page_theme(GtkWidget* view, GdkEvent*, gpointer) {
+  static const char kScript[] = "document.documentElement.getAttribute('data-theme')";
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), kScript, -1, nullptr, nullptr, nullptr,
+                                      follow_page_theme, nullptr);
+  return FALSE;
+}
+
 gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer) {
   WindowEvent ev{WindowEvent::Focused};
   ev.focused = e->in != 0;
@@ -422,6 +480,8 @@ void host_create(const Context& ctx, HostHooks hooks) {
   g_signal_connect(g->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(g->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(g->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(g->view, "button-press-event", G_CALLBACK(ask_page_theme), nullptr);
+  g_signal_connect(g->view, "key-press-event", G_CALLBACK(ask_page_theme), nullptr);
 
   const config::WindowConfig& w = ctx.config.window;
   g->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -444,6 +504,7 @@ void host_create(const Context& ctx, HostHooks hooks) {
   gtk_container_add(GTK_CONTAINER(g->window), GTK_WIDGET(g->view));
   g_signal_connect(g->window, "delete-event", G_CALLBACK(on_delete), nullptr);
   g_signal_connect(g->window, "configure-event", G_CALLBACK(on_configure), nullptr);
+  g_signal_connect(g->window, "map-event", G_CALLBACK(fit_work_area_once), nullptr);
   g_signal_connect(g->window, "focus-in-event", G_CALLBACK(on_focus), nullptr);
   g_signal_connect(g->window, "focus-out-event", G_CALLBACK(on_focus), nullptr);
   g_signal_connect(g->window, "destroy", G_CALLBACK(on_destroy), nullptr);

@@ -10,6 +10,11 @@
 //   emit EVENT TEXT  raise a native event with a text payload
 //   event NAME RARITY ID  raise an achievement event of the page for the catalogue's achievement ID
 //   bottom           scroll the view area to its end
+//   fail [CMD,...]   from now on the named native commands fail (none: all answer again)
+//   pick SELECTOR VALUE  choose VALUE in the drop-down list SELECTOR, as a user's choice does
+//   reach            every sidebar entry is in sight, or beyond a marked edge of its scrolled list
+//   where SELECTOR   scrolls SELECTOR to the middle and answers its centre in window coordinates (for a real click)
+//   face FONT        the page's own face for the CSS font FONT loads (and is not a fallback)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
 //                    visible controls without a handler, switches, raised surfaces
 (function () {
@@ -220,6 +225,47 @@
     });
   }
 
+  // Failing commands: the page's messages to the native side are answered with
+  // an error before they leave the page, as a native failure would be.
+  var failing = {};
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.dayweaver;
+  if (channel) {
+    var post = channel.postMessage.bind(channel);
+    channel.postMessage = function (msg) {
+      if (msg && failing[msg.cmd]) {
+        setTimeout(function () { window.__DAYWEAVER__._reply(msg.id, false, 'database is locked'); }, 0);
+        return;
+      }
+      post(msg);
+    };
+  }
+
+  function pick(sel, value) {
+    var el = q(sel);
+    if (!el) return false;
+    var setter = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set;
+    setter.call(el, value);
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+    return el.value === value;
+  }
+
+  function reach() {
+    var nav = q('[data-testid=sidebar-nav]');
+    if (!nav) return { ok: false };
+    var box = nav.getBoundingClientRect();
+    var out = [];
+    var entries = nav.querySelectorAll('[data-testid^=nav-]');
+    for (var i = 0; i < entries.length; i++) {
+      var r = entries[i].getBoundingClientRect();
+      if (r.top >= box.top - 1 && r.bottom <= box.bottom + 1 && r.bottom <= innerHeight) continue;
+      var cue = q('[data-testid=sidebar-more-' + (r.top < box.top ? 'above' : 'below') + ']');
+      if (!cue || !visible(cue)) out.push(entries[i].getAttribute('data-testid'));
+    }
+    var settings = q('[data-testid=nav-settings]');
+    if (!settings || settings.getBoundingClientRect().bottom > innerHeight) out.push('nav-settings');
+    return { ok: entries.length > 0 && out.length === 0, entries: entries.length, unreachable: out, height: innerHeight };
+  }
+
   function look(theme, lang) {
     var root = document.documentElement;
     if (root.getAttribute('data-theme') !== theme) { var t = q('[data-testid=toggle-theme]'); if (t) t.click(); }
@@ -274,6 +320,30 @@
         var m = main();
         if (m) m.scrollTop = m.scrollHeight;
         return { cmd: line, ok: !!m, top: m ? m.scrollTop : 0 };
+      }
+      case 'fail':
+        failing = {};
+        arg.split(',').forEach(function (c) { if (c) failing[c] = true; });
+        return { cmd: line, ok: !!channel };
+      case 'pick': {
+        var at = arg.lastIndexOf(' ');
+        return { cmd: line, ok: pick(arg.slice(0, at), arg.slice(at + 1)) };
+      }
+      case 'where': {
+        el = q(arg);
+        // In the middle of the window, so that a popup has room to open under it.
+        if (el) el.scrollIntoView({ block: 'center' });
+        var box = el && el.getBoundingClientRect();
+        return { cmd: line, ok: !!el, x: box ? Math.round(box.left + box.width / 2) : 0, y: box ? Math.round(box.top + box.height / 2) : 0 };
+      }
+      case 'face':
+        return document.fonts.load(arg).then(function (faces) {
+          return { cmd: line, ok: faces.length > 0 && faces.every(function (f) { return f.status === 'loaded'; }), faces: faces.length };
+        });
+      case 'reach': {
+        var seen = reach();
+        seen.cmd = line;
+        return seen;
       }
       case 'check':
         return settled().then(function () {

@@ -3,7 +3,10 @@
 # the timeline's full-screen dialog, the new-goal dialog, the focus rule
 # picker, the achievement detail, the new-category dialog, the distraction
 # intercept screen, an achievement toast and its celebration), at the default
-# window size and at the smallest one, in both themes and both languages.
+# window size and at the smallest one, in both themes and both languages; a
+# failed read in each view that reads its figures at once; the onboarding a
+# new user meets first; and the first start on a screen whose work area is as
+# small as the window's minimum.
 # Each screen is photographed (artifacts/window/screens-<size>-<theme>-<lang>-<screen>.png,
 # with one contact sheet of them all, screens-contact.png) and measured from
 # inside the page by tests/window/probe.js. A screen fails on
@@ -20,6 +23,9 @@ LOOKS=${DW_SCREEN_LOOKS:-dark:en-US light:en-US dark:zh-CN light:zh-CN}
 first_run
 python3 "$DW_ROOT/tests/window/seed.py" "$db"
 check "the activity is seeded" test "$(sqlite3 "$db" 'SELECT COUNT(*) FROM activity_events')" -gt 6
+# -- onboarding: this window meets a new user, who goes through the onboarding first.
+sqlite3 "$db" "DELETE FROM settings WHERE key = 'onboarding_completed'"
+# --
 start_service_with_account
 
 export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
@@ -87,12 +93,67 @@ open() {
   probe bottom >/dev/null
   if probe "$2"; then screen "$1" --at-top; else fail "$tag $1" "could not open ($2)"; fi
 }
+# -- popups
+# popup_follows_theme NAME SELECTOR THEME — opens SELECTOR's popup (a drop-down
+# list, a date picker: the toolkit draws them, not the page) with a real click,
+# photographs it and checks that its rows, just under the field, are dark in the
+# dark theme and light in the light one.
+popup_follows_theme() {
+  local photo=$DW_ARTIFACTS/screens-$tag-$1.png x y mean
+  if ! probe "where $2"; then fail "$tag $1" "no $2"; return; fi
+  x=$(jq -r .x "$answer") y=$(jq -r .y "$answer")
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+  sleep 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$photo" 2>/dev/null
+  mean=$(convert "$photo" -crop "160x90+$((x - 80))+$((y + 50))" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)
+  if [ "$3" = dark ]; then
+    check "$tag $1 is dark like the page ($mean)" awk -v m="${mean:-1}" 'BEGIN { exit !(m < 0.4) }'
+  else
+    check "$tag $1 is light like the page ($mean)" awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.6) }'
+  fi
+  xdotool key Escape
+  sleep 0.3
+}
+# --
+# -- failed reads
+# failed_read NAME OPEN COMMANDS ERROR — opens a view while COMMANDS fail and
+# judges it; its ERROR element must be there, and its retry, once the commands
+# answer again, must bring the view back.
+failed_read() {
+  probe "fail $3" >/dev/null || fail "$tag failed-$1" "commands cannot be made to fail"
+  open "failed-$1" "$2"
+  probe "fail" >/dev/null
+  check "$tag failed-$1 shows its error and retries" probe "click [data-testid=$4-retry]"
+  sleep 1
+  check "$tag failed-$1 reads again" gone "[data-testid=$4]"
+}
+gone() { ! probe "click $1"; }
+# --
 # overlay NAME OPEN CLOSE — an overlay opened and closed by probe commands.
 overlay() {
   if probe "$2"; then screen "$1"; else fail "$tag $1" "could not open ($2)"; fi
   probe "$3" >/dev/null || xdotool key Escape
   sleep 0.3
 }
+
+# -- onboarding: welcome, profile and permission steps, then "Skip for now" leads on to the sign-in.
+tag=onboarding
+for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
+display_faces() { probe "face 300 20px 'Cormorant Garamond'" && probe "face italic 600 20px 'Cormorant Garamond'"; }
+check "the display face loads, upright and italic" display_faces
+screen welcome
+probe "click [data-testid=onboarding-step-1] button" >/dev/null
+screen profile
+probe "click [data-testid=role-developer]" >/dev/null
+# The country list opens as the toolkit's popup, which must follow the page's dark theme.
+popup_follows_theme country-list "[data-testid=country]" dark
+check "onboarding: a country is chosen" probe "pick [data-testid=country] DE"
+probe "click [data-testid=purpose-work]" >/dev/null
+probe "click [data-testid=onboarding-step-2] > button:last-child" >/dev/null
+screen permission
+check "onboarding: skipping the permission leads on" probe "click [data-testid=onboarding-step-3] > button:last-child"
+# --
 
 # The sign-in page and the terms dialog, at the default size, as a new user meets them.
 tag=sign-in
@@ -135,11 +196,66 @@ for size in $SIZES; do
         focus) overlay rule-picker "click [data-testid=focus-rules-add-block]" "click [data-testid=modal-close]" ;;
       esac
     done
+    # -- failed reads: each view shows its error where its figures would be, and its retry reads again.
+    failed_read dashboard "go dashboard" get_daily_summary,get_domain_stats,get_page_stats category-load-error
+    failed_read goals "go goals" get_goals_with_progress goals-load-error
+    failed_read achievements "go achievements" get_achievements_with_status ach-load-error
+    failed_read profile "go profile" get_gamification_stats profile-load-error
+    probe "go settings" >/dev/null
+    failed_read data "tab data" get_database_info database-info-error
+    probe "pick [data-testid=export-range] custom" >/dev/null
+    popup_follows_theme date-picker "[data-testid=custom-start]" "$theme"
+    # -- every sidebar entry in sight or beyond a marked edge
+    check "$tag every sidebar entry is reachable" probe reach
+    # --
     overlay intercept "emit distraction_intercept Slack" "click [data-testid=intercept-return]"
     overlay achievement-toast "event achievement-unlocked rare ach_focus_2h" "click [data-testid=toast-close]"
     overlay celebration "event achievement-celebration legendary ach_master" "click [data-testid=celebration-close]"
   done
 done
+
+# -- small screen: on a screen whose work area is as small as the window's
+# minimum (openbox's margins shrink it to 1024x600), the first start's window
+# fits inside it, title bar included, and every sidebar entry is reachable.
+if [[ " $SIZES " == *" 1024x600 "* ]]; then
+  # The tray speaks the language of the last look.
+  tray_click "退出 Dayweaver" || tray_click "Quit Dayweaver"
+  check "small screen: the run ends" wait_for_exit 30
+fi
+if [[ " $SIZES " == *" 1024x600 "* ]] && ! kill -0 "$DW_APP_PID" 2>/dev/null; then
+  mkdir -p "$XDG_CONFIG_HOME/openbox"
+  cat >"$XDG_CONFIG_HOME/openbox/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>0</top><bottom>400</bottom><left>0</left><right>576</right></margins>
+</openbox_config>
+XML
+  openbox --reconfigure
+  sleep 0.5
+  check "small screen: the work area is 1024x600" test "$(xprop -root _NET_WORKAREA | grep -oE '[0-9]+, [0-9]+, [0-9]+, [0-9]+' | head -n1)" = "0, 0, 1024, 600"
+  open_window
+  sleep 1
+  w=$(main_window)
+  read -r fl fr ft fb < <(xprop -id "$w" _NET_FRAME_EXTENTS | grep -oE '[0-9]+' | tr '\n' ' ')
+  x=$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print $NF}')
+  y=$(xwininfo -id "$w" | awk '/Absolute upper-left Y/ {print $NF}')
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  echo "small screen: window ${WIDTH}x${HEIGHT} at $x,$y, frame extents $fl $fr $ft $fb"
+  check "small screen: the window and its title bar fit the work area" \
+    test $((x - fl)) -ge 0 -a $((y - ft)) -ge 0 -a $((x + WIDTH + fr)) -le 1024 -a $((y + HEIGHT + fb)) -le 600
+  for size in $SIZES; do [ "$size" = 1024x600 ] || continue
+    for look in $LOOKS; do
+      theme=${look%:*} lang=${look#*:}
+      tag=first-start-$theme-${lang%-*}
+      for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
+      probe "look $theme $lang" >/dev/null
+      probe "go settings" >/dev/null
+      open dashboard "go dashboard"
+      check "$tag every sidebar entry is reachable" probe reach
+    done
+  done
+fi
+# --
 
 exec {JUDGE[1]}>&-
 wait "$JUDGE_PID" 2>/dev/null

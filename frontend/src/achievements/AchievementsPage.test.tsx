@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import i18n from '@/i18n';
-import { installFakeShell } from '@/test/fakeShell';
+import { failingUntilRecovered, installFakeShell } from '@/test/fakeShell';
 import { AchievementsPage } from './AchievementsPage';
 import { entry } from './testFixtures';
 
@@ -67,16 +67,20 @@ describe('AchievementsPage', () => {
     expect(screen.queryByTestId('ach-detail')).toBeNull();
   });
 
-  it('shows empty counters after a failed load', async () => {
+  it('shows a failed load as an error in place of the counters, and loads again on retry', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    shell = installFakeShell({
-      get_achievements_with_status: () => {
-        throw '获取成就失败: disk I/O error';
-      },
-    });
+    await i18n.changeLanguage('zh-CN');
+    const read = failingUntilRecovered('获取成就失败: disk I/O error', () => LIST);
+    shell = installFakeShell({ get_achievements_with_status: read });
     render(<AchievementsPage />);
     await act(async () => {});
     expect(error).toHaveBeenCalledWith('加载成就失败:', '获取成就失败: disk I/O error');
-    expect([screen.getByTestId('ach-unlocked').textContent, screen.getByTestId('ach-points').textContent, screen.getByTestId('ach-completion').textContent]).toEqual(['0 / 0', '0', '0%']);
+    expect(screen.getByTestId('ach-load-error').textContent).toBe('数据加载失败。重试');
+    expect(screen.queryByTestId('ach-unlocked')).toBeNull();
+    read.recover();
+    fireEvent.click(screen.getByTestId('ach-load-error-retry'));
+    await act(async () => {});
+    expect(screen.queryByTestId('ach-load-error')).toBeNull();
+    expect(screen.getByTestId('ach-unlocked').textContent).toBe('1 / 4');
   });
 });

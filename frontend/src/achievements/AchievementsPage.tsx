@@ -3,7 +3,7 @@ import { format } from 'date-fns';
 import { Hourglass, Lock, Sparkles, Star, Timer, Trophy } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
-import { Spinner } from '@/components/ui/feedback';
+import { LoadError, Spinner } from '@/components/ui/feedback';
 import { StatTile } from '@/components/ui/stat';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
@@ -184,6 +184,8 @@ export function AchievementsPage() {
   const { t } = useTranslation();
   const [list, setList] = useState<AchievementWithStatus[]>([]);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [tab, setTab] = useState<Tab>('all');
   const [selected, setSelected] = useState<AchievementWithStatus | null>(null);
 
@@ -196,9 +198,14 @@ export function AchievementsPage() {
     invoke<AchievementWithStatus[]>('get_achievements_with_status')
       .then(
         (rows) => {
-          if (live) setList(Array.isArray(rows) ? rows : []);
+          if (!live) return;
+          setList(Array.isArray(rows) ? rows : []);
+          setFailed(false);
         },
-        (e) => console.error('加载成就失败:', e),
+        (e) => {
+          console.error('加载成就失败:', e);
+          if (live) setFailed(true);
+        },
       )
       .finally(() => {
         if (live) setLoading(false);
@@ -206,7 +213,7 @@ export function AchievementsPage() {
     return () => {
       live = false;
     };
-  }, []);
+  }, [attempt]);
 
   const counters = useMemo(() => achievementCounters(list), [list]);
   const now = new Date();
@@ -217,12 +224,32 @@ export function AchievementsPage() {
     );
   }
 
+  // Counters of an unread catalogue would read "0 / 0": the failure takes their place.
+  const header = (
+    <div>
+      <h1 className="text-2xl font-bold">{t('achievements.achievementCenter')}</h1>
+      <p className="text-sm text-muted-foreground">{t('achievements.achievementCenterDesc')}</p>
+    </div>
+  );
+  if (failed) {
+    return (
+      <div className="mx-auto flex max-w-7xl flex-col gap-6 p-6">
+        {header}
+        <LoadError
+          onRetry={() => {
+            setLoading(true);
+            setAttempt((n) => n + 1);
+          }}
+          className="surface py-12"
+          testId="ach-load-error"
+        />
+      </div>
+    );
+  }
+
   return (
     <div className="mx-auto flex max-w-7xl flex-col gap-6 p-6">
-      <div>
-        <h1 className="text-2xl font-bold">{t('achievements.achievementCenter')}</h1>
-        <p className="text-sm text-muted-foreground">{t('achievements.achievementCenterDesc')}</p>
-      </div>
+      {header}
       <div className="grid gap-4 sm:grid-cols-3">
         <StatTile icon={Trophy} label={t('achievements.unlockedCount')} testId="ach-unlocked">{`${counters.unlocked} / ${counters.visible}`}</StatTile>
         <StatTile icon={Star} label={t('achievements.totalPoints')} testId="ach-points">{String(counters.points)}</StatTile>

@@ -63,7 +63,7 @@ describe('CheckInCalendar', () => {
     // December answers only now, while November is on screen
     await act(async () => slow.resolve([row('2025-12-01', 'perfect'), row('2025-11-04', 'perfect')]));
     expect(screen.getByTestId('day-2025-11-04').dataset.mark).toBeUndefined();
-    expect(screen.getByTestId('calendar-count').textContent).toBe('1 check-ins');
+    expect(screen.getByTestId('calendar-count').textContent).toBe('1 check-in');
   });
 
   it('keeps the grid unmarked and logs when a load fails', async () => {

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { DEFAULT_PREFERENCES, useUiStore } from '@/stores/ui';
-import { installFakeShell } from '@/test/fakeShell';
+import { failingUntilRecovered, installFakeShell } from '@/test/fakeShell';
 import { DashboardView } from './DashboardView';
 
 // jsdom has no canvas; the charts' options are tested on their own.
@@ -131,5 +131,49 @@ describe('DashboardView', () => {
     act(() => screen.getByText('Assign categories').click());
     expect(useUiStore.getState().currentView).toBe('settings');
     expect(useUiStore.getState().settingsTab).toBe('categories');
+  });
+
+  it('shows failed reads as errors where the empty states would be, and reads again on retry', async () => {
+    const summary = failingUntilRecovered('获取日汇总失败: database is locked', () => ({
+      ...emptyDay({ date: 'd' }),
+      totalActiveSec: 3600,
+      topApps: [{ appId: 'code', processName: 'code', displayName: 'Code', iconPath: null, totalSeconds: 3600, percentage: 100 }],
+      categoryBreakdown: [{ categoryId: 'cat_dev', name: '开发', color: '#000', totalSeconds: 3600, percentage: 100 }],
+    }));
+    const domains = failingUntilRecovered('获取域名统计失败: database is locked', () => []);
+    install({ get_daily_summary: summary, get_domain_stats: domains });
+    render(<DashboardView />);
+    await act(async () => {});
+    for (const id of ['activity-load-error', 'category-load-error', 'app-ranking-load-error', 'website-load-error']) {
+      expect(text(id)).toBe('Could not load this data.Retry');
+    }
+    expect(screen.queryByText('No category data')).toBeNull();
+    expect(screen.queryByText('No app usage data')).toBeNull();
+    expect(screen.getByText('No page data')).toBeTruthy();
+    expect(text('card-active-value')).toBe('—');
+    expect(console.error).toHaveBeenCalledWith('获取日汇总失败:', '获取日汇总失败: database is locked');
+
+    summary.recover();
+    domains.recover();
+    act(() => screen.getByTestId('category-load-error-retry').click());
+    await act(async () => {});
+    expect(screen.queryAllByRole('alert')).toEqual([]);
+    expect(text('card-active-value')).toBe('1h 0m');
+    expect(screen.getAllByTestId('app-entry')).toHaveLength(1);
+    expect(screen.getByText('No website data')).toBeTruthy();
+  });
+
+  it('names the date shown on its cards when it is not today', async () => {
+    install();
+    useUiStore.setState({ selectedDate: new Date(2026, 2, 3, 12) });
+    render(<DashboardView />);
+    await act(async () => {});
+    expect(text('card-active')).toContain('Mar 3');
+    expect(text('card-active')).not.toContain('Today');
+    expect(text('activity-card')).toContain('Activity on Mar 3');
+    await act(async () => {
+      await i18n.changeLanguage('zh-CN');
+    });
+    expect(text('card-active')).toContain('3月3日');
   });
 });

@@ -10,10 +10,12 @@ import { EChart } from '@/components/charts/EChart';
 import { categoryShades, chartTheme, rankColor } from '@/components/charts/chartPalette';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
-import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { EmptyState, LoadError, Spinner } from '@/components/ui/feedback';
 import { Pill, SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
-import { formatDuration } from '@/lib/utils';
+import { format } from 'date-fns';
+import { dateLocale } from '@/i18n';
+import { formatDuration, localDateText } from '@/lib/utils';
 import { isBlacklistedDomain, siteCategory } from '@/reports/siteAnalysis';
 import { useUiStore } from '@/stores/ui';
 import { activityChartOption, categoryChartOption, efficiency, formatPercent, mostlyUnclassified, topCount } from './dashboardLogic';
@@ -131,9 +133,10 @@ function RankRow({ rank, color, children, testId }: { rank: number; color: strin
 }
 
 export function DashboardView() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const data = useDashboardData();
   const theme = useUiStore((s) => s.theme);
+  const selectedDate = useUiStore((s) => s.selectedDate);
   const recordUrl = useUiStore((s) => s.settings.recordUrl);
   const blacklist = useUiStore((s) => s.settings.blacklistedDomains);
   const setCurrentView = useUiStore((s) => s.setCurrentView);
@@ -169,6 +172,13 @@ export function DashboardView() {
     );
   }
 
+  // The figures are the selected date's: under another date they must not read "Today".
+  const today = localDateText(selectedDate) === localDateText(new Date());
+  const dateText = format(selectedDate, t('common.dateFormatShort'), { locale: dateLocale(i18n.language) });
+  // A failed summary leaves figures of no date on screen: they are not shown as the selected date's.
+  const failed = data.error !== null;
+  const figure = (text: string) => (failed ? '—' : text);
+  const loadError = (testId: string) => <LoadError size="sm" onRetry={data.retry} testId={testId} />;
   const eff = efficiency(data.todayTotalSec, data.todayFocusSec);
   const apps = data.topApps.slice(0, 5);
   const domains = data.domainStats.slice(0, 5);
@@ -202,24 +212,24 @@ export function DashboardView() {
       )}
 
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
-        <StatCard icon={Clock} label={t('dashboard.todayLabel')} value={formatDuration(data.todayTotalSec)} testId="card-active">
+        <StatCard icon={Clock} label={today ? t('dashboard.todayLabel') : dateText} value={figure(formatDuration(data.todayTotalSec))} testId="card-active">
           <Pill>{t('dashboard.activeTime')}</Pill>
         </StatCard>
-        <StatCard icon={Target} label={t('dashboard.depth')} value={formatDuration(data.todayFocusSec)} testId="card-focus">
+        <StatCard icon={Target} label={t('dashboard.depth')} value={figure(formatDuration(data.todayFocusSec))} testId="card-focus">
           <Pill>{t('dashboard.focusTimeLabel')}</Pill>
         </StatCard>
-        <StatCard icon={Coffee} label={t('dashboard.interval')} value={formatDuration(data.todayIdleSec)} testId="card-idle">
+        <StatCard icon={Coffee} label={t('dashboard.interval')} value={figure(formatDuration(data.todayIdleSec))} testId="card-idle">
           <Pill>{t('dashboard.idleTime')}</Pill>
         </StatCard>
         <StatCard
           icon={TrendingUp}
           label={t('dashboard.efficiencyIndex')}
           info={t('dashboard.efficiencyTooltip')}
-          value={eff.text}
+          value={figure(eff.text)}
           testId="card-efficiency"
         >
           <div className="h-2 w-full overflow-hidden rounded-full bg-muted/60">
-            <div className="h-full rounded-full bg-primary" style={{ width: `${eff.bar}%` }} data-testid="efficiency-bar" />
+            <div className="h-full rounded-full bg-primary" style={{ width: `${failed ? 0 : eff.bar}%` }} data-testid="efficiency-bar" />
           </div>
         </StatCard>
       </div>
@@ -229,7 +239,7 @@ export function DashboardView() {
           <CardHeader className="flex-row items-start justify-between gap-4 pb-2">
             <div className="flex flex-col gap-1">
               <span className="text-xs uppercase tracking-[0.2em] text-muted-foreground">{t('dashboard.realTimeRhythm')}</span>
-              <CardTitle className="text-lg">{t('dashboard.todayActivity')}</CardTitle>
+              <CardTitle className="text-lg">{today ? t('dashboard.todayActivity') : t('dashboard.dateActivity', { date: dateText })}</CardTitle>
             </div>
             <SegmentedControl<HourMode>
               value={mode}
@@ -242,7 +252,11 @@ export function DashboardView() {
             />
           </CardHeader>
           <CardContent>
-            <EChart option={activityOption} className="h-[300px]" data-testid="activity-chart" />
+            {failed ? (
+              <LoadError onRetry={data.retry} className="h-[300px]" testId="activity-load-error" />
+            ) : (
+              <EChart option={activityOption} className="h-[300px]" data-testid="activity-chart" />
+            )}
           </CardContent>
         </Card>
 
@@ -251,8 +265,12 @@ export function DashboardView() {
             <CardTitle className="text-lg">{t('dashboard.categoryBreakdown')}</CardTitle>
           </CardHeader>
           <CardContent className="flex flex-col gap-3">
-            <EChart option={categoryOption} className="h-[220px]" data-testid="category-chart" />
-            {categories.length === 0 ? (
+            {failed ? (
+              loadError('category-load-error')
+            ) : (
+              <EChart option={categoryOption} className="h-[220px]" data-testid="category-chart" />
+            )}
+            {failed ? null : categories.length === 0 ? (
               <p className="text-center text-sm text-muted-foreground">{t('dashboard.noCategoryData')}</p>
             ) : (
               <ul className="flex flex-col gap-1.5 text-sm">
@@ -271,7 +289,9 @@ export function DashboardView() {
 
       <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
         <RankingCard icon={AppWindow} title={t('dashboard.appRanking')} count={topCount(apps.length)} testId="app-ranking">
-          {apps.length === 0 ? (
+          {failed ? (
+            loadError('app-ranking-load-error')
+          ) : apps.length === 0 ? (
             <EmptyState size="sm" icon={AppWindow} title={t('dashboard.noAppData')} description={t('dashboard.noAppDataHint')} />
           ) : (
             apps.map((a, i) => {
@@ -292,6 +312,8 @@ export function DashboardView() {
         <RankingCard icon={Globe} title={t('dashboard.topWebsites')} count={topCount(domains.length)} testId="website-ranking">
           {!recordUrl
             ? urlDisabled
+            : data.domainsFailed
+              ? loadError('website-load-error')
             : domains.length === 0
               ? <EmptyState size="sm" icon={Globe} title={t('dashboard.noWebsiteData')} description={t('dashboard.noWebsiteDataHint')} />
               : domains.map((d, i) => {
@@ -320,6 +342,8 @@ export function DashboardView() {
         <RankingCard icon={Globe} title={t('dashboard.topPages')} count={topCount(pages.length)} testId="page-ranking">
           {!recordUrl
             ? urlDisabled
+            : data.pagesFailed
+              ? loadError('page-load-error')
             : pages.length === 0
               ? <EmptyState size="sm" icon={FileText} title={t('dashboard.noPageData')} description={t('dashboard.noPageDataHint')} />
               : pages.map((p, i) => (

@@ -28,6 +28,11 @@ export interface DashboardData {
   todayTotalSec: number;
   todayFocusSec: number;
   todayIdleSec: number;
+  /** The newest request of the selected date for these failed: their lists are not that date's. */
+  domainsFailed: boolean;
+  pagesFailed: boolean;
+  /** Asks again for everything of the selected date. */
+  retry: () => void;
   toggleTracking: () => Promise<void>;
   refresh: () => Promise<void>;
   checkPermissions: () => Promise<boolean>;
@@ -62,6 +67,8 @@ export function useDashboardData(): DashboardData {
   const [hourlyStats, setHourlyStats] = useState<HourlyBreakdownItem[]>([]);
   const [domainStats, setDomainStats] = useState<DomainStat[]>([]);
   const [pageStats, setPageStats] = useState<PageStat[]>([]);
+  const [domainsFailed, setDomainsFailed] = useState(false);
+  const [pagesFailed, setPagesFailed] = useState(false);
   const [todayTotalSec, setTodayTotalSec] = useState(0);
   const [todayFocusSec, setTodayFocusSec] = useState(0);
   const [todayIdleSec, setTodayIdleSec] = useState(0);
@@ -137,6 +144,7 @@ export function useDashboardData(): DashboardData {
       setTopApps(summary.topApps ?? []);
       setCategoryStats(summary.categoryBreakdown ?? []);
       setHourlyStats(summary.hourlyBreakdown ?? []);
+      setError(null);
       if (date === localDateText(new Date())) {
         setTrackingStatus({ todayTotalSec: summary.totalActiveSec ?? 0, todayFocusSec: summary.focusSec ?? 0 });
       }
@@ -156,15 +164,25 @@ export function useDashboardData(): DashboardData {
     await Promise.all([
       invoke<DomainStat[] | null>('get_domain_stats', { date }).then(
         (rows) => {
-          if (alive.current && domains() && selectedKey() === date) setDomainStats(rows ?? []);
+          if (!alive.current || !domains() || selectedKey() !== date) return;
+          setDomainStats(rows ?? []);
+          setDomainsFailed(false);
         },
-        (e) => console.error('获取域名统计失败:', e),
+        (e) => {
+          console.error('获取域名统计失败:', e);
+          if (alive.current && domains() && selectedKey() === date) setDomainsFailed(true);
+        },
       ),
       invoke<PageStat[] | null>('get_page_stats', { date }).then(
         (rows) => {
-          if (alive.current && pages() && selectedKey() === date) setPageStats(rows ?? []);
+          if (!alive.current || !pages() || selectedKey() !== date) return;
+          setPageStats(rows ?? []);
+          setPagesFailed(false);
         },
-        (e) => console.error('获取页面统计失败:', e),
+        (e) => {
+          console.error('获取页面统计失败:', e);
+          if (alive.current && pages() && selectedKey() === date) setPagesFailed(true);
+        },
       ),
     ]);
   }, [domainTicket, pageTicket]);
@@ -198,6 +216,12 @@ export function useDashboardData(): DashboardData {
     return () => window.clearInterval(timer);
   }, [refresh, checkPermissions, loadTrackingStatus]);
 
+  const retry = useCallback(() => {
+    setLoading(true);
+    void loadSummary();
+    void loadBrowserStats();
+  }, [loadSummary, loadBrowserStats]);
+
   const selectedKeyNow = localDateText(selectedDate);
   useEffect(() => {
     void loadSummary();
@@ -206,6 +230,6 @@ export function useDashboardData(): DashboardData {
 
   return {
     loading, error, permissionStatus, topApps, categoryStats, hourlyStats, domainStats, pageStats,
-    todayTotalSec, todayFocusSec, todayIdleSec, toggleTracking, refresh, checkPermissions,
+    todayTotalSec, todayFocusSec, todayIdleSec, domainsFailed, pagesFailed, retry, toggleTracking, refresh, checkPermissions,
   };
 }

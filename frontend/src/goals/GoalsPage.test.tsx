@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
-import { installFakeShell } from '@/test/fakeShell';
+import { failingUntilRecovered, installFakeShell } from '@/test/fakeShell';
 import { tick } from '@/test/helpers';
 import { GoalsPage } from './GoalsPage';
 import type { Goal, GoalWithProgress } from './types';
@@ -87,6 +87,26 @@ describe('GoalsPage', () => {
     await settle();
     expect(shell.calls.filter((c) => c.cmd === 'delete_goal').map((c) => c.args)).toEqual([{ goalId: sent.goalId }]);
     expect(screen.getByTestId('goals-empty')).toBeTruthy();
+  });
+
+  it('shows a failed load as an error, not as "no goals", and loads again on retry', async () => {
+    const store = goalStore();
+    store.goals.push({
+      goalId: 'g1', goalType: 'daily_focus', name: 'Deep work', targetValue: 3600, targetUnit: 'seconds', categoryId: null,
+      isLimit: false, enabled: true, createdAt: '2026-03-01T00:00:00Z', updatedAt: '2026-03-01T00:00:00Z',
+    });
+    const read = failingUntilRecovered('获取目标失败: database is locked', store.handlers.get_goals_with_progress);
+    shell = installFakeShell({ ...store.handlers, get_goals_with_progress: read });
+    render(<GoalsPage />);
+    await settle();
+    expect(console.error).toHaveBeenCalledWith('加载目标失败:', '获取目标失败: database is locked');
+    expect(screen.queryByTestId('goals-empty')).toBeNull();
+    expect(screen.getByTestId('goals-load-error').textContent).toBe('Could not load this data.Retry');
+    read.recover();
+    fireEvent.click(screen.getByTestId('goals-load-error-retry'));
+    await settle();
+    expect(screen.queryByTestId('goals-load-error')).toBeNull();
+    expect(screen.getByTestId('goal-list').textContent).toContain('Deep work');
   });
 
   it('marks a met goal completed and shows a limit goal over its target as full but not completed', async () => {

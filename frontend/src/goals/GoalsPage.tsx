@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CheckCircle2, Loader2, Plus, Target, Trash2, TrendingUp } from 'lucide-react';
 import { Card } from '@/components/ui/card';
+import { LoadError } from '@/components/ui/feedback';
 import { Modal } from '@/components/ui/overlay';
 import { categoryDisplayName, type Category } from '@/classification/categories';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
@@ -31,6 +32,8 @@ export const GOALS_REFRESH_MS = 30_000;
 function useGoalList() {
   const [goals, setGoals] = useState<GoalWithProgress[]>([]);
   const [loading, setLoading] = useState(true);
+  // The newest answer was a failure: what is on screen is not today's list.
+  const [failed, setFailed] = useState(false);
   const issued = useRef(0);
   const shown = useRef(0);
   const alive = useRef(true);
@@ -46,9 +49,11 @@ function useGoalList() {
       if (alive.current && seq > shown.current) {
         shown.current = seq;
         setGoals(Array.isArray(list) ? list : []);
+        setFailed(false);
       }
     } catch (e) {
       console.error('加载目标失败:', e);
+      if (alive.current && seq > shown.current) setFailed(true);
     } finally {
       if (alive.current) setLoading(false);
     }
@@ -64,7 +69,12 @@ function useGoalList() {
     };
   }, [load]);
 
-  return { goals, loading, load };
+  const retry = useCallback(() => {
+    setLoading(true);
+    void load();
+  }, [load]);
+
+  return { goals, loading, failed, load, retry };
 }
 
 /**
@@ -115,7 +125,7 @@ function useCategories(wanted: boolean): Category[] {
 
 export function GoalsPage() {
   const { t } = useTranslation();
-  const { goals, loading, load } = useGoalList();
+  const { goals, loading, failed, load, retry } = useGoalList();
   const [dialogOpen, setDialogOpen] = useState(false);
   const [type, setType] = useState<GoalType>('daily_focus');
   const [name, setName] = useState('');
@@ -181,7 +191,11 @@ export function GoalsPage() {
         </button>
       </header>
 
-      {goals.length > 0 ? (
+      {goals.length === 0 && failed ? (
+        <Card>
+          <LoadError onRetry={retry} className="py-12" testId="goals-load-error" />
+        </Card>
+      ) : goals.length > 0 ? (
         <div className="grid grid-cols-1 gap-4 lg:grid-cols-2" data-testid="goal-list">
           {goals.map((g) => (
             <GoalCard key={g.goalId} goal={g} onDelete={() => void remove(g.goalId)} />

@@ -151,13 +151,13 @@ export function HeatmapView() {
       {/* As many columns as the view's own width holds, not the window's. */}
       <div className="grid grid-cols-[repeat(auto-fill,minmax(11.5rem,1fr))] gap-3">
         <FigureCard testId="heatmap-current-streak" icon={Flame} iconClass="text-orange-400" label={t('heatmap.currentStreak')}>
-          {summary.currentStreak} {t('common.days')}
+          {summary.currentStreak} {t('common.days', { count: summary.currentStreak })}
         </FigureCard>
         <FigureCard testId="heatmap-longest-streak" icon={Award} iconClass="text-yellow-400" label={t('heatmap.longestStreak')}>
-          {summary.longestStreak} {t('common.days')}
+          {summary.longestStreak} {t('common.days', { count: summary.longestStreak })}
         </FigureCard>
         <FigureCard testId="heatmap-total-active" icon={Clock} label={t('heatmap.totalActiveTime')}>
-          {roundHalfUp(summary.totalActiveSec / 3600)} {t('common.hours')}
+          {roundHalfUp(summary.totalActiveSec / 3600)} {t('common.hours', { count: roundHalfUp(summary.totalActiveSec / 3600) })}
         </FigureCard>
         <FigureCard testId="heatmap-avg-efficiency" icon={Target} iconClass="text-green-400" label={t('heatmap.avgEfficiency')}>
           {roundHalfUp(summary.avgEfficiency * 100)}%

@@ -17,7 +17,7 @@ describe('translation tables', () => {
 
   it('have the same keys in the same order', () => {
     expect(en.map(([k]) => k)).toEqual(zh.map(([k]) => k));
-    expect(zh).toHaveLength(1168);
+    expect(zh).toHaveLength(1188);
   });
 
   it('use the same placeholders in both languages', () => {
@@ -85,6 +85,32 @@ describe('lookup', () => {
     expect(i18n.t('nav.login')).toBe('nav.login');
     await i18n.changeLanguage('zh-CN');
     expect(i18n.t('common.yearMonth', { year: 2026, month: 4 })).toBe('2026年4月');
+  });
+});
+
+describe('counted texts', () => {
+  it.each([
+    ['common.days', {}, 'day', 'days'],
+    ['settings.data.dataManagement.appCount', {}, '1 app', '2 apps'],
+    ['timeline.moreApps', {}, '+1 app', '+2 apps'],
+    ['focus.summary.durationLine', { min: 25 }, '25 min · 1 distraction', '25 min · 2 distractions'],
+    ['profile.milestoneRemaining', {}, '1 day', '2 days'],
+    ['dailySummary.streak', {}, 'Active streak: 1 day', 'Active streak: 2 days'],
+  ])('%s reads singular for one and plural otherwise in English, one text in Chinese', async (key, extra, one, two) => {
+    const at = (n: number) => i18n.t(key, { ...extra, count: n, days: n, remaining: n });
+    await i18n.changeLanguage('en-US');
+    expect([at(1), at(2), at(0).replace('0', '2')]).toEqual([one, two, two]);
+    await i18n.changeLanguage('zh-CN');
+    expect(at(1).replace('1', '2')).toBe(at(2));
+  });
+
+  it('give every singular form its plural text in both tables', () => {
+    for (const table of [flatten(zhCN), flatten(enUS)]) {
+      const keys = new Set(table.map(([k]) => k));
+      const singular = table.filter(([k]) => k.endsWith('_one')).map(([k]) => k);
+      expect(singular.length).toBeGreaterThan(10);
+      expect(singular.filter((k) => !keys.has(k.replace(/_one$/, '')))).toEqual([]);
+    }
   });
 });
 

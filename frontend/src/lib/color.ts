@@ -50,3 +50,48 @@ export function customForeground(hsl: string): string {
   const lightness = third === undefined ? NaN : parseInt(third, 10);
   return lightness > 50 ? '220 20% 12%' : '0 0% 98%';
 }
+
+function channels(hex: string): [number, number, number] | null {
+  const m = /^#?([0-9a-f]{6})$/i.exec(hex.trim());
+  if (!m) return null;
+  const n = parseInt(m[1], 16);
+  return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
+}
+
+function luminance([r, g, b]: [number, number, number]): number {
+  const lin = (c: number) => {
+    const v = c / 255;
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+/** The contrast ratio of two "#rrggbb" colours (1 to 21). */
+export function contrastRatio(a: string, b: string): number {
+  const ca = channels(a);
+  const cb = channels(b);
+  if (!ca || !cb) return 1;
+  const [hi, lo] = [luminance(ca), luminance(cb)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+const CARD = { dark: hslToHex('220 18% 12%'), light: hslToHex('210 40% 99%') };
+
+/**
+ * A category's own colour as drawn on a card of the theme: a colour too close to
+ * the card (a dark purple on the dark theme) is moved toward white, or toward
+ * black on the light theme, just far enough to stand out at 3:1. Colours that
+ * already do are kept as they are.
+ */
+export function legibleColor(hex: string, theme: string): string {
+  const own = channels(hex);
+  if (!own) return hex;
+  const card = theme === 'dark' ? CARD.dark : CARD.light;
+  const target = theme === 'dark' ? 255 : 0;
+  const toHex = (c: number[]) => `#${c.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('')}`;
+  for (let step = 0; step <= 20; step++) {
+    const mixed = toHex(own.map((v) => v + ((target - v) * step) / 20));
+    if (contrastRatio(mixed, card) >= 3) return step === 0 ? hex : mixed;
+  }
+  return toHex([target, target, target]);
+}

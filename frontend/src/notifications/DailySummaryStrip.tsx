@@ -76,7 +76,7 @@ export function DailySummaryStrip() {
         {summary.streak > 0 && (
           <span className="flex items-center gap-1.5" data-testid="summary-streak">
             <Flame className="h-4 w-4 text-orange-500" />
-            {t('dailySummary.streak', { days: summary.streak })}
+            {t('dailySummary.streak', { days: summary.streak, count: summary.streak })}
           </span>
         )}
         <span className="flex items-center gap-1.5" data-testid="summary-points">

@@ -139,7 +139,7 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
               key={n}
               className={cn(
                 'h-1.5 rounded-full transition-all duration-300',
-                n === step ? 'w-8 bg-primary' : n < step ? 'w-4 bg-primary/40' : 'w-4 bg-muted',
+                n === step ? 'w-8 bg-primary' : n < step ? 'w-4 bg-primary/70' : 'w-4 bg-muted-foreground/70',
               )}
             />
           ))}

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import i18n from '@/i18n';
 import { entry } from '@/achievements/testFixtures';
 import type { CheckInResult } from '@/checkin/types';
-import { installFakeShell } from '@/test/fakeShell';
+import { failingUntilRecovered, installFakeShell } from '@/test/fakeShell';
 import { ProfilePage } from './ProfilePage';
 import { FEATURED_BADGES_KEY } from './logic';
 import type { GamificationStats, LevelInfo, PointLog } from './types';
@@ -110,16 +110,20 @@ describe('ProfilePage', () => {
     expect(screen.queryByTestId('privileges')).toBeNull();
   });
 
-  it('keeps the spinner while a read fails', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    shell = shellWith({
-      get_usage_days: () => {
-        throw 'db locked';
-      },
-    });
+  it('shows a failed read as an error instead of spinning on, and loads again on retry', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const usageDays = failingUntilRecovered('db locked', () => 42);
+    shell = shellWith({ get_usage_days: usageDays });
     render(<ProfilePage />);
     await act(async () => {});
-    expect(screen.getByTestId('profile-loading')).toBeTruthy();
+    expect(error).toHaveBeenCalledWith('加载个人中心数据失败:', 'db locked');
+    expect(screen.queryByTestId('profile-loading')).toBeNull();
+    expect(screen.getByTestId('profile-load-error').textContent).toBe('Could not load this data.Retry');
+    usageDays.recover();
+    fireEvent.click(screen.getByTestId('profile-load-error-retry'));
+    await act(async () => {});
+    expect(screen.queryByTestId('profile-load-error')).toBeNull();
+    expect(screen.getByTestId('level-card')).toBeTruthy();
   });
 
   it('sends one check-in for overlapping page openings and ticks', async () => {

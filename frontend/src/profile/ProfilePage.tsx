@@ -5,7 +5,7 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
 import { achievementName } from '@/achievements/AchievementsPage';
 import { ACHIEVEMENT_BADGES, AchievementBadge } from '@/achievements/badges';
 import type { AchievementWithStatus } from '@/achievements/types';
-import { Spinner } from '@/components/ui/feedback';
+import { LoadError, Spinner } from '@/components/ui/feedback';
 import { Modal, ProgressBar } from '@/components/ui/overlay';
 import { StatTile } from '@/components/ui/stat';
 import { CheckInCalendar } from '@/checkin/CheckInCalendar';
@@ -60,6 +60,7 @@ function useProfileData() {
   const { t } = useTranslation();
   const [data, setData] = useState<ProfileData | null>(null);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
   const notified = useRef(false);
   const latest = useRef(0);
   // A language switch must not restart the loads and the timer.
@@ -89,9 +90,13 @@ function useProfileData() {
           invoke<AchievementWithStatus[]>('get_achievements_with_status'),
         ]);
         // A slower earlier load must not replace what a later one brought.
-        if (run === latest.current) setData({ stats, levelInfos, pointLogs, totalFocusSec, usageDays, shields, achievements });
+        if (run === latest.current) {
+          setData({ stats, levelInfos, pointLogs, totalFocusSec, usageDays, shields, achievements });
+          setFailed(false);
+        }
       } catch (e) {
         console.error('加载个人中心数据失败:', e);
+        if (run === latest.current) setFailed(true);
       }
     } finally {
       if (run === latest.current) setLoading(false);
@@ -112,12 +117,17 @@ function useProfileData() {
     };
   }, [load]);
 
-  return { data, loading };
+  const retry = useCallback(() => {
+    setLoading(true);
+    void load();
+  }, [load]);
+
+  return { data, loading, failed, retry };
 }
 
 export function ProfilePage() {
   const { t, i18n } = useTranslation();
-  const { data, loading } = useProfileData();
+  const { data, loading, failed, retry } = useProfileData();
   const [featured, setFeaturedState] = useState<string[]>(storedFeatured);
   const [dialogSlot, setDialogSlot] = useState<number | null>(null);
 
@@ -134,6 +144,13 @@ export function ProfilePage() {
   const unlocked = useMemo(() => achievements.filter((a) => a.unlocked), [achievements]);
   const rarest = useMemo(() => rarestAchievement(achievements), [achievements]);
 
+  if (!loading && !data && failed) {
+    return (
+      <div className="mx-auto max-w-6xl p-6">
+        <LoadError onRetry={retry} className="surface py-12" testId="profile-load-error" />
+      </div>
+    );
+  }
   if (loading || !data) {
     return (
       <Spinner className="h-64 py-0" iconClassName="h-8 w-8 text-primary" testId="profile-loading" />
@@ -171,7 +188,7 @@ export function ProfilePage() {
                   {levelName(level.currentLevel)}
                 </h2>
                 <span className="rounded-full bg-amber-500/15 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:text-amber-500" data-testid="total-points">
-                  {level.totalPoints} {t('common.points')}
+                  {level.totalPoints} {t('common.points', { count: level.totalPoints })}
                 </span>
               </div>
               {next && (
@@ -179,7 +196,7 @@ export function ProfilePage() {
                   <div className="flex justify-between text-xs text-muted-foreground">
                     <span>{t('profile.nextLevel')}</span>
                     <span className="tabular-nums">
-                      {level.pointsToNext} {t('common.points')}
+                      {level.pointsToNext} {t('common.points', { count: level.pointsToNext })}
                     </span>
                   </div>
                   <ProgressBar value={percent} label={t('profile.nextLevel')} />
@@ -238,16 +255,16 @@ export function ProfilePage() {
 
       <div className="grid grid-cols-[repeat(auto-fill,minmax(9.5rem,1fr))] gap-4">
         <StatTile layout="stacked" icon={Flame} label={t('profile.consecutiveCheckIn')} testId="stat-streak" tone="text-orange-500 bg-orange-500/15">
-          {checkInStats.currentStreak} <span className="text-sm font-normal text-muted-foreground">{t('common.days')}</span>
+          {checkInStats.currentStreak} <span className="text-sm font-normal text-muted-foreground">{t('common.days', { count: checkInStats.currentStreak })}</span>
         </StatTile>
         <StatTile layout="stacked" icon={Trophy} label={t('profile.longestConsecutive')} testId="stat-longest" tone="text-amber-500 bg-amber-500/15">
-          {checkInStats.longestStreak} <span className="text-sm font-normal text-muted-foreground">{t('common.days')}</span>
+          {checkInStats.longestStreak} <span className="text-sm font-normal text-muted-foreground">{t('common.days', { count: checkInStats.longestStreak })}</span>
         </StatTile>
         <StatTile layout="stacked" icon={Clock} label={t('profile.totalFocus')} testId="stat-focus" tone="text-sky-500 bg-sky-500/15">
           {formatDuration(data.totalFocusSec)}
         </StatTile>
         <StatTile layout="stacked" icon={Calendar} label={t('profile.usageDays')} testId="stat-usage" tone="text-emerald-500 bg-emerald-500/15">
-          {data.usageDays} <span className="text-sm font-normal text-muted-foreground">{t('common.days')}</span>
+          {data.usageDays} <span className="text-sm font-normal text-muted-foreground">{t('common.days', { count: data.usageDays })}</span>
         </StatTile>
         <StatTile layout="stacked" icon={Shield} label={t('profile.protectionCard')} testId="stat-shields" tone="text-indigo-400 bg-indigo-500/15">
           {shields?.total ?? 0}/{shields?.maxHold || 2}
@@ -272,13 +289,13 @@ export function ProfilePage() {
             <div>
               <div className="text-sm">
                 {t('profile.milestoneHint', { days: milestone.days })}{' '}
-                <strong className="text-lg text-orange-500">{t('profile.milestoneRemaining', { remaining: milestone.daysRemaining })}</strong>
+                <strong className="text-lg text-orange-500">{t('profile.milestoneRemaining', { remaining: milestone.daysRemaining, count: milestone.daysRemaining })}</strong>
               </div>
               <div className="text-xs text-muted-foreground">{t('profile.milestoneReward', { reward: milestone.reward })}</div>
             </div>
           </div>
           <div className="text-xl font-bold text-amber-500">
-            +{milestone.reward} <span className="text-sm font-normal">{t('common.points')}</span>
+            +{milestone.reward} <span className="text-sm font-normal">{t('common.points', { count: milestone.reward })}</span>
           </div>
         </Card>
       )}
@@ -293,7 +310,7 @@ export function ProfilePage() {
             <div className="flex items-center justify-between border-t border-border/50 pt-3 text-sm">
               <span className="text-muted-foreground">{t('profile.totalCheckInDays')}</span>
               <span className="font-semibold" data-testid="total-checkins">
-                {checkInStats.totalCheckIns} {t('common.days')}
+                {checkInStats.totalCheckIns} {t('common.days', { count: checkInStats.totalCheckIns })}
               </span>
             </div>
           </CardContent>
@@ -341,7 +358,7 @@ export function ProfilePage() {
                 <div className="min-w-0">
                   <div className="text-sm font-semibold leading-tight">{t(`profile.levelNames.${info.level}`, { defaultValue: info.name })}</div>
                   <div className="text-xs text-muted-foreground">
-                    {info.minPoints} {t('common.points')}
+                    {info.minPoints} {t('common.points', { count: info.minPoints })}
                   </div>
                 </div>
               </div>

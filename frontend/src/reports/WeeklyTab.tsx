@@ -162,7 +162,7 @@ function DailyGrid({ report }: { report: WeeklyReport }) {
     <Section icon={Calendar} title={t('reports.dailyStats')} testId="daily-stats">
       <div className="grid grid-cols-7 gap-2 text-center">
         {WEEKDAY_KEYS.map((k) => (
-          <div key={k} className="text-xs text-muted-foreground">
+          <div key={k} className="whitespace-nowrap text-xs text-muted-foreground">
             {t('reports.weekdayPrefix')}
             {t(`reports.weekday${k}`)}
           </div>

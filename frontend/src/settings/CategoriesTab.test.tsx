@@ -34,10 +34,17 @@ describe('CategoriesTab', () => {
       set_app_category: () => null,
     });
     const frame = { categories, setCategories: () => {} } as unknown as SettingsFrame;
+    // Where the row was when it was brought into sight: its picker must already be open under it.
+    const revealed: { row: string | null; open: boolean }[] = [];
+    Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
+      revealed.push({ row: this.getAttribute('data-testid'), open: this.querySelector('[data-testid^=choose-]') !== null });
+    });
     act(() => useUiStore.getState().openCategoryFor('slack'));
     expect(useUiStore.getState()).toMatchObject({ currentView: 'settings', settingsTab: 'categories' });
     render(<CategoriesTab frame={frame} />);
     await act(async () => {});
+    expect(revealed).toEqual([{ row: 'detected-slack', open: true }]);
+    delete (Element.prototype as { scrollIntoView?: unknown }).scrollIntoView;
     // Only the requested application's picker is open, and the request is used up.
     const slack = screen.getByTestId('detected-slack');
     expect(slack.querySelector('[data-testid=choose-communication]')).not.toBeNull();

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ArrowRightLeft, ChevronDown, Loader2, Plus, Tags, Trash2, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
@@ -6,6 +6,7 @@ import { categoryDescriptionText, categoryIcon, type Category } from '@/classifi
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
+import { legibleColor } from '@/lib/color';
 import { useUiStore } from '@/stores/ui';
 import { AddCategoryDialog } from './AddCategoryDialog';
 import { groupAppsByCategory, resolveAppCategory } from './categoryLogic';
@@ -49,16 +50,25 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
 
   // Opened for one application (from the timeline or the applications view):
   // its picker is open and in sight once the list is there.
+  const theme = useUiStore((s) => s.theme);
   const categoryFor = useUiStore((s) => s.categoryFor);
   const rows = useRef(new Map<string, HTMLDivElement>());
+  const reveal = useRef<string | null>(null);
   useEffect(() => {
     if (loading || categoryFor === null) return;
     if (apps.some((a) => a.appId === categoryFor)) {
+      reveal.current = categoryFor;
       setChooserFor(categoryFor);
-      rows.current.get(categoryFor)?.scrollIntoView?.({ block: 'nearest' });
     }
     useUiStore.getState().openCategoryFor(null);
   }, [loading, categoryFor, apps]);
+  // Once the picker has opened under its row: the row at the top of the list's own
+  // scroll box and of the page, so the choices below it are in sight.
+  useLayoutEffect(() => {
+    if (chooserFor === null || reveal.current !== chooserFor) return;
+    reveal.current = null;
+    rows.current.get(chooserFor)?.scrollIntoView?.({ block: 'start' });
+  }, [chooserFor]);
 
   const groups = useMemo(() => groupAppsByCategory(categories, apps), [categories, apps]);
   const byId = useMemo(() => new Map(categories.map((c) => [c.categoryId, c])), [categories]);
@@ -153,7 +163,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                   onClick={() => setExpanded(open ? null : c.categoryId)}
                   className="flex w-full items-center gap-3 px-3 py-2 text-left"
                 >
-                  <span className="flex h-8 w-8 items-center justify-center rounded-lg" style={{ background: `${c.color}20`, color: c.color }}>
+                  <span className="flex h-8 w-8 items-center justify-center rounded-lg" style={{ background: `${c.color}20`, color: legibleColor(c.color, theme) }}>
                     <Icon className="h-4 w-4" />
                   </span>
                   <span className="flex-1">
@@ -162,7 +172,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                       {c.isCustom && <span className="rounded bg-muted px-1.5 text-[10px] text-muted-foreground">{t('common.custom')}</span>}
                     </span>
                     <span className="text-xs text-muted-foreground" data-testid="category-summary">
-                      {group.length} {t('common.apps')} · {formatDuration(time)}
+                      {group.length} {t('common.apps', { count: group.length })} · {formatDuration(time)}
                     </span>
                   </span>
                   <ChevronDown className={cn('h-4 w-4 transition-transform', open && 'rotate-180')} />
@@ -214,7 +224,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                                       type="button"
                                       onClick={() => void moveAppToCategory(a.appId, o.categoryId)}
                                       className="rounded-md px-2 py-0.5 text-xs"
-                                      style={{ background: `${o.color}20`, color: o.color }}
+                                      style={{ background: `${o.color}20`, color: legibleColor(o.color, theme) }}
                                     >
                                       {displayName(o)}
                                     </button>
@@ -279,7 +289,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                       disabled={saving === a.appId}
                       onClick={() => setChooserFor(open ? null : a.appId)}
                       className="inline-flex items-center gap-1 rounded-lg px-2 py-1 text-xs disabled:opacity-60"
-                      style={active ? { background: `${active.color}14`, color: active.color } : { background: '#9CA3AF14' }}
+                      style={active ? { background: `${active.color}14`, color: legibleColor(active.color, theme) } : { background: '#9CA3AF14' }}
                     >
                       <ActiveIcon className="h-3.5 w-3.5" />
                       {saving === a.appId ? t(`${k}.detectedApps.saving`) : active ? displayName(active) : t('categoryNames.other')}
@@ -297,7 +307,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                             onClick={() => void moveAppToCategory(a.appId, c.categoryId)}
                             className="flex items-start gap-2 rounded-lg p-2 text-left hover:bg-muted/50"
                           >
-                            <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-md" style={{ background: `${c.color}20`, color: c.color }}>
+                            <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-md" style={{ background: `${c.color}20`, color: legibleColor(c.color, theme) }}>
                               <Icon className="h-3.5 w-3.5" />
                             </span>
                             <span className="min-w-0">

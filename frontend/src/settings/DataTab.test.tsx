@@ -73,6 +73,25 @@ describe('DataTab', () => {
     expect(screen.getByTestId('restore-card')).toBeTruthy();
   });
 
+  it('shows a failed read of the size as an error with a retry instead of waiting for ever', async () => {
+    let infoFails = true;
+    shell.remove();
+    shell = installFakeShell({
+      get_database_info: () => {
+        if (infoFails) throw '获取数据库信息失败: disk I/O error';
+        return info;
+      },
+    });
+    await i18n.changeLanguage('zh-CN');
+    render(<FramedDataTab />);
+    await waitFor(() => expect(screen.getByTestId('database-info-error').textContent).toBe('数据加载失败。重试'));
+    expect(console.error).toHaveBeenCalledWith('获取数据库信息失败:', '获取数据库信息失败: disk I/O error');
+    infoFails = false;
+    fireEvent.click(screen.getByTestId('database-info-error-retry'));
+    await waitFor(() => expect(screen.getByTestId('database-size').textContent).toBe('2.0 KB'));
+    expect(screen.queryByTestId('database-info-error')).toBeNull();
+  });
+
   it('exports the chosen range and writes the file; a cancelled dialog writes nothing', async () => {
     render(<FramedDataTab />);
     fireEvent.change(screen.getByTestId('export-range'), { target: { value: 'all' } });

@@ -9,6 +9,7 @@ import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText } from '@/lib/utils';
 import { useAuthStore } from '@/stores/auth';
 import { Modal } from '@/components/ui/overlay';
+import { LoadError } from '@/components/ui/feedback';
 import { SettingsCard } from './parts';
 import {
   backupFileName,
@@ -39,6 +40,7 @@ function saveDialog(defaultPath: string, filter: { name: string; extensions: str
 export function useDataTabState() {
   const { t } = useTranslation();
   const [info, setInfo] = useState<DatabaseInfo | null>(null);
+  const [infoFailed, setInfoFailed] = useState(false);
   const [range, setRange] = useState<ExportRange>('30d');
   const [customStart, setCustomStart] = useState(() => isoDate(subDays(new Date(), 30)));
   const [customEnd, setCustomEnd] = useState(() => isoDate(new Date()));
@@ -54,8 +56,10 @@ export function useDataTabState() {
     if (!isInDesktopShell()) return;
     try {
       setInfo(await invoke<DatabaseInfo>('get_database_info'));
+      setInfoFailed(false);
     } catch (e) {
       console.error('获取数据库信息失败:', e);
+      setInfoFailed(true);
     }
   }, []);
 
@@ -134,6 +138,7 @@ export function useDataTabState() {
   const closeConfirm = useCallback(() => setPendingScope(null), []);
 
   return {
+    infoFailed,
     info, range, setRange, customStart, setCustomStart, customEnd, setCustomEnd, exporting, backingUp, fileMessage,
     pendingScope, setPendingScope, clearing, clearMessage, loadInfo, backup, exportAs, confirmClear, closeConfirm,
   };
@@ -145,6 +150,7 @@ export function DataTab({ state }: { state: DataTabState }) {
   const { t } = useTranslation();
   const status = useAuthStore((s) => s.status);
   const {
+    infoFailed,
     info, range, setRange, customStart, setCustomStart, customEnd, setCustomEnd, exporting, backingUp, fileMessage,
     pendingScope, setPendingScope, clearing, clearMessage, loadInfo, backup, exportAs, confirmClear, closeConfirm,
   } = state;
@@ -192,9 +198,13 @@ export function DataTab({ state }: { state: DataTabState }) {
               )}
             </div>
           </div>
-          <span className="font-mono text-sm" data-testid="database-size">
-            {info ? formatDatabaseSize(info.sizeBytes) : '...'}
-          </span>
+          {!info && infoFailed ? (
+            <LoadError size="inline" onRetry={() => void loadInfo()} testId="database-info-error" />
+          ) : (
+            <span className="shrink-0 whitespace-nowrap font-mono text-sm" data-testid="database-size">
+              {info ? formatDatabaseSize(info.sizeBytes) : '...'}
+            </span>
+          )}
         </div>
         <hr className="border-border/50" />
         {[fileMessage, clearMessage].map(

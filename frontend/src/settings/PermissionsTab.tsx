@@ -30,13 +30,13 @@ export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
   const notificationGranted = frame.notificationGranted && !noNotificationServer;
   const reason = reasonText(t, status?.reason);
   const unavailable = (
-    <span className="inline-flex items-center gap-1 text-sm text-destructive">
+    <span className="inline-flex shrink-0 items-center gap-1 whitespace-nowrap text-sm text-destructive">
       <X className="h-4 w-4" />
       {t('settings.permissions.systemPermissions.unavailable')}
     </span>
   );
   const authorized = (
-    <span className="inline-flex items-center gap-1 text-sm text-green-500">
+    <span className="inline-flex shrink-0 items-center gap-1 whitespace-nowrap text-sm text-green-500">
       <Check className="h-4 w-4" />
       {t('settings.permissions.systemPermissions.authorized')}
     </span>

@@ -20,3 +20,13 @@ export function installFakeShell(handlers: Record<string, Handler>) {
     },
   };
 }
+
+/** A command that fails with `error` until `recover` is called, then answers with `value`. */
+export function failingUntilRecovered(error: string, value: () => unknown) {
+  let failing = true;
+  const handler = () => {
+    if (failing) throw error;
+    return value();
+  };
+  return Object.assign(handler, { recover: () => void (failing = false) });
+}

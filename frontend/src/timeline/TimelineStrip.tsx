@@ -16,7 +16,7 @@ interface Props {
   fullscreen?: boolean;
 }
 
-function SlotTooltip({ slot, left }: { slot: TimeSlot; left: number }) {
+function SlotTooltip({ slot, left, inside }: { slot: TimeSlot; left: number; inside: boolean }) {
   const { t } = useTranslation();
   const shown = slot.appAggregates.slice(0, TOOLTIP_APPS);
   const more = slot.appAggregates.length - shown.length;
@@ -24,7 +24,11 @@ function SlotTooltip({ slot, left }: { slot: TimeSlot; left: number }) {
   const shift = left < 15 ? '0%' : left > 85 ? '-100%' : '-50%';
   return (
     <div
-      className="pointer-events-none absolute bottom-full z-40 mb-2 w-60 rounded-xl border border-border/60 bg-popover p-3 text-xs text-popover-foreground shadow-xl"
+      className={cn(
+        'pointer-events-none absolute z-40 w-60 rounded-xl border border-border/60 bg-popover p-3 text-xs text-popover-foreground shadow-xl',
+        // Above a full-screen strip lies the dialog's header: the box stays inside the strip's top.
+        inside ? 'top-2' : 'bottom-full mb-2',
+      )}
       style={{ left: `${left}%`, transform: `translateX(${shift})` }}
       data-testid="slot-tooltip"
     >
@@ -125,7 +129,7 @@ export function TimelineStrip({ slots, granularity, idleColor, fullscreen = fals
             {t('timeline.noTimelineData')}
           </div>
         )}
-        {hoveredSlot && <SlotTooltip slot={hoveredSlot} left={((hoveredSlot.slotIndex + 0.5) / slots.length) * 100} />}
+        {hoveredSlot && <SlotTooltip slot={hoveredSlot} left={((hoveredSlot.slotIndex + 0.5) / slots.length) * 100} inside={fullscreen} />}
       </div>
       {fullscreen && (
         <div className="flex flex-wrap gap-2 pt-2" data-testid="timeline-legend">

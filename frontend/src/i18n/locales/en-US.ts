@@ -25,14 +25,22 @@ const enUS = {
     "minutes": "min",
     "seconds": "sec",
     "apps": "apps",
+    "apps_one": "app",
     "remaining": "remaining",
     "days": "days",
+    "days_one": "day",
     "hours": "hours",
+    "hours_one": "hour",
     "points": "points",
+    "points_one": "point",
     "dateFormat": "MMM d, yyyy",
     "dateFormatWithWeekday": "EEEE, MMM d, yyyy",
     "dateFormatShort": "MMM d",
     "yearMonth": "{{month}}/{{year}}"
+  },
+  "loadError": {
+    "title": "Could not load this data.",
+    "retry": "Retry"
   },
   "nav": {
     "dashboard": "Dashboard",
@@ -49,6 +57,8 @@ const enUS = {
     "switchToDark": "Switch to dark mode",
     "switchToLight": "Switch to light mode",
     "switchLanguage": "Switch language",
+    "moreAbove": "More entries above",
+    "moreBelow": "More entries below",
     "focus": "Focus"
   },
   "topbar": {
@@ -200,7 +210,8 @@ const enUS = {
         "title": "App Categories",
         "description": "Manage app categories and set productivity scores",
         "noApps": "No apps",
-        "moreApps": "{{count}} more apps..."
+        "moreApps": "{{count}} more apps...",
+        "moreApps_one": "{{count}} more app..."
       },
       "detectedApps": {
         "title": "All Detected Apps",
@@ -257,7 +268,7 @@ const enUS = {
         },
         "minimize_other": {
           "title": "Minimize (strict)",
-          "description": "Minimize the offending window first (⌘H on macOS, SW_MINIMIZE on Windows), then surface Dayweaver. Apps are not closed — your data stays intact."
+          "description": "Minimize the offending window first, then surface Dayweaver. Apps are not closed — your data stays intact."
         }
       },
       "rules": {
@@ -316,8 +327,11 @@ const enUS = {
         "databaseSize": "Database Size",
         "databaseSizeDesc": "Locally stored activity data",
         "eventCount": "{{count}} events",
+        "eventCount_one": "{{count}} event",
         "trackedDays": "{{count}} days tracked",
+        "trackedDays_one": "{{count}} day tracked",
         "appCount": "{{count}} apps",
+        "appCount_one": "{{count}} app",
         "exportCsv": "Export CSV",
         "exportJson": "Export JSON",
         "backupDatabase": "Backup Database",
@@ -477,6 +491,7 @@ const enUS = {
     "efficiencyIndex": "Efficiency",
     "realTimeRhythm": "Live Rhythm",
     "todayActivity": "Today's Activity",
+    "dateActivity": "Activity on {{date}}",
     "workTime": "Work Time",
     "restTime": "Rest Time",
     "categoryBreakdown": "Category Breakdown",
@@ -496,6 +511,7 @@ const enUS = {
     "urlTrackingDisabled": "Browser URL tracking is disabled",
     "urlTrackingDisabledHint": "Enable \"Record website domains\" in Settings to track website time",
     "visits": "{{count}} visits",
+    "visits_one": "{{count}} visit",
     "tooltipActiveTime": "Active: {{value}} min",
     "tooltipIdleTime": "Idle: {{value}} min",
     "chartActiveTime": "Active Time",
@@ -527,6 +543,7 @@ const enUS = {
     "noTimelineData": "No timeline data",
     "idle": "Idle",
     "moreApps": "+{{count}} apps",
+    "moreApps_one": "+{{count}} app",
     "noActivity2": "No activity",
     "secondsUnit": "s",
     "efficiencyLabel": "Efficiency {{value}}%",
@@ -1140,6 +1157,7 @@ const enUS = {
     "checkInDays": "Check-in Days",
     "longestStreak": "Longest Streak",
     "longestStreakDays": "{{count}} days",
+    "longestStreakDays_one": "{{count}} day",
     "monthlyEfficiency": "Monthly Efficiency",
     "weekdayMon": "Mon",
     "weekdayTue": "Tue",
@@ -1178,6 +1196,7 @@ const enUS = {
     "protectionCard": "Shield Cards",
     "milestoneHint": "{{days}}-day milestone in",
     "milestoneRemaining": "{{remaining}} days",
+    "milestoneRemaining_one": "{{remaining}} day",
     "milestoneReward": "Earn +{{reward}} points upon completion",
     "checkInCalendar": "Check-in Calendar",
     "totalCheckInDays": "Total Check-in Days",
@@ -1323,6 +1342,7 @@ const enUS = {
       "Sat"
     ],
     "checkInDays": "{{count}} check-ins",
+    "checkInDays_one": "{{count}} check-in",
     "today": "Today",
     "tierBasic": "Basic",
     "tierStandard": "Standard",
@@ -1461,6 +1481,7 @@ const enUS = {
     "summary": {
       "title": "Session complete",
       "durationLine": "{{min}} min · {{count}} distractions",
+      "durationLine_one": "{{min}} min · {{count}} distraction",
       "startAnother": "Start another",
       "done": "Done"
     }
@@ -1525,6 +1546,7 @@ const enUS = {
   },
   "dailySummary": {
     "streak": "Active streak: {{days}} days",
+    "streak_one": "Active streak: {{days}} day",
     "points": "Today +{{points}} pts",
     "levelProgress": "{{points}} pts to Lv.{{level}}"
   },

@@ -25,14 +25,22 @@ const zhCN = {
     "minutes": "分钟",
     "seconds": "秒",
     "apps": "个应用",
+    "apps_one": "个应用",
     "remaining": "剩余",
     "days": "天",
+    "days_one": "天",
     "hours": "小时",
+    "hours_one": "小时",
     "points": "积分",
+    "points_one": "积分",
     "dateFormat": "yyyy年M月d日",
     "dateFormatWithWeekday": "yyyy年M月d日 EEEE",
     "dateFormatShort": "M月d日",
     "yearMonth": "{{year}}年{{month}}月"
+  },
+  "loadError": {
+    "title": "数据加载失败。",
+    "retry": "重试"
   },
   "nav": {
     "dashboard": "仪表盘",
@@ -49,6 +57,8 @@ const zhCN = {
     "switchToDark": "切换暗色模式",
     "switchToLight": "切换亮色模式",
     "switchLanguage": "切换语言",
+    "moreAbove": "上方还有更多",
+    "moreBelow": "下方还有更多",
     "focus": "专注"
   },
   "topbar": {
@@ -200,7 +210,8 @@ const zhCN = {
         "title": "应用分类",
         "description": "管理软件分类，为不同应用设置效率评分",
         "noApps": "暂无应用",
-        "moreApps": "还有 {{count}} 个应用..."
+        "moreApps": "还有 {{count}} 个应用...",
+        "moreApps_one": "还有 {{count}} 个应用..."
       },
       "detectedApps": {
         "title": "所有检测到的应用",
@@ -257,7 +268,7 @@ const zhCN = {
         },
         "minimize_other": {
           "title": "关窗（严格）",
-          "description": "先把当前被屏蔽的窗口最小化（macOS 使用 ⌘H 隐藏，Windows 最小化），再把 Dayweaver 置顶。应用不会被关闭，数据不会丢。"
+          "description": "先把当前被屏蔽的窗口最小化，再把 Dayweaver 置顶。应用不会被关闭，数据不会丢。"
         }
       },
       "rules": {
@@ -316,8 +327,11 @@ const zhCN = {
         "databaseSize": "数据库大小",
         "databaseSizeDesc": "本地存储的活动数据",
         "eventCount": "{{count}} 条事件",
+        "eventCount_one": "{{count}} 条事件",
         "trackedDays": "{{count}} 天追踪",
+        "trackedDays_one": "{{count}} 天追踪",
         "appCount": "{{count}} 个应用",
+        "appCount_one": "{{count}} 个应用",
         "exportCsv": "导出 CSV",
         "exportJson": "导出 JSON",
         "backupDatabase": "备份数据库",
@@ -477,6 +491,7 @@ const zhCN = {
     "efficiencyIndex": "效率指数",
     "realTimeRhythm": "实时节奏",
     "todayActivity": "今日活动",
+    "dateActivity": "{{date}} 活动",
     "workTime": "工作时间",
     "restTime": "休息时间",
     "categoryBreakdown": "分类占比",
@@ -496,6 +511,7 @@ const zhCN = {
     "urlTrackingDisabled": "浏览器 URL 追踪已关闭",
     "urlTrackingDisabledHint": "在「设置」中开启「记录网站域名」以追踪网站访问时长",
     "visits": "{{count}} 次访问",
+    "visits_one": "{{count}} 次访问",
     "tooltipActiveTime": "活跃时间: {{value}}分钟",
     "tooltipIdleTime": "离开时间: {{value}}分钟",
     "chartActiveTime": "活跃时间",
@@ -527,6 +543,7 @@ const zhCN = {
     "noTimelineData": "暂无时间线数据",
     "idle": "离开",
     "moreApps": "+{{count}} 个应用",
+    "moreApps_one": "+{{count}} 个应用",
     "noActivity2": "无活动",
     "secondsUnit": "秒",
     "efficiencyLabel": "效率 {{value}}%",
@@ -1140,6 +1157,7 @@ const zhCN = {
     "checkInDays": "打卡天数",
     "longestStreak": "最长连续",
     "longestStreakDays": "{{count}} 天",
+    "longestStreakDays_one": "{{count}} 天",
     "monthlyEfficiency": "月度效率",
     "weekdayMon": "一",
     "weekdayTue": "二",
@@ -1178,6 +1196,7 @@ const zhCN = {
     "protectionCard": "保护卡",
     "milestoneHint": "距离 {{days}} 天里程碑还差",
     "milestoneRemaining": "{{remaining}} 天",
+    "milestoneRemaining_one": "{{remaining}} 天",
     "milestoneReward": "达成可获得 +{{reward}} 积分奖励",
     "checkInCalendar": "打卡日历",
     "totalCheckInDays": "总打卡天数",
@@ -1323,6 +1342,7 @@ const zhCN = {
       "六"
     ],
     "checkInDays": "打卡 {{count}} 天",
+    "checkInDays_one": "打卡 {{count}} 天",
     "today": "今天",
     "tierBasic": "基础",
     "tierStandard": "标准",
@@ -1461,6 +1481,7 @@ const zhCN = {
     "summary": {
       "title": "本次专注",
       "durationLine": "{{min}} 分钟 · {{count}} 次干扰",
+      "durationLine_one": "{{min}} 分钟 · {{count}} 次干扰",
       "startAnother": "再来一轮",
       "done": "完成"
     }
@@ -1525,6 +1546,7 @@ const zhCN = {
   },
   "dailySummary": {
     "streak": "连续活跃第 {{days}} 天",
+    "streak_one": "连续活跃第 {{days}} 天",
     "points": "今日 +{{points}} 积分",
     "levelProgress": "距 Lv.{{level}} 还差 {{points}} 分"
   },

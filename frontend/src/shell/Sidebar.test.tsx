@@ -1,0 +1,41 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import i18n from '@/i18n';
+import { Sidebar } from './Sidebar';
+
+beforeEach(async () => {
+  await i18n.changeLanguage('en-US');
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+/** Lays the entry list out as a box of `client` pixels over `content` pixels of entries, scrolled by `top`. */
+function layOut(nav: HTMLElement, client: number, content: number, top: number) {
+  Object.defineProperty(nav, 'clientHeight', { configurable: true, value: client });
+  Object.defineProperty(nav, 'scrollHeight', { configurable: true, value: content });
+  Object.defineProperty(nav, 'scrollTop', { configurable: true, writable: true, value: top });
+  fireEvent.scroll(nav);
+}
+
+describe('Sidebar', () => {
+  it('marks the edges beyond which entries are scrolled out of sight, and its markers scroll there', () => {
+    render(<Sidebar />);
+    const nav = screen.getByTestId('sidebar-nav');
+    const cues = () => [screen.queryByTestId('sidebar-more-above') !== null, screen.queryByTestId('sidebar-more-below') !== null];
+    layOut(nav, 300, 300, 0);
+    expect(cues()).toEqual([false, false]);
+    layOut(nav, 200, 340, 0);
+    expect(cues()).toEqual([false, true]);
+    expect(screen.getByTestId('sidebar-more-below').getAttribute('aria-label')).toBe('More entries below');
+    layOut(nav, 200, 340, 70);
+    expect(cues()).toEqual([true, true]);
+    layOut(nav, 200, 340, 140);
+    expect(cues()).toEqual([true, false]);
+
+    const scrollBy = vi.fn();
+    nav.scrollBy = scrollBy;
+    act(() => screen.getByTestId('sidebar-more-above').click());
+    expect(scrollBy).toHaveBeenCalledWith({ top: -160, behavior: 'smooth' });
+  });
+});
