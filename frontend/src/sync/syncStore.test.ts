@@ -272,7 +272,7 @@ describe('an upload in parts', () => {
     // No body passes the bound, and each but the last is as full as the next event allows.
     const sizes = bodies.map((b) => JSON.stringify(b).length);
     for (const size of sizes) expect(size).toBeLessThanOrEqual(1500);
-    bodies.slice(0, -1).forEach((b, i) => {
+    bodies.slice(0, -1).forEach((_, i) => {
       const next = bodies[i + 1].events![0];
       expect(sizes[i] + 1 + JSON.stringify(next).length).toBeGreaterThan(1500);
     });
