@@ -1,4 +1,6 @@
 // dayweaver-service --port PORT --data DIR [--session-days DAYS] [--operator-contact ADDRESS] [--allow-origin ORIGIN]...
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,10 @@ std::filesystem::path default_data_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One allocator arena for all threads: the server's threads take turns on
+  // requests, and with an arena each, every thread keeps a few megabytes of
+  // each large upload it served even after the memory is handed back.
+  mallopt(M_ARENA_MAX, 1);
   int port = DAYWEAVER_SERVICE_PORT;
   dws::ServiceConfig config;
   config.data_dir = default_data_dir();
