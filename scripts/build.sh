@@ -13,8 +13,10 @@ if [ -n "${DAYWEAVER_WEB_SERVICE_URL:-}" ] && [ -z "${DAYWEAVER_OPERATOR_CONTACT
   echo "DAYWEAVER_WEB_SERVICE_URL is set: set DAYWEAVER_OPERATOR_CONTACT to that service's contact address too" >&2
   exit 1
 fi
+CONTACT=${DAYWEAVER_OPERATOR_CONTACT:-$(id -un)@localhost}
 if [ -f frontend/package.json ]; then
-  (cd frontend && VITE_API_BASE_URL="$SERVICE_URL" VITE_OPERATOR_CONTACT_EMAIL="${DAYWEAVER_OPERATOR_CONTACT:-$(id -un)@localhost}" npm run --silent build)
+  (cd frontend && VITE_API_BASE_URL="$SERVICE_URL" VITE_OPERATOR_CONTACT_EMAIL="$CONTACT" npm run --silent build)
 fi
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" ${CMAKE_ARGS:-} >/dev/null
+# The local service's feedback page names the same contact.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" -DDAYWEAVER_OPERATOR_CONTACT="$CONTACT" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

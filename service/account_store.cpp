@@ -77,8 +77,8 @@ CREATE TABLE IF NOT EXISTS avatars (
 );
 )sql";
 
-constexpr const char* kAccountColumns =
-    "a.id, a.email, a.name, a.password_hash, a.avatar_id, a.preferences, a.created_at";
+// The stored preferences are read only where they are changed.
+constexpr const char* kAccountColumns = "a.id, a.email, a.name, a.password_hash, a.avatar_id, a.created_at";
 
 Account read_account(const Stmt& s) {
   Account a;
@@ -87,8 +87,7 @@ Account read_account(const Stmt& s) {
   a.name = s.col_text(2);
   a.password_hash = s.col_text(3);
   a.avatar_id = s.col_opt_text(4);
-  a.preferences = s.col_text(5);
-  a.created_at = s.col_int(6);
+  a.created_at = s.col_int(5);
   return a;
 }
 
@@ -213,11 +212,30 @@ Status replace_password(AccountDb& db, const std::string& account_id, const std:
   });
 }
 
-Status set_preferences(AccountDb& db, const std::string& account_id, const std::string& preferences) {
+Status change_preferences(AccountDb& db, const std::string& account_id,
+                          const std::function<Result<std::string>(const std::string&)>& change) {
   std::lock_guard lock(db.mu);
-  Stmt s(db.conn, "UPDATE accounts SET preferences = ?1 WHERE id = ?2");
-  s.text(1, preferences).text(2, account_id);
-  return s.run();
+  return in_transaction(db.conn, [&]() -> Status {
+    Stmt get(db.conn, "SELECT preferences FROM accounts WHERE id = ?1");
+    if (!get.ok()) return err(get.error());
+    get.text(1, account_id);
+    int rc = get.step();
+    if (rc != SQLITE_ROW) return err(rc == SQLITE_DONE ? std::string("no such account") : get.error());
+    auto changed = change(get.col_text(0));
+    if (!changed.ok()) return std::move(changed).take_error();
+    Stmt put(db.conn, "UPDATE accounts SET preferences = ?1 WHERE id = ?2");
+    put.text(1, *changed).text(2, account_id);
+    return put.run();
+  });
+}
+
+Result<std::string> get_preferences(AccountDb& db, const std::string& account_id) {
+  std::lock_guard lock(db.mu);
+  Stmt get(db.conn, "SELECT preferences FROM accounts WHERE id = ?1");
+  if (!get.ok()) return err(get.error());
+  get.text(1, account_id);
+  if (get.step() != SQLITE_ROW) return err(get.error());
+  return get.col_text(0);
 }
 
 Result<std::optional<PendingCode>> find_code(AccountDb& db, const std::string& email, const std::string& purpose) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,7 +30,7 @@ struct Account {
   std::string name;
   std::string password_hash;
   std::optional<std::string> avatar_id;
-  std::string preferences;  // compact JSON object text
+  std::string preferences;  // compact JSON object text; only set when an account is created
   std::int64_t created_at = 0;
 };
 
@@ -69,7 +70,11 @@ dw::Result<bool> remove_session(AccountDb& db, const std::string& token_digest);
 dw::Status replace_password(AccountDb& db, const std::string& account_id, const std::string& password_hash,
                             const std::string& email);
 
-dw::Status set_preferences(AccountDb& db, const std::string& account_id, const std::string& preferences);
+// Replaces the stored preferences (a compact JSON object text) by what change
+// makes of them, in one transaction; a refusal of change leaves them as they were.
+dw::Status change_preferences(AccountDb& db, const std::string& account_id,
+                              const std::function<dw::Result<std::string>(const std::string&)>& change);
+dw::Result<std::string> get_preferences(AccountDb& db, const std::string& account_id);
 
 dw::Result<std::optional<PendingCode>> find_code(AccountDb& db, const std::string& email, const std::string& purpose);
 dw::Status put_code(AccountDb& db, const std::string& email, const std::string& purpose, const PendingCode& code);

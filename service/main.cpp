@@ -1,4 +1,6 @@
-// dayweaver-service --port PORT --data DIR [--session-days DAYS] [--allow-origin ORIGIN]...
+// dayweaver-service --port PORT --data DIR [--session-days DAYS] [--operator-contact ADDRESS] [--allow-origin ORIGIN]...
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +13,28 @@
 
 namespace {
 
+// The build's contact (scripts/build.sh gives the front end and this program
+// the same one), else the account running the service, as the front end's
+// build would name it.
+std::string default_contact() {
+  std::string built = DAYWEAVER_OPERATOR_CONTACT;
+  return built.empty() ? dws::default_operator_contact() : built;
+}
+
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: dayweaver-service [--port PORT] [--data DIR] [--session-days DAYS] [--allow-origin ORIGIN]...\n"
+               "usage: dayweaver-service [--port PORT] [--data DIR] [--session-days DAYS] [--operator-contact ADDRESS]\n"
+               "                         [--allow-origin ORIGIN]...\n"
                "  --port PORT           loopback port to listen on (default %d; 0 picks a free one)\n"
                "  --data DIR            folder of the service's database and log\n"
                "                        (default: the user's data directory/dayweaver-service)\n"
                "  --session-days DAYS   days of non-use after which a session ends (default 30)\n"
+               "  --operator-contact ADDRESS\n"
+               "                        the contact the feedback page names (default %s,\n"
+               "                        the one the application's build names)\n"
                "  --allow-origin ORIGIN another page origin allowed to call the service\n"
                "                        (%s and loopback http pages always are)\n",
-               DAYWEAVER_SERVICE_PORT, DAYWEAVER_APP_ORIGIN);
+               DAYWEAVER_SERVICE_PORT, default_contact().c_str(), DAYWEAVER_APP_ORIGIN);
 }
 
 std::filesystem::path default_data_dir() {
@@ -34,10 +48,15 @@ std::filesystem::path default_data_dir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One allocator arena for all threads: the server's threads take turns on
+  // requests, and with an arena each, every thread keeps a few megabytes of
+  // each large upload it served even after the memory is handed back.
+  mallopt(M_ARENA_MAX, 1);
   int port = DAYWEAVER_SERVICE_PORT;
   dws::ServiceConfig config;
   config.data_dir = default_data_dir();
   config.allowed_origins.push_back(DAYWEAVER_APP_ORIGIN);
+  config.operator_contact = default_contact();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool has_value = i + 1 < argc;
@@ -62,6 +81,12 @@ int main(int argc, char** argv) {
         return 2;
       }
       config.session_idle_sec = static_cast<std::int64_t>(days) * 24 * 3600;
+    } else if (arg == "--operator-contact" && has_value) {
+      config.operator_contact = argv[++i];
+      if (config.operator_contact.empty()) {
+        std::fprintf(stderr, "dayweaver-service: --operator-contact needs an address\n");
+        return 2;
+      }
     } else if (arg == "--allow-origin" && has_value) {
       config.allowed_origins.push_back(argv[++i]);
     } else {

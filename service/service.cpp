@@ -9,10 +9,12 @@
 #include <variant>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,57 +184,122 @@ std::optional<Reply> check_code(Service& s, const std::string& email, const std:
 constexpr std::int64_t kFailureMemorySec = 24 * 3600;
 constexpr std::size_t kThrottlePruneAt = 10000;
 
-// Seconds the key stays locked at now; 0 when it is free.
-std::int64_t locked_for(SignInThrottle& t, const std::string& key, std::int64_t now) {
-  auto it = t.entries.find(key);
-  if (it == t.entries.end()) return 0;
-  return std::max<std::int64_t>(0, it->second.locked_until - now);
+using Entry = SignInThrottle::Entry;
+
+void forget_old(Entry& e, std::int64_t now) {
+  if (e.in_flight == 0 && e.failures > 0 && now - e.last_failure > kFailureMemorySec) e = Entry{};
 }
 
-void count_failure(SignInThrottle& t, const std::string& key, int free, std::int64_t now) {
-  if (t.entries.size() >= kThrottlePruneAt) {
-    std::erase_if(t.entries, [now](const auto& e) {
-      return e.second.locked_until <= now && now - e.second.last_failure > kFailureMemorySec;
+// Seconds an attempt against the entry has to wait at now; 0 when it may go.
+// Past the free failures, one attempt at a time decides the next delay.
+std::int64_t wait_of(Entry e, int free, std::int64_t now) {
+  forget_old(e, now);
+  if (now < e.locked_until) return e.locked_until - now;
+  if (e.in_flight > 0 && e.failures + e.in_flight >= free) return 1;
+  return 0;
+}
+
+void lock_after_failure(Entry& e, int free, std::int64_t now) {
+  if (e.failures < free) return;
+  const int doublings = std::min(e.failures - free, 30);
+  e.locked_until = now + std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxSignInLockSec);
+}
+
+// One sign-in attempt let through the throttle: reserved against its three
+// keys when it was checked, settled when the password has been compared.
+class SignInAttempt {
+ public:
+  SignInAttempt(SignInThrottle& t, const std::string& email, const std::string& address)
+      : t_(t),
+        keys_{"pair " + address + " " + email, "address " + address, "account " + email} {}
+  SignInAttempt(const SignInAttempt&) = delete;
+  SignInAttempt& operator=(const SignInAttempt&) = delete;
+  ~SignInAttempt() {
+    if (reserved_) settle(Outcome::undecided, 0);
+  }
+
+  // Seconds to wait, or 0 with the attempt reserved.
+  std::int64_t reserve(std::int64_t now) {
+    std::lock_guard lock(t_.mu);
+    prune(now);
+    auto peek = [&](const std::string& key) {
+      auto it = t_.entries.find(key);
+      return it == t_.entries.end() ? Entry{} : it->second;
+    };
+    Entry pair = peek(keys_[0]);
+    forget_old(pair, now);
+    // The account-wide limit holds back only addresses that have failed on
+    // this account; one attempt at a time from a clean address goes through.
+    const bool clean = pair.failures == 0 && pair.in_flight == 0;
+    std::int64_t wait = std::max(wait_of(pair, kFreeFailuresPerAccountAndAddress, now),
+                                 wait_of(peek(keys_[1]), kFreeFailuresPerAddress, now));
+    if (!clean) wait = std::max(wait, wait_of(peek(keys_[2]), kFreeFailuresPerAccount, now));
+    if (wait > 0) return wait;
+    for (const auto& key : keys_) {
+      Entry& e = t_.entries[key];
+      forget_old(e, now);
+      e.in_flight++;
+    }
+    reserved_ = true;
+    return 0;
+  }
+
+  void failed(std::int64_t now) { settle(Outcome::failed, now); }
+  void succeeded(std::int64_t now) { settle(Outcome::succeeded, now); }
+
+ private:
+  enum class Outcome { failed, succeeded, undecided };
+
+  void settle(Outcome outcome, std::int64_t now) {
+    std::lock_guard lock(t_.mu);
+    reserved_ = false;
+    const int free[] = {kFreeFailuresPerAccountAndAddress, kFreeFailuresPerAddress, kFreeFailuresPerAccount};
+    // A success forgives the failures this address had on the account (they
+    // were its owner's typing) in all three counts.
+    const int forgiven = outcome == Outcome::succeeded ? t_.entries[keys_[0]].failures : 0;
+    for (int i = 0; i < 3; ++i) {
+      Entry& e = t_.entries[keys_[i]];
+      e.in_flight--;
+      if (outcome == Outcome::failed) {
+        e.failures++;
+        e.last_failure = now;
+        lock_after_failure(e, free[i], now);
+      } else if (forgiven > 0) {
+        e.failures = std::max(0, e.failures - forgiven);
+        if (e.failures < free[i]) e.locked_until = 0;
+      }
+      if (e.in_flight == 0 && e.failures == 0) t_.entries.erase(keys_[i]);
+    }
+  }
+
+  void prune(std::int64_t now) {
+    if (t_.entries.size() < kThrottlePruneAt) return;
+    std::erase_if(t_.entries, [now](const auto& kv) {
+      const Entry& e = kv.second;
+      return e.in_flight == 0 && e.locked_until <= now && now - e.last_failure > kFailureMemorySec;
     });
   }
-  auto& e = t.entries[key];
-  if (now - e.last_failure > kFailureMemorySec) e.failures = 0;
-  e.failures++;
-  e.last_failure = now;
-  if (e.failures > free) {
-    int doublings = std::min(e.failures - free - 1, 30);
-    e.locked_until = now + std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxSignInLockSec);
-  }
-}
+
+  SignInThrottle& t_;
+  const std::string keys_[3];
+  bool reserved_ = false;
+};
 
 Reply login(Service& s, const Request& req) {
   auto f = text_fields(req, {"email", "password"});
   if (!f.ok()) return failure(400, f.error());
   std::string email = normalise_email((*f)[0]);
-  const std::string account_key = "account " + email;
-  const std::string address_key = "address " + req.remote_addr;
-  const std::int64_t now = now_of(s);
-  {
-    std::lock_guard lock(s.sign_ins.mu);
-    std::int64_t wait =
-        std::max(locked_for(s.sign_ins, account_key, now), locked_for(s.sign_ins, address_key, now));
-    if (wait > 0) {
-      return failure(429, fmt::format("Too many failed sign-ins; try again in {} seconds", wait));
-    }
+  SignInAttempt attempt(s.sign_ins, email, req.remote_addr);
+  if (std::int64_t wait = attempt.reserve(now_of(s)); wait > 0) {
+    return failure(429, fmt::format("Too many failed sign-ins; try again in {} seconds", wait));
   }
   auto account = find_account_by_email(*s.db, email);
   if (!account.ok()) return failure(500, account.error());
   if (!*account || !password_matches((*account)->password_hash, (*f)[1])) {
-    std::lock_guard lock(s.sign_ins.mu);
-    count_failure(s.sign_ins, account_key, kFreeFailuresPerAccount, now);
-    count_failure(s.sign_ins, address_key, kFreeFailuresPerAddress, now);
+    attempt.failed(now_of(s));
     return failure(401, "Wrong e-mail address or password");
   }
-  {
-    std::lock_guard lock(s.sign_ins.mu);
-    s.sign_ins.entries.erase(account_key);
-    s.sign_ins.entries.erase(address_key);
-  }
+  attempt.succeeded(now_of(s));
   std::string token = new_token();
   auto added = add_session(*s.db, (*account)->id, digest_hex(token), now_of(s));
   if (!added.ok()) return failure(500, added.error());
@@ -401,10 +468,20 @@ Reply logout(Service& s, const Request&, const Caller& c) {
 Reply update_preferences(Service& s, const Request& req, const Caller& c) {
   auto body = json_object_body(req);
   if (!body.ok()) return failure(400, body.error());
-  auto stored = dw::parse_json(c.account.preferences);
-  Json merged = stored.ok() && stored->is_object() ? std::move(stored).value() : Json::object();
-  for (auto it = body->begin(); it != body->end(); ++it) merged[it.key()] = it.value();
-  auto saved = set_preferences(*s.db, c.account.id, dw::to_compact(merged));
+  bool too_large = false;
+  auto saved = change_preferences(*s.db, c.account.id, [&](const std::string& text) -> dw::Result<std::string> {
+    auto stored = dw::parse_json(text);
+    Json merged = stored.ok() && stored->is_object() ? std::move(stored).value() : Json::object();
+    for (auto it = body->begin(); it != body->end(); ++it) merged[it.key()] = it.value();
+    std::string out = dw::to_compact(merged);
+    too_large = out.size() > kMaxPreferencesBytes;
+    if (too_large) return dw::err("too large");
+    return out;
+  });
+  if (too_large) {
+    return failure(413, fmt::format("The preferences may take at most {} bytes; nothing was changed",
+                                    kMaxPreferencesBytes));
+  }
   if (!saved.ok()) return failure(500, saved.error());
   return done();
 }
@@ -484,19 +561,33 @@ Reply sync_state(Service& s, const Request&, const Caller& c) {
   return success(std::move(body));
 }
 
+// Hands the memory of a large request back to the system: freed memory stays
+// with the allocator's arena of the thread that used it, and the server's
+// threads take turns, so each would keep the peak of its largest request.
+void release_request_memory(const Request& req) {
+  std::string().swap(const_cast<Request&>(req).body);
+  ::malloc_trim(0);
+}
+
 Reply sync_upload(Service& s, const Request& req, const Caller& c) {
   auto started = std::chrono::steady_clock::now();
-  auto body = json_object_body(req);
-  if (!body.ok()) return failure(400, body.error());
-  auto upload = read_sync_upload(*body);
+  // Uploads are read one at a time, which bounds the memory they take
+  // together; they are stored one at a time anyway.
+  std::lock_guard one_at_a_time(s.upload_mu);
+  struct Release {
+    const Request& req;
+    ~Release() { release_request_memory(req); }
+  } release{req};
+  auto upload = read_sync_upload(req.body);
   if (!upload.ok()) return failure(400, upload.error());
+  std::string().swap(const_cast<Request&>(req).body);
   std::string synced_at = utc_text_ms(now_ms(s));
   auto counts = store_upload(*s.db, c.account.id, c.token_digest, *upload, synced_at);
   if (!counts.ok()) return failure(500, counts.error());
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   log_line(s, "info",
-           fmt::format("sync from {} ({}): {} records, {} new events", c.account.email, upload->device_id,
-                       upload->records.size(), counts->events_added));
+           fmt::format("sync from {} ({}): {} records, {} new events{}", c.account.email, upload->device_id,
+                       upload->records.size(), counts->events_added, upload->continues ? " (continued)" : ""));
   Json out = Json::object();
   out["syncedAt"] = synced_at;
   Json stats = Json::object();
@@ -532,6 +623,63 @@ std::optional<std::int64_t> query_count(const Request& req, const char* key, std
   return n;
 }
 
+// Sessions and pages whose starts are remembered: a restore needs one chain
+// of a few hundred pages.
+constexpr std::size_t kMaxRestoreChains = 64;
+constexpr std::size_t kMaxRemembered = 4096;
+
+// Where page `page` of `size` records starts for the session: after the
+// returned position, or at the first record when there is none. `past_end`
+// when the account has no such page.
+struct PageStart {
+  std::optional<RestorePosition> after;
+  bool past_end = false;
+};
+
+dw::Result<PageStart> page_start(Service& s, const Caller& c, const std::string& chain_key, std::int64_t page,
+                                 std::int64_t size) {
+  if (page == 1) return PageStart{};
+  std::int64_t from = 1;
+  std::optional<RestorePosition> after;
+  {
+    std::lock_guard lock(s.restore_cursors.mu);
+    auto& cursors = s.restore_cursors;
+    auto it = cursors.chains.find(chain_key);
+    if (it != cursors.chains.end()) {
+      it->second.used = ++cursors.uses;
+      auto& starts = it->second.starts;
+      auto at = starts.upper_bound(page);
+      if (at != starts.begin()) {
+        --at;
+        from = at->first;
+        after = at->second;
+      }
+    }
+  }
+  if (from == page) return PageStart{std::move(after), false};
+  auto last_before = restore_position(*s.db, c.account.id, after, (page - from) * size);
+  if (!last_before.ok()) return std::move(last_before).take_error();
+  if (!*last_before) return PageStart{std::nullopt, true};
+  return PageStart{std::move(*last_before), false};
+}
+
+void remember_page_start(Service& s, const std::string& chain_key, std::int64_t page, const RestorePosition& start) {
+  std::lock_guard lock(s.restore_cursors.mu);
+  auto& cursors = s.restore_cursors;
+  auto it = cursors.chains.find(chain_key);
+  if (it == cursors.chains.end()) {
+    if (cursors.chains.size() >= kMaxRestoreChains) {
+      auto oldest = std::min_element(cursors.chains.begin(), cursors.chains.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      cursors.chains.erase(oldest);
+    }
+    it = cursors.chains.emplace(chain_key, RestoreCursors::Chain{}).first;
+  }
+  it->second.used = ++cursors.uses;
+  auto& starts = it->second.starts;
+  if (starts.size() < kMaxRemembered || starts.count(page)) starts[page] = start;
+}
+
 Reply download_page(Service& s, const Request& req, const Caller& c) {
   auto page = query_count(req, "page", 1);
   if (!page) return failure(400, "Query `page` must be a whole number from 1");
@@ -539,21 +687,38 @@ Reply download_page(Service& s, const Request& req, const Caller& c) {
   if (!size || *size > kMaxPageSize) {
     return failure(400, fmt::format("Query `pageSize` must be a whole number from 1 to {}", kMaxPageSize));
   }
-  // One record more than the page tells whether another page follows.
-  auto records = restore_page(*s.db, c.account.id, (*page - 1) * *size, *size + 1);
-  if (!records.ok()) return failure(500, records.error());
-  bool more = static_cast<std::int64_t>(records->size()) > *size;
-  if (more) records->pop_back();
-  Json out = Json::object();
-  for (const auto& r : *records) {
-    auto parsed = dw::parse_json(r.body);
-    if (!parsed.ok()) return failure(500, parsed.error());
-    const char* key = kSyncLists[r.list];
-    if (!out.contains(key)) out[key] = Json::array();
-    out[key].push_back(std::move(parsed).value());
+  const std::string chain_key = fmt::format("{} {}", c.token_digest, *size);
+  auto start = page_start(s, c, chain_key, *page, *size);
+  if (!start.ok()) return failure(500, start.error());
+  if (start->after) remember_page_start(s, chain_key, *page, *start->after);
+  std::vector<PageRecord> records;
+  if (!start->past_end) {
+    // One record more than the page tells whether another page follows.
+    auto read = restore_page(*s.db, c.account.id, start->after, *size + 1);
+    if (!read.ok()) return failure(500, read.error());
+    records = std::move(read).value();
   }
-  out["hasMore"] = more;
-  return success(std::move(out));
+  bool more = static_cast<std::int64_t>(records.size()) > *size;
+  if (more) {
+    records.pop_back();
+    remember_page_start(s, chain_key, *page + 1, RestorePosition{records.back().list, records.back().record_key});
+  }
+  // The stored bodies are compact JSON already; they go out as they are.
+  std::string out = "{";
+  int list = -1;
+  for (const auto& r : records) {
+    if (r.list != list) {
+      if (list >= 0) out += "],";
+      out += fmt::format("\"{}\":[", kSyncLists[r.list]);
+      list = r.list;
+    } else {
+      out += ',';
+    }
+    out += r.body;
+  }
+  if (list >= 0) out += "],";
+  out += more ? "\"hasMore\":true}" : "\"hasMore\":false}";
+  return success(dw::raw_json(out));
 }
 
 Reply sync_devices(Service& s, const Request&, const Caller& c) {
@@ -596,6 +761,65 @@ Reply sync_data(Service& s, const Request& req, const Caller& c) {
   return success(std::move(out));
 }
 
+// ---- pages the application opens in the browser ---------------------------------
+
+std::string html_text(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void write_page(Response& res, std::string_view title, const std::string& body) {
+  res.status = 200;
+  res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_content(fmt::format("<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                              "<title>{0}</title><style>body{{font-family:sans-serif;max-width:42rem;margin:2rem auto;"
+                              "padding:0 1rem;line-height:1.5}}code{{background:#eee;padding:0 .2em}}</style></head>"
+                              "<body><h1>{0}</h1>\n{1}</body></html>\n",
+                              title, body),
+                  "text/html; charset=utf-8");
+}
+
+// The manual: how the application is started and used with this service.
+void manual_page(Response& res) {
+  write_page(res, "Dayweaver user manual",
+             "<p>Dayweaver records which application and web site you use, classifies and scores that time, and "
+             "runs focus sessions, goals, check-ins, streaks and achievements on it.</p>\n"
+             "<h2>Starting</h2>\n<ul>\n"
+             "<li><code>scripts/run.sh</code> installs what is missing, builds, and starts this local web service "
+             "and the application.</li>\n"
+             "<li>Closing the window keeps Dayweaver running in the tray; <code>--minimized</code> starts it with "
+             "the window hidden.</li>\n</ul>\n"
+             "<h2>Your account</h2>\n<ul>\n"
+             "<li>Register in the window. This service writes the e-mail code to its console and its log.</li>\n"
+             "<li>A session not used for 30 days ends (the service's <code>--session-days N</code> changes that); a "
+             "password reset ends every session of the account.</li>\n</ul>\n"
+             "<h2>Logs</h2>\n<ul>\n"
+             "<li><code>DAYWEAVER_LOG</code> sets the log filter (for example "
+             "<code>info,dayweaver_lib::tracker=debug</code>); the log and run records are in "
+             "<code>~/Library/Logs/dayweaver</code>.</li>\n</ul>\n"
+             "<p>The README beside the program tells the rest.</p>\n");
+}
+
+void feedback_page(const Service& s, Response& res) {
+  const std::string contact = html_text(s.config.operator_contact);
+  write_page(res, "Dayweaver feedback",
+             fmt::format("<p>Questions, problems and ideas go to the operator of this service: "
+                         "<a href=\"mailto:{0}\">{0}</a>.</p>\n",
+                         contact));
+}
+
 // ---- wiring -------------------------------------------------------------------
 
 void write_reply(Response& res, const Reply& r) {
@@ -608,31 +832,105 @@ using SignedInRoute = Reply (*)(Service&, const Request&, const Caller&);
 
 Reply too_large() { return failure(413, "The request body is too large"); }
 
+constexpr std::size_t kMaxFormParts = 8;
+
+// Reads the body into the request while it arrives (the request is the
+// server's own, writable object), keeping no more than the route's limit: a
+// chunked body announces no length, so this is where its limit holds. A
+// form's parts go to its files. Past the limit, or when the body is not
+// wanted at all (keep false), the bytes are read and dropped up to
+// kMaxDroppedBytes more, so that a client that is still sending gets the
+// answer rather than a reset connection; past that the read stops (the
+// connection then ends with the answer). The refusal to answer, if any.
+std::optional<Reply> read_body(const Request& req, const httplib::ContentReader& reader, std::size_t limit,
+                               bool keep = true) {
+  auto& r = const_cast<Request&>(req);
+  std::size_t total = 0;
+  bool over = false;
+  // True when the n bytes are to be kept; stops the read past the allowance.
+  auto take = [&](std::size_t n, bool& go_on) {
+    total += n;
+    over = over || total > limit;
+    go_on = total <= limit + kMaxDroppedBytes;
+    return keep && !over;
+  };
+  bool read = false;
+  if (req.is_multipart_form_data()) {
+    httplib::MultipartFormData* part = nullptr;
+    read = reader(
+        [&](const httplib::MultipartFormData& header) {
+          bool go_on = true;
+          const std::size_t n = header.name.size() + header.filename.size() + header.content_type.size();
+          if (r.files.size() >= kMaxFormParts) over = true;
+          part = take(n, go_on) ? &r.files.emplace(header.name, header)->second : nullptr;
+          return go_on;
+        },
+        [&](const char* data, std::size_t n) {
+          bool go_on = true;
+          if (take(n, go_on) && part) part->content.append(data, n);
+          return go_on;
+        });
+  } else {
+    if (keep && req.has_header("Content-Length")) {
+      // Checked against the limit before routing.
+      r.body.reserve(std::min<std::size_t>(limit, std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10)));
+    }
+    read = reader([&](const char* data, std::size_t n) {
+      bool go_on = true;
+      if (take(n, go_on)) r.body.append(data, n);
+      return go_on;
+    });
+  }
+  if (over) {
+    std::string().swap(r.body);
+    r.files.clear();
+    return too_large();
+  }
+  if (!read) return failure(400, "The request body could not be read");
+  return std::nullopt;
+}
+
+template <class Handler, class ReadingHandler>
+void register_route(Service& s, const std::string& method, const std::string& pattern, Handler plain,
+                    ReadingHandler reading) {
+  if (method == "GET") s.http.Get(pattern, plain);
+  if (method == "POST") s.http.Post(pattern, reading);
+  if (method == "PATCH") s.http.Patch(pattern, reading);
+  if (method == "DELETE") s.http.Delete(pattern, reading);
+}
+
 void add_route(Service& s, const std::string& method, const std::string& pattern, PublicRoute fn,
                std::size_t limit = kMaxSmallRequestBytes) {
   s.body_limits[method + " " + pattern] = limit;
-  auto handler = [&s, fn, limit](const Request& req, Response& res) {
-    // A chunked body's length is known only once read.
-    if (req.body.size() > limit) return write_reply(res, too_large());
-    write_reply(res, fn(s, req));
-  };
-  if (method == "GET") s.http.Get(pattern, handler);
-  if (method == "POST") s.http.Post(pattern, handler);
+  register_route(
+      s, method, pattern, [&s, fn](const Request& req, Response& res) { write_reply(res, fn(s, req)); },
+      [&s, fn, limit](const Request& req, Response& res, const httplib::ContentReader& reader) {
+        if (auto refused = read_body(req, reader, limit)) return write_reply(res, *refused);
+        write_reply(res, fn(s, req));
+      });
 }
 
+// The caller is known before the body is read: nobody without a session
+// makes the service keep a body.
 void add_route(Service& s, const std::string& method, const std::string& pattern, SignedInRoute fn,
                std::size_t limit = kMaxSmallRequestBytes) {
   s.body_limits[method + " " + pattern] = limit;
-  auto handler = [&s, fn, limit](const Request& req, Response& res) {
-    if (req.body.size() > limit) return write_reply(res, too_large());
-    auto caller = authenticate(s, req);
-    if (auto* r = std::get_if<Reply>(&caller)) return write_reply(res, *r);
-    write_reply(res, fn(s, req, std::get<Caller>(caller)));
-  };
-  if (method == "GET") s.http.Get(pattern, handler);
-  if (method == "POST") s.http.Post(pattern, handler);
-  if (method == "PATCH") s.http.Patch(pattern, handler);
-  if (method == "DELETE") s.http.Delete(pattern, handler);
+  register_route(
+      s, method, pattern,
+      [&s, fn](const Request& req, Response& res) {
+        auto caller = authenticate(s, req);
+        if (auto* r = std::get_if<Reply>(&caller)) return write_reply(res, *r);
+        write_reply(res, fn(s, req, std::get<Caller>(caller)));
+      },
+      [&s, fn, limit](const Request& req, Response& res, const httplib::ContentReader& reader) {
+        auto caller = authenticate(s, req);
+        if (auto* r = std::get_if<Reply>(&caller)) {
+          (void)read_body(req, reader, limit, false);
+          return write_reply(res, *r);
+        }
+        if (auto refused = read_body(req, reader, limit)) return write_reply(res, *refused);
+        write_reply(res, fn(s, req, std::get<Caller>(caller)));
+      });
 }
 
 void serve_avatar(Service& s, const Request& req, Response& res) {
@@ -659,8 +957,9 @@ void set_cors(const Service& s, const Request& req, Response& res) {
 // Content-Length and Transfer-Encoding carry no body; the server library
 // would instead wait for the client to close, so such a request is marked as
 // empty here (the request is the server's own, writable object). A body
-// announced larger than its route takes is refused before it is read, and the
-// connection is closed since its bytes are left unread.
+// announced much larger than its route takes is refused before it is read
+// (the connection ends with the answer, see install_routes); one a little
+// larger is read and dropped by the route (read_body).
 httplib::Server::HandlerResponse check_body_length(Service& s, const Request& req, Response& res) {
   if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
     const_cast<Request&>(req).set_header("Content-Length", "0");
@@ -676,9 +975,9 @@ httplib::Server::HandlerResponse check_body_length(Service& s, const Request& re
     if (ch < '0' || ch > '9') number = false;
     if (number) n = n * 10 + static_cast<std::uint64_t>(ch - '0');
   }
-  if (number && n <= limit) return httplib::Server::HandlerResponse::Unhandled;
+  // A little more is read and dropped, so that the client hears the refusal.
+  if (number && n <= limit + kMaxDroppedBytes) return httplib::Server::HandlerResponse::Unhandled;
   write_reply(res, number ? too_large() : failure(400, "The Content-Length header is not a number"));
-  res.set_header("Connection", "close");
   return httplib::Server::HandlerResponse::Handled;
 }
 
@@ -701,6 +1000,9 @@ void install_routes(Service& s) {
   add_route(s, "GET", "/api/sync/devices", sync_devices);
   add_route(s, "GET", "/api/sync/data", sync_data);
   s.http.Get(R"(/avatars/([0-9a-f]{32}))", [&s](const Request& req, Response& res) { serve_avatar(s, req, res); });
+  // The about tab's "User Manual" and "Feedback".
+  s.http.Get("/docs", [](const Request&, Response& res) { manual_page(res); });
+  s.http.Get("/dashboard/feedback", [&s](const Request&, Response& res) { feedback_page(s, res); });
   install_release_routes(s);
 
   s.http.set_pre_routing_handler([&s](const Request& req, Response& res) {
@@ -742,8 +1044,12 @@ void install_routes(Service& s) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // The largest body any route takes; each route has its own limit too.
-  s.http.set_payload_max_length(kMaxSyncUploadBytes);
+  // The largest body any route reads; each route has its own limit too.
+  s.http.set_payload_max_length(kMaxSyncUploadBytes + kMaxDroppedBytes);
+  // One request per connection: a refused body is left unread, and the
+  // connection ends with the answer instead of taking those bytes for the
+  // next request (which the library would gather whole, line by line).
+  s.http.set_keep_alive_max_count(1);
 }
 
 // Creates the file readable and writable by its owner only, or takes those
@@ -799,6 +1105,14 @@ bool is_origin_allowed(const ServiceConfig& config, std::string_view origin) {
   return std::regex_match(origin.begin(), origin.end(), loopback);
 }
 
+std::string default_operator_contact() {
+  // The same rule as the front end's build: the user name, else root.
+  for (const char* name : {"USER", "LOGNAME"}) {
+    if (const char* v = std::getenv(name); v && *v) return std::string(v) + "@localhost";
+  }
+  return "root@localhost";
+}
+
 void log_line(Service& s, std::string_view level, std::string_view text) {
   std::lock_guard lock(s.log_mu);
   if (!s.log) return;
@@ -812,12 +1126,25 @@ dw::Result<std::unique_ptr<Service>> make_service(ServiceConfig config) {
   std::error_code ec;
   std::filesystem::create_directories(config.data_dir, ec);
   if (ec) return dw::err(fmt::format("cannot create {}: {}", config.data_dir.string(), ec.message()));
+  // The database holds password hashes and the log e-mail codes: the folder
+  // and every file of them are the owner's alone, also when an earlier run
+  // or another program left them open to others.
+  if (::chmod(config.data_dir.c_str(), 0700) != 0) {
+    return dw::err(fmt::format("cannot restrict {}: {}", config.data_dir.string(), std::strerror(errno)));
+  }
   auto s = std::make_unique<Service>();
   s->config = std::move(config);
-  // The database holds password hashes and the log e-mail codes: both are
-  // the owner's alone (SQLite gives its journal files the database's mode).
+  if (s->config.operator_contact.empty()) s->config.operator_contact = default_operator_contact();
   auto db_path = s->config.data_dir / "service.db";
   if (auto st = make_owner_only(db_path); !st.ok()) return std::move(st).take_error();
+  // SQLite gives the side files it creates the database's mode; ones that
+  // exist already are taken as they are.
+  for (const char* side : {"-wal", "-shm"}) {
+    auto path = db_path.string() + side;
+    if (::chmod(path.c_str(), 0600) != 0 && errno != ENOENT) {
+      return dw::err(fmt::format("cannot restrict {}: {}", path, std::strerror(errno)));
+    }
+  }
   auto db = open_account_db(db_path);
   if (!db.ok()) return std::move(db).take_error();
   s->db = std::move(db).value();

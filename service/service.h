@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "account_store.h"
+#include "sync_store.h"
 #include "core/result.h"
 #include "secrets.h"
 
@@ -34,19 +36,40 @@ struct ServiceConfig {
   std::function<void(const std::string& email, const std::string& purpose, const std::string& code)> deliver_code;
   // A session not used for this long ends.
   std::int64_t session_idle_sec = 30 * 24 * 3600;
+  // Where users write with feedback: the operator's contact address, named
+  // on the feedback page (default_operator_contact() when empty).
+  std::string operator_contact;
 };
 
-// Failed sign-ins counted against one key (an account or a client address):
-// after `free` failures in a row, each further one locks the key for a delay
-// that doubles up to a ceiling.
+// Failed sign-ins, counted against three keys: the account from one client
+// address, the client address over every account, and the account over every
+// address. After a key's free failures, each further one locks it for a delay
+// that doubles up to a ceiling, and only one attempt at a time is let through
+// to find out whether the next delay is due. An attempt is reserved under the
+// lock that checked it, so parallel guesses cannot all pass one check.
 struct SignInThrottle {
   struct Entry {
     int failures = 0;
+    int in_flight = 0;
     std::int64_t locked_until = 0;
     std::int64_t last_failure = 0;
   };
   std::mutex mu;
   std::unordered_map<std::string, Entry> entries;
+};
+
+// Where the restore pages of each session start, remembered as they are
+// served: the application asks for pages by number, one after another, and
+// page p + 1 starts after the last record of page p. A page asked for out of
+// turn starts from the nearest page remembered before it.
+struct RestoreCursors {
+  struct Chain {
+    std::map<std::int64_t, RestorePosition> starts;  // by page number, from 2
+    std::uint64_t used = 0;
+  };
+  std::mutex mu;
+  std::unordered_map<std::string, Chain> chains;  // by session and page size
+  std::uint64_t uses = 0;
 };
 
 struct Service {
@@ -57,6 +80,8 @@ struct Service {
   std::mutex log_mu;
   std::FILE* log = nullptr;
   SignInThrottle sign_ins;
+  std::mutex upload_mu;
+  RestoreCursors restore_cursors;
   // The largest body each route takes, by "METHOD path".
   std::unordered_map<std::string, std::size_t> body_limits;
   ~Service();
@@ -70,15 +95,25 @@ inline constexpr int kMaxWrongCodes = 5;
 inline constexpr std::int64_t kVerifiedResetSec = 600;
 inline constexpr std::size_t kMaxAvatarBytes = 5 * 1024 * 1024;
 // Request bodies: an upload of synchronised data (the application splits a
-// long history into uploads of about 20 MB), a picture with its form, and
-// every other route.
-inline constexpr std::size_t kMaxSyncUploadBytes = 64 * 1024 * 1024;
+// long history into bodies of at most 20 MiB, the bound it keeps exactly), a
+// picture with its form, and every other route.
+inline constexpr std::size_t kMaxSyncUploadBytes = 20 * 1024 * 1024;
 inline constexpr std::size_t kMaxAvatarRequestBytes = kMaxAvatarBytes + 64 * 1024;
 inline constexpr std::size_t kMaxSmallRequestBytes = 64 * 1024;
-// Failed sign-ins: free ones per account and per client address, then locks
-// of 1, 2, 4 ... seconds up to the ceiling; a success clears both counts.
-inline constexpr int kFreeFailuresPerAccount = 5;
+// How much of a refused body is still read (and dropped) so that the client
+// gets the answer; a larger one is left unread and the connection ends.
+inline constexpr std::size_t kMaxDroppedBytes = 4 * 1024 * 1024;
+// The stored preferences (the onboarding profile, a few short texts) as
+// compact JSON, after a change is merged in.
+inline constexpr std::size_t kMaxPreferencesBytes = 16 * 1024;
+// Failed sign-ins: free ones per account and client address, per client
+// address over all accounts, and per account over all addresses; then locks
+// of 1, 2, 4 ... seconds up to the ceiling. The account-wide lock holds back
+// only addresses that have failed on the account, so a guesser elsewhere
+// never locks the owner out.
+inline constexpr int kFreeFailuresPerAccountAndAddress = 5;
 inline constexpr int kFreeFailuresPerAddress = 20;
+inline constexpr int kFreeFailuresPerAccount = 10;
 inline constexpr std::int64_t kMaxSignInLockSec = 15 * 60;
 // The most records one download page holds.
 inline constexpr std::int64_t kMaxPageSize = 5000;
@@ -92,6 +127,10 @@ bool serve(Service& service);
 void stop_service(Service& service);
 
 void log_line(Service& service, std::string_view level, std::string_view text);
+
+// The contact the application's legal texts name when its build was given
+// none: the account running it, at localhost.
+std::string default_operator_contact();
 
 // The checks the application's sign-in page makes, repeated here because the
 // service must not trust them.

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +39,7 @@ class ServiceTest : public ::testing::Test {
     config.data_dir = dir_;
     config.allowed_origins = {"dayweaver://localhost"};
     config.hash_cost = minimal_hash_cost();
+    config.operator_contact = "ops+<desk>@example.org";
     config.now = [this] { return now_.load(); };
     config.deliver_code = [this](const std::string& email, const std::string& purpose, const std::string& code) {
       std::lock_guard lock(outbox_mu_);
@@ -108,26 +111,90 @@ class ServiceTest : public ::testing::Test {
 
   static std::string error_of(const Answer& a) { return a.body.is_object() ? a.body.value("error", "") : ""; }
 
-  // Sends the bytes as they are over a fresh connection and returns the
-  // status code of the answer (0 when there is none within two seconds).
-  int raw_status(const std::string& bytes) {
+  // A connection to the service from a loopback address of the caller's
+  // choosing (the whole 127.0.0.0/8 block reaches it), or -1.
+  int connect_from(const char* source = "127.0.0.1") {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port_));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{2, 0};
+    timeval limit{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
       ::close(fd);
-      return 0;
+      return -1;
     }
-    (void)!::write(fd, bytes.data(), bytes.size());
-    char buf[64] = {};
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    return fd;
+  }
+
+  // The answer on the connection, read to its end.
+  static Answer read_answer(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
-    if (n < 12 || std::string_view(buf, 5) != "HTTP/") return 0;
-    return std::atoi(buf + 9);
+    Answer a;
+    if (text.size() < 12 || text.compare(0, 5, "HTTP/") != 0) return a;
+    a.status = std::atoi(text.c_str() + 9);
+    auto body = text.find("\r\n\r\n");
+    if (body != std::string::npos) {
+      auto parsed = dw::parse_json(std::string_view(text).substr(body + 4));
+      if (parsed.ok()) a.body = *parsed;
+    }
+    return a;
+  }
+
+  // Sends the bytes as they are over a fresh connection and returns the
+  // status code of the answer (0 when there is none within five seconds).
+  int raw_status(const std::string& bytes) {
+    int fd = connect_from();
+    if (fd < 0) return 0;
+    (void)!::write(fd, bytes.data(), bytes.size());
+    return read_answer(fd).status;
+  }
+
+  // Sends a request whose body (piece, repeated) goes in chunks; the answer
+  // may come before the body is through.
+  Answer send_chunked(const std::string& method, const std::string& path, const std::string& token,
+                      std::string_view piece, int repeat = 1, const std::string& type = "application/json") {
+    int fd = connect_from();
+    if (fd < 0) return {};
+    std::string head = fmt::format("{} {} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: {}\r\n"
+                                   "Transfer-Encoding: chunked\r\nConnection: close\r\n",
+                                   method, path, type);
+    if (!token.empty()) head += "Authorization: Bearer " + token + "\r\n";
+    head += "\r\n";
+    auto send_all = [fd](std::string_view bytes) {
+      while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      }
+      return true;
+    };
+    bool open = send_all(head);
+    const std::string size_line = fmt::format("{:x}\r\n", piece.size());
+    for (int i = 0; open && i < repeat; ++i) open = send_all(size_line) && send_all(piece) && send_all("\r\n");
+    if (open) send_all("0\r\n\r\n");
+    return read_answer(fd);
+  }
+
+  // A JSON POST from the given client address.
+  Answer post_from(const char* source, const std::string& path, const Json& body) {
+    int fd = connect_from(source);
+    if (fd < 0) return {};
+    std::string text = dw::to_compact(body);
+    std::string bytes = fmt::format(
+        "POST {} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: {}\r\n"
+        "Connection: close\r\n\r\n{}",
+        path, text.size(), text);
+    (void)!::write(fd, bytes.data(), bytes.size());
+    return read_answer(fd);
   }
 
   static inline std::atomic<int> counter_{0};
@@ -665,36 +732,120 @@ TEST_F(ServiceTest, SessionsEndAfterNonUseAndAtAPasswordReset) {
   EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", third).status, 200);
 }
 
-TEST_F(ServiceTest, WrongPasswordsAreLimitedByAccountAndByAddress) {
-  register_user("lim@example.org", "right-password");
-  auto login = [&](const std::string& email, const char* password) {
-    return post("/api/desktop/auth/login", {{"email", email}, {"password", password}});
+// The owner signs in from 127.0.0.1; guessers from other loopback addresses.
+TEST_F(ServiceTest, AGuesserElsewhereNeverLocksTheOwnerOut) {
+  register_user("own@example.org", "right-password");
+  struct Step {
+    std::int64_t later;  // seconds since the step before
+    const char* from;
+    const char* password;
+    int status;
+    std::int64_t wait;  // the seconds a refusal names
   };
-  for (int i = 0; i < kFreeFailuresPerAccount; ++i) EXPECT_EQ(login("lim@example.org", "wrong").status, 401) << i;
-  // Each further failure locks the account for twice as long, even for the
-  // right password.
-  for (std::int64_t lock : {1, 2, 4, 8}) {
-    EXPECT_EQ(login("lim@example.org", "wrong").status, 401) << lock;
-    auto refused = login("lim@example.org", "right-password");
-    EXPECT_EQ(refused.status, 429) << lock;
-    EXPECT_EQ(error_of(refused), fmt::format("Too many failed sign-ins; try again in {} seconds", lock));
-    now_ += lock - 1;
-    EXPECT_EQ(login("lim@example.org", "right-password").status, 429) << lock;
-    now_ += 1;
+  const char* owner = "127.0.0.1";
+  const char* guesser = "127.0.0.2";
+  const char* right = "right-password";
+  const Step steps[] = {
+      // Five free guesses for the account from one address, then a lock of
+      // 1, 2, 4 ... seconds for that address, even for the right password.
+      {0, guesser, "guess-1", 401, 0},
+      {0, guesser, "guess-2", 401, 0},
+      {0, guesser, "guess-3", 401, 0},
+      {0, guesser, "guess-4", 401, 0},
+      {0, guesser, "guess-5", 401, 0},
+      {0, guesser, right, 429, 1},
+      // The owner is not held back by it.
+      {0, owner, right, 200, 0},
+      {1, guesser, "guess-6", 401, 0},
+      {0, guesser, "guess-7", 429, 2},
+      {2, guesser, "guess-7", 401, 0},
+      {0, guesser, "guess-8", 429, 4},
+      // Spread over addresses: at ten failures on the account, addresses that
+      // failed on it wait, whatever their password ...
+      {4, "127.0.0.3", "guess-8", 401, 0},
+      {0, "127.0.0.4", "guess-9", 401, 0},
+      {0, "127.0.0.7", "guess-10", 401, 0},
+      {0, "127.0.0.3", right, 429, 1},
+      {0, guesser, "guess-11", 429, 1},
+      // ... while an address without failures is still heard: one guess
+      // (which lengthens the lock), and the owner's right password.
+      {0, "127.0.0.5", "guess-11", 401, 0},
+      {0, "127.0.0.5", "guess-12", 429, 2},
+      {0, owner, right, 200, 0},
+      {0, "127.0.0.6", right, 200, 0},
+      // Once the lock has passed, the right password from an address that
+      // failed before goes through too.
+      {2, "127.0.0.3", right, 200, 0},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    ++n;
+    now_ += step.later;
+    auto a = post_from(step.from, "/api/desktop/auth/login", {{"email", "own@example.org"}, {"password", step.password}});
+    EXPECT_EQ(a.status, step.status) << "step " << n << " from " << step.from;
+    if (step.status == 429) {
+      EXPECT_EQ(error_of(a), fmt::format("Too many failed sign-ins; try again in {} seconds", step.wait)) << "step " << n;
+    }
   }
-  EXPECT_EQ(login("lim@example.org", "right-password").status, 200);
-  // The success cleared the count.
-  EXPECT_EQ(login("lim@example.org", "wrong").status, 401);
-  EXPECT_EQ(login("lim@example.org", "right-password").status, 200);
+}
 
-  // Guesses spread over many addresses still count against the client.
-  for (int i = 0; i < kFreeFailuresPerAddress; ++i) {
-    EXPECT_EQ(login(fmt::format("guess{}@example.org", i), "wrong").status, 401) << i;
+TEST_F(ServiceTest, ParallelGuessesAreEvaluatedNoMoreThanTheLimit) {
+  register_user("par@example.org", "right-password");
+  std::vector<std::thread> guessers;
+  std::mutex mu;
+  std::map<int, int> statuses;
+  for (int i = 0; i < 40; ++i) {
+    guessers.emplace_back([&, i] {
+      auto a = post_from("127.0.0.2", "/api/desktop/auth/login",
+                         {{"email", "par@example.org"}, {"password", fmt::format("guess-{}", i)}});
+      std::lock_guard lock(mu);
+      statuses[a.status]++;
+    });
   }
-  EXPECT_EQ(login("guess-last@example.org", "wrong").status, 401);
-  EXPECT_EQ(login("lim@example.org", "right-password").status, 429);
+  for (auto& t : guessers) t.join();
+  EXPECT_EQ(statuses[401], kFreeFailuresPerAccountAndAddress);
+  EXPECT_EQ(statuses[429], 40 - kFreeFailuresPerAccountAndAddress);
+  EXPECT_EQ(post_from("127.0.0.2", "/api/desktop/auth/login", {{"email", "par@example.org"}, {"password", "right-password"}})
+                .status,
+            429);
+  EXPECT_EQ(post_from("127.0.0.1", "/api/desktop/auth/login", {{"email", "par@example.org"}, {"password", "right-password"}})
+                .status,
+            200);
+}
+
+TEST_F(ServiceTest, GuessesOverManyAccountsLockTheirAddress) {
+  register_user("lim@example.org", "right-password");
+  for (int i = 0; i < kFreeFailuresPerAddress; ++i) {
+    EXPECT_EQ(post_from("127.0.0.2", "/api/desktop/auth/login",
+                        {{"email", fmt::format("guess{}@example.org", i)}, {"password", "wrong"}})
+                  .status,
+              401)
+        << i;
+  }
+  auto login = [&](const char* from) {
+    return post_from(from, "/api/desktop/auth/login", {{"email", "lim@example.org"}, {"password", "right-password"}});
+  };
+  EXPECT_EQ(login("127.0.0.2").status, 429);
+  EXPECT_EQ(login("127.0.0.1").status, 200);
   now_ += 1;
-  EXPECT_EQ(login("lim@example.org", "right-password").status, 200);
+  EXPECT_EQ(login("127.0.0.2").status, 200);
+  // That success forgave nothing of the guesses on other accounts.
+  EXPECT_EQ(post_from("127.0.0.2", "/api/desktop/auth/login", {{"email", "guess0@example.org"}, {"password", "wrong"}})
+                .status,
+            401);
+  EXPECT_EQ(login("127.0.0.2").status, 429);
+
+  // The owner's typing, forgiven by each success, never adds up to the
+  // account-wide limit.
+  auto typo = [&] {
+    return post_from("127.0.0.1", "/api/desktop/auth/login", {{"email", "lim@example.org"}, {"password", "typo"}});
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kFreeFailuresPerAccountAndAddress - 1; ++i) EXPECT_EQ(typo().status, 401) << round;
+    EXPECT_EQ(login("127.0.0.1").status, 200) << round;
+  }
+  EXPECT_EQ(typo().status, 401);
+  EXPECT_EQ(typo().status, 401);
 }
 
 TEST_F(ServiceTest, EachRouteHasItsOwnBodyLimit) {
@@ -708,24 +859,231 @@ TEST_F(ServiceTest, EachRouteHasItsOwnBodyLimit) {
   Json upload = upload_of("dev-big", 2);
   upload["padding"] = std::string(kMaxSmallRequestBytes, 'x');
   EXPECT_EQ(post("/api/sync", upload, token).status, 200);
-  // A chunked body is measured once read.
-  std::string chunk(kMaxSmallRequestBytes + 10, ' ');
-  EXPECT_EQ(raw_status(fmt::format("PATCH /api/user/preferences HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: "
-                                   "Bearer {}\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                                   "{:x}\r\n{}\r\n0\r\n\r\n",
-                                   token, chunk.size(), chunk)),
-            413);
+
+  // A chunked body announces no length: every route that reads a body stops
+  // at its own limit while reading.
+  const std::string form = "multipart/form-data; boundary=b0undary";
+  int routes = 0;
+  for (const auto& [route, limit] : service_->body_limits) {
+    const auto space = route.find(' ');
+    const std::string method = route.substr(0, space), path = route.substr(space + 1);
+    // The library reads no body of a GET, nor a DELETE's without a length.
+    if (method == "GET" || method == "DELETE") continue;
+    ++routes;
+    const bool avatar = path == "/api/user/avatar" && method == "POST";
+    std::string piece = avatar ? "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+                                 "Content-Type: image/png\r\n\r\n" + std::string(limit, 'x') + "\r\n--b0undary--\r\n"
+                               : std::string(limit + 1, ' ');
+    auto a = send_chunked(method, path, token, piece, 1, avatar ? form : "application/json");
+    EXPECT_EQ(a.status, 413) << route;
+    EXPECT_EQ(error_of(a), "The request body is too large") << route;
+  }
+  EXPECT_EQ(routes, 10);
+  // The upload bound is exact, chunked or not.
+  Json exact = upload_of("dev-exact", 1);
+  exact["padding"] = "";
+  const std::size_t fill = kMaxSyncUploadBytes - dw::to_compact(exact).size();
+  exact["padding"] = std::string(fill, 'x');
+  const std::string at_limit = dw::to_compact(exact);
+  ASSERT_EQ(at_limit.size(), kMaxSyncUploadBytes);
+  EXPECT_EQ(call("POST", "/api/sync", at_limit, token).status, 200);
+  EXPECT_EQ(send_chunked("POST", "/api/sync", token, at_limit).status, 200);
+  exact["padding"] = std::string(fill + 1, 'x');
+  EXPECT_EQ(call("POST", "/api/sync", dw::to_compact(exact), token).status, 413);
+  EXPECT_EQ(send_chunked("POST", "/api/sync", token, dw::to_compact(exact)).status, 413);
   // The account is unchanged and the service still answers.
+  EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).status, 200);
+}
+
+// The process's resident high-water mark, set back to what it holds now.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double status_mb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
+  }
+  return 0;
+}
+
+TEST_F(ServiceTest, LargeChunkedBodiesLeaveTheServiceSmall) {
+  std::string token = register_user("mem@example.org");
+  // Eight at once, 60 MiB each, on routes that take no such body or whose
+  // caller has no session; the service's threads all read at the same time.
+  const std::pair<const char*, const char*> routes[] = {
+      {"POST", "/api/desktop/auth/login"}, {"POST", "/api/verification/send"},
+      {"POST", "/api/sync"},               {"PATCH", "/api/user/preferences"},
+      {"POST", "/api/user/avatar"},        {"POST", "/api/auth/reset-password"},
+      {"POST", "/api/ai-insight"},         {"POST", "/auth/logout"},
+  };
+  const std::string mib(1024 * 1024, ' ');
+  reset_peak();
+  const double base = status_mb("VmHWM");
+  std::vector<std::thread> senders;
+  std::vector<int> statuses(std::size(routes));
+  for (std::size_t i = 0; i < std::size(routes); ++i) {
+    senders.emplace_back([&, i] { statuses[i] = send_chunked(routes[i].first, routes[i].second, "", mib, 60).status; });
+  }
+  for (auto& t : senders) t.join();
+  const double grew = status_mb("VmHWM") - base;
+  // A refusal, or (once the service has stopped reading) a reset connection.
+  for (std::size_t i = 0; i < std::size(routes); ++i) {
+    EXPECT_TRUE(statuses[i] == 413 || statuses[i] == 401 || statuses[i] == 0)
+        << routes[i].second << " answered " << statuses[i];
+  }
+  // Each read keeps no more than its route's limit (64 KiB here; nothing for
+  // a route that needs a session).
+  EXPECT_LT(grew, 4.0) << "MB";
   EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).status, 200);
 }
 
 TEST_F(ServiceTest, DatabaseAndLogAreTheOwnersAlone) {
   register_user("own@example.org");
-  for (const char* name : {"service.db", "dayweaver-service.log"}) {
+  auto mode = [](const std::filesystem::path& p) {
     struct stat st {};
-    ASSERT_EQ(::stat((dir_ / name).c_str(), &st), 0) << name;
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+  };
+  const char* files[] = {"service.db", "service.db-wal", "service.db-shm", "dayweaver-service.log"};
+  EXPECT_EQ(mode(dir_), 0700u);
+  for (const char* name : files) EXPECT_EQ(mode(dir_ / name), 0600u) << name;
+  // Left open to others by an earlier run: a start takes that back.
+  ::chmod(dir_.c_str(), 0755);
+  for (const char* name : files) ::chmod((dir_ / name).c_str(), 0644);
+  ServiceConfig again;
+  again.data_dir = dir_;
+  again.hash_cost = minimal_hash_cost();
+  auto second = make_service(std::move(again));
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(mode(dir_), 0700u);
+  for (const char* name : files) EXPECT_EQ(mode(dir_ / name), 0600u) << name;
+}
+
+TEST_F(ServiceTest, StoredPreferencesStayBounded) {
+  std::string token = register_user("pref@example.org");
+  const std::string id = call("GET", "/api/desktop/auth/me", "", token).body["user"]["id"];
+  const std::string ten_k(10 * 1024, 'x');
+  auto patch = [&](const Json& body) { return call("PATCH", "/api/user/preferences", dw::to_compact(body), token); };
+  ASSERT_EQ(patch({{"role", "developer"}, {"notes", ten_k}}).status, 200);
+  auto refused = patch({{"more", ten_k}});
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_EQ(error_of(refused), fmt::format("The preferences may take at most {} bytes; nothing was changed",
+                                           kMaxPreferencesBytes));
+  auto stored = get_preferences(*service_->db, id);
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  EXPECT_EQ(*stored, dw::to_compact(Json{{"role", "developer"}, {"notes", ten_k}}));
+  // Many patches of new keys never pile up.
+  for (int i = 0; i < 40; ++i) patch({{fmt::format("k{}", i), std::string(1024, 'y')}});
+  EXPECT_LE(get_preferences(*service_->db, id)->size(), kMaxPreferencesBytes);
+  // Replacing the large value makes room again.
+  EXPECT_EQ(patch({{"notes", ""}, {"more", ten_k}}).status, 200);
+}
+
+TEST_F(ServiceTest, AnUploadInSeveralBodiesCountsOnce) {
+  std::string token = register_user("parts@example.org");
+  ASSERT_EQ(post("/api/sync", upload_of("dev-1", 2), token).status, 200);
+  // The bodies after the first carry the header and more events only.
+  Json more = upload_of("dev-1", 5);
+  for (const char* list : {"apps", "categories", "rules", "checkIns", "streaks", "userLevels"}) more.erase(list);
+  now_ += 5;
+  auto second = post("/api/sync", more, token);
+  ASSERT_EQ(second.status, 200) << second.body;
+  EXPECT_EQ(second.body["stats"]["eventsAdded"], 3);
+  auto state = call("GET", "/api/sync", "", token).body;
+  EXPECT_EQ(state["syncState"]["syncCount"], 1);
+  EXPECT_EQ(state["syncState"]["lastSyncAt"], second.body["syncedAt"]);
+  EXPECT_EQ(state["stats"]["totalEvents"], 5);
+  EXPECT_EQ(call("GET", "/api/sync/devices", "", token).body["devices"][0]["syncCount"], 1);
+  // A whole document is an upload, and so is one whose lists could not be
+  // assembled (its header alone).
+  ASSERT_EQ(post("/api/sync", upload_of("dev-1", 1), token).status, 200);
+  ASSERT_EQ(post("/api/sync", Json{{"deviceId", "dev-1"}, {"deviceName", "D"}, {"platform", "linux"}}, token).status,
+            200);
+  EXPECT_EQ(call("GET", "/api/sync", "", token).body["syncState"]["syncCount"], 3);
+}
+
+// Every restorable record, in order, as "list:first field", read in pages of
+// `size` in the given page order.
+std::vector<std::string> read_pages(std::function<Json(int)> page_of, const std::vector<int>& order) {
+  std::map<int, std::vector<std::string>> pages;
+  for (int p : order) {
+    Json a = page_of(p);
+    auto& out = pages[p];
+    out.clear();
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      if (it.key() == "hasMore") continue;
+      for (const auto& r : it.value()) out.push_back(it.key() + ":" + r.begin().value().get<std::string>());
+    }
   }
+  std::vector<std::string> all;
+  for (auto& [p, records] : pages) all.insert(all.end(), records.begin(), records.end());
+  return all;
+}
+
+TEST_F(ServiceTest, PagesAskedOutOfTurnOrAgainMatchTheRecords) {
+  std::string token = register_user("turns@example.org");
+  ASSERT_EQ(post("/api/sync", upload_of("dev-1", 17, "m-app"), token).status, 200);
+  // 1 app, 1 category, 1 rule, 17 events, 1 check-in, 1 streak: 22 records, 5 pages of 5.
+  auto session = [&] {
+    return post("/api/desktop/auth/login", {{"email", "turns@example.org"}, {"password", "secret-pass"}})
+        .body["token"]
+        .get<std::string>();
+  };
+  auto pager = [&](const std::string& t) {
+    return [&, t](int p) {
+      auto a = call("GET", fmt::format("/api/sync/download?page={}&pageSize=5", p), "", t);
+      EXPECT_EQ(a.status, 200) << a.body;
+      return a.body;
+    };
+  };
+  const std::string in_turn = session();
+  const auto expected = read_pages(pager(in_turn), {1, 2, 3, 4, 5});
+  ASSERT_EQ(expected.size(), 22u);
+  EXPECT_EQ(expected.front(), "apps:m-app");
+  EXPECT_EQ(read_pages(pager(session()), {4, 2, 5, 1, 3}), expected);
+  EXPECT_EQ(read_pages(pager(in_turn), {3, 3, 5, 2, 4, 1}), expected);
+  EXPECT_FALSE(pager(in_turn)(5)["hasMore"].get<bool>());
+  EXPECT_EQ(pager(in_turn)(6).size(), 1u);  // past the end: {"hasMore":false}
+
+  // New records sorting before the remembered pages: a restore that starts
+  // again from page 1 sees every record once.
+  ASSERT_EQ(post("/api/sync", upload_of("dev-2", 3, "a-app"), token).status, 200);
+  auto again = read_pages(pager(in_turn), {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(again.size(), 22u + 4u);
+  EXPECT_EQ(std::set<std::string>(again.begin(), again.end()).size(), again.size());
+}
+
+TEST_F(ServiceTest, ManualAndFeedbackPages) {
+  auto manual = client_->Get("/docs");
+  ASSERT_TRUE(manual);
+  EXPECT_EQ(manual->status, 200);
+  EXPECT_EQ(manual->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(manual->body.find("<code>scripts/run.sh</code>"), std::string::npos);
+  auto feedback = client_->Get("/dashboard/feedback");
+  ASSERT_TRUE(feedback);
+  EXPECT_EQ(feedback->status, 200);
+  EXPECT_NE(feedback->body.find("mailto:ops+&lt;desk&gt;@example.org"), std::string::npos) << feedback->body;
+  EXPECT_EQ(feedback->body.find("<desk>"), std::string::npos);
+}
+
+TEST(OperatorContact, DefaultsToTheAccountAtLocalhost) {
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"USER", "LOGNAME"}) {
+    const char* v = std::getenv(name);
+    saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  struct Case {
+    const char* user;
+    const char* logname;
+    const char* contact;
+  };
+  const Case cases[] = {{"ada", "bo", "ada@localhost"}, {nullptr, "bo", "bo@localhost"}, {"", nullptr, "root@localhost"}};
+  for (const auto& c : cases) {
+    c.user ? ::setenv("USER", c.user, 1) : ::unsetenv("USER");
+    c.logname ? ::setenv("LOGNAME", c.logname, 1) : ::unsetenv("LOGNAME");
+    EXPECT_EQ(default_operator_contact(), c.contact);
+  }
+  for (auto& [name, v] : saved) v ? ::setenv(name.c_str(), v->c_str(), 1) : ::unsetenv(name.c_str());
 }
 
 TEST(EmailRules, MatchTheSignInPage) {

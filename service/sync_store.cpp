@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -182,12 +183,195 @@ Result<SyncRecord> read_record(int list, const ListShape& shape, const Json& v) 
   return r;
 }
 
-Result<std::string> optional_text(const Json& body, const char* key) {
-  const Json* v = dw::find_member(body, key);
-  if (!v || v->is_null()) return std::string();
-  if (!v->is_string()) return err(fmt::format("Field `{}` must be a text", key));
-  return v->get<std::string>();
-}
+// Reads an upload document as it is parsed: each record of a list is built,
+// checked and reduced to its stored form on its own, so the document is never
+// held as a whole tree (an upload body of 20 MB makes a tree of several times
+// that). Values the upload does not read are skipped. What it finds is
+// judged afterwards in the order a whole-document reader would judge it.
+class UploadReader : public nlohmann::json_sax<Json> {
+ public:
+  bool null() override { return scalar(Json(nullptr)); }
+  bool boolean(bool v) override { return scalar(Json(v)); }
+  bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return scalar(Json(v)); }
+  bool string(string_t& v) override { return scalar(Json(std::move(v))); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    if (depth_ == 1) {
+      top_key_ = std::move(k);
+    } else if (!frames_.empty()) {
+      frames_.back().key = std::move(k);
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    parse_error_ = ex.what();
+    return false;
+  }
+
+  // The document's verdict: its upload, or the first refusal.
+  Result<SyncUpload> finish() {
+    if (!parse_error_.empty()) return err(fmt::format("The request body is not valid JSON: {}", parse_error_));
+    if (!is_object_) return err("The request body must be a JSON object");
+    const Header& device = headers_[0];
+    if (device.kind != Header::text || device.value.empty()) return err("Field `deviceId` must be a non-empty text");
+    for (int i = 1; i < 4; ++i) {
+      if (headers_[i].kind == Header::other) return err(fmt::format("Field `{}` must be a text", kHeaderKeys[i]));
+    }
+    for (int list = 0; list < kSyncListCount; ++list) {
+      const ListSeen& l = lists_[list];
+      if (l.seen > 1) return err(fmt::format("Field `{}` appears more than once", kSyncLists[list]));
+      if (l.last == ListSeen::other) return err(fmt::format("Field `{}` must be a list", kSyncLists[list]));
+      if (!l.problem.empty()) return err(fmt::format("{}[{}]: {}", kSyncLists[list], l.problem_at, l.problem));
+    }
+    SyncUpload up;
+    up.device_id = std::move(headers_[0].value);
+    up.device_name = std::move(headers_[1].value);
+    up.platform = std::move(headers_[2].value);
+    // A body with more events and no other list continues the upload before it.
+    up.continues = lists_[kEventsList].last == ListSeen::list;
+    for (int list = 0; list < kSyncListCount; ++list) {
+      if (list != kEventsList && lists_[list].last == ListSeen::list) up.continues = false;
+    }
+    std::stable_sort(records_.begin(), records_.end(),
+                     [](const SyncRecord& a, const SyncRecord& b) { return a.list < b.list; });
+    up.records = std::move(records_);
+    return up;
+  }
+
+ private:
+  static constexpr std::size_t kMaxDepth = 128;
+  static constexpr const char* kHeaderKeys[4] = {"deviceId", "deviceName", "platform", "lastSyncAt"};
+
+  struct Header {
+    enum Kind { absent, text, other } kind = absent;
+    bool seen = false;
+    std::string value;
+  };
+  struct ListSeen {
+    int seen = 0;
+    enum Kind { none, list, other } last = none;
+    std::size_t count = 0;
+    std::string problem;
+    std::size_t problem_at = 0;
+  };
+  struct Frame {
+    Json value;
+    std::string key;
+  };
+
+  int header_index(const std::string& key) const {
+    for (int i = 0; i < 4; ++i)
+      if (key == kHeaderKeys[i]) return i;
+    return -1;
+  }
+
+  // A value directly under a top-level key.
+  void top_value(const Json* scalar_value, bool is_array) {
+    if (int h = header_index(top_key_); h >= 0) {
+      Header& header = headers_[h];
+      if (header.seen) return;  // the first one counts
+      header.seen = true;
+      if (scalar_value && scalar_value->is_null()) return;
+      if (scalar_value && scalar_value->is_string()) {
+        header.kind = Header::text;
+        header.value = scalar_value->get<std::string>();
+      } else {
+        header.kind = Header::other;
+      }
+      return;
+    }
+    if (int list = sync_list_index(top_key_); list >= 0) {
+      ListSeen& l = lists_[list];
+      l.seen++;
+      l.last = scalar_value && scalar_value->is_null() ? ListSeen::none : is_array ? ListSeen::list : ListSeen::other;
+      if (is_array) list_ = list;
+    }
+  }
+
+  void element(Json v) {
+    ListSeen& l = lists_[list_];
+    const std::size_t index = l.count++;
+    if (!l.problem.empty()) return;
+    auto r = read_record(list_, shapes()[list_], v);
+    if (!r.ok()) {
+      l.problem = r.error();
+      l.problem_at = index;
+      return;
+    }
+    records_.push_back(std::move(r).value());
+  }
+
+  bool scalar(Json v) {
+    if (depth_ == 0) {
+      is_object_ = false;
+    } else if (!frames_.empty()) {
+      put(std::move(v));
+    } else if (depth_ == 1) {
+      top_value(&v, false);
+    } else if (depth_ == 2 && list_ >= 0) {
+      element(std::move(v));
+    }
+    return true;
+  }
+
+  bool open(Json container) {
+    if (depth_ >= kMaxDepth) {
+      parse_error_ = "recursion limit exceeded";
+      return false;
+    }
+    const bool array = container.is_array();
+    if (depth_ == 0) {
+      is_object_ = !array;
+    } else if (!frames_.empty() || (depth_ == 2 && list_ >= 0)) {
+      frames_.push_back(Frame{std::move(container), {}});
+    } else if (depth_ == 1) {
+      top_value(nullptr, array);
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    --depth_;
+    if (!frames_.empty()) {
+      Json done = std::move(frames_.back().value);
+      frames_.pop_back();
+      put(std::move(done));
+    } else if (depth_ == 1) {
+      list_ = -1;
+    }
+    return true;
+  }
+
+  void put(Json v) {
+    if (frames_.empty()) return element(std::move(v));
+    Frame& top = frames_.back();
+    if (top.value.is_array()) {
+      top.value.get_ref<Json::array_t&>().push_back(std::move(v));
+    } else {
+      // Repeated keys stay separate members, so the record reader sees them.
+      auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+          top.value.get_ref<Json::object_t&>());
+      members.emplace_back(std::move(top.key), std::move(v));
+    }
+  }
+
+  std::size_t depth_ = 0;
+  bool is_object_ = true;
+  std::string parse_error_;
+  std::string top_key_;
+  int list_ = -1;  // the list whose elements are being read
+  std::vector<Frame> frames_;
+  Header headers_[4];
+  ListSeen lists_[kSyncListCount];
+  std::vector<SyncRecord> records_;
+};
 
 }  // namespace
 
@@ -197,44 +381,11 @@ int sync_list_index(std::string_view name) {
   return -1;
 }
 
-Result<SyncUpload> read_sync_upload(const Json& body) {
-  SyncUpload up;
-  const Json* device = dw::find_member(body, "deviceId");
-  if (!device || !device->is_string() || device->get<std::string>().empty()) {
-    return err("Field `deviceId` must be a non-empty text");
-  }
-  up.device_id = device->get<std::string>();
-  auto name = optional_text(body, "deviceName");
-  if (!name.ok()) return std::move(name).take_error();
-  up.device_name = std::move(name).value();
-  auto platform = optional_text(body, "platform");
-  if (!platform.ok()) return std::move(platform).take_error();
-  up.platform = std::move(platform).value();
-  auto last = optional_text(body, "lastSyncAt");
-  if (!last.ok()) return std::move(last).take_error();
-
-  for (int list = 0; list < kSyncListCount; ++list) {
-    const char* name_of_list = kSyncLists[list];
-    int seen = 0;
-    const Json* value = nullptr;
-    for (auto it = body.begin(); it != body.end(); ++it) {
-      if (it.key() == name_of_list) {
-        ++seen;
-        value = &it.value();
-      }
-    }
-    if (seen > 1) return err(fmt::format("Field `{}` appears more than once", name_of_list));
-    if (!value || value->is_null()) continue;
-    if (!value->is_array()) return err(fmt::format("Field `{}` must be a list", name_of_list));
-    std::size_t index = 0;
-    for (const auto& element : *value) {
-      auto r = read_record(list, shapes()[list], element);
-      if (!r.ok()) return err(fmt::format("{}[{}]: {}", name_of_list, index, r.error()));
-      up.records.push_back(std::move(r).value());
-      ++index;
-    }
-  }
-  return up;
+Result<SyncUpload> read_sync_upload(std::string_view text) {
+  if (text.empty()) return err("The request needs a JSON object as its body");
+  UploadReader reader;
+  Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
+  return reader.finish();
 }
 
 Result<UploadCounts> store_upload(AccountDb& db, const std::string& account_id, const std::string& token_digest,
@@ -272,8 +423,9 @@ Result<UploadCounts> store_upload(AccountDb& db, const std::string& account_id, 
                 "INSERT INTO sync_devices (account_id, device_id, device_name, platform, first_sync_at, last_sync_at, "
                 "sync_count) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 1) ON CONFLICT(account_id, device_id) DO UPDATE SET "
                 "device_name = excluded.device_name, platform = excluded.platform, "
-                "last_sync_at = excluded.last_sync_at, sync_count = sync_devices.sync_count + 1");
+                "last_sync_at = excluded.last_sync_at, sync_count = sync_devices.sync_count + ?6");
     device.text(1, account_id).text(2, up.device_id).text(3, up.device_name).text(4, up.platform).text(5, synced_at);
+    device.integer(6, up.continues ? 0 : 1);
     DW_TRY(device.run());
     Stmt session(db.conn,
                  "INSERT INTO session_syncs (token_digest, account_id, device_id, last_sync_at) VALUES (?1, ?2, ?3, ?4) "
@@ -329,23 +481,58 @@ Result<std::int64_t> count_restorable(AccountDb& db, const std::string& account_
   return count_of(db, "SELECT COUNT(*) " DW_RESTORABLE, account_id);
 }
 
-Result<std::vector<PageRecord>> restore_page(AccountDb& db, const std::string& account_id, std::int64_t offset,
-                                             std::int64_t limit) {
+// Restorable records after a position in restore order (list, then key): the
+// primary key's index walks them in that order from the position on, so a
+// page late in the account's records costs what the first one costs.
+#define DW_RESTORABLE_AFTER DW_RESTORABLE " AND (r.list, r.record_key) > (?2, ?3) ORDER BY r.list, r.record_key"
+
+namespace {
+
+void bind_after(Stmt& s, const std::string& account_id, const std::optional<RestorePosition>& after) {
+  s.text(1, account_id);
+  if (after) {
+    s.integer(2, after->list).text(3, after->record_key);
+  } else {
+    s.integer(2, -1).text(3, "");
+  }
+}
+
+}  // namespace
+
+Result<std::vector<PageRecord>> restore_page(AccountDb& db, const std::string& account_id,
+                                             const std::optional<RestorePosition>& after, std::int64_t limit) {
   std::lock_guard lock(db.mu);
   // Parents sort first (lists 0 and 1), so no page names a row of a later page.
-  Stmt s(db.conn, "SELECT r.list, r.body " DW_RESTORABLE " ORDER BY r.list, r.record_key LIMIT ?2 OFFSET ?3");
+  Stmt s(db.conn, "SELECT r.list, r.record_key, r.body " DW_RESTORABLE_AFTER " LIMIT ?4");
   if (!s.ok()) return err(s.error());
-  s.text(1, account_id).integer(2, limit).integer(3, offset);
+  bind_after(s, account_id, after);
+  s.integer(4, limit);
   std::vector<PageRecord> out;
   while (true) {
     int rc = s.step();
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return err(s.error());
-    out.push_back(PageRecord{static_cast<int>(s.col_int(0)), s.col_text(1)});
+    out.push_back(PageRecord{static_cast<int>(s.col_int(0)), s.col_text(1), s.col_text(2)});
   }
   return out;
 }
 
+Result<std::optional<RestorePosition>> restore_position(AccountDb& db, const std::string& account_id,
+                                                        const std::optional<RestorePosition>& after,
+                                                        std::int64_t count) {
+  std::lock_guard lock(db.mu);
+  // Walks the index alone; no record body is read.
+  Stmt s(db.conn, "SELECT r.list, r.record_key " DW_RESTORABLE_AFTER " LIMIT 1 OFFSET ?4");
+  if (!s.ok()) return err(s.error());
+  bind_after(s, account_id, after);
+  s.integer(4, count - 1);
+  int rc = s.step();
+  if (rc == SQLITE_DONE) return std::optional<RestorePosition>();
+  if (rc != SQLITE_ROW) return err(s.error());
+  return std::optional<RestorePosition>(RestorePosition{static_cast<int>(s.col_int(0)), s.col_text(1)});
+}
+
+#undef DW_RESTORABLE_AFTER
 #undef DW_RESTORABLE
 
 Result<std::vector<SyncDevice>> list_devices(AccountDb& db, const std::string& account_id) {

@@ -39,12 +39,17 @@ struct SyncUpload {
   std::string device_id;
   std::string device_name;
   std::string platform;
+  // The application sends a long history in several bodies: the first with
+  // every list, the ones after it with the header and more events only. Such
+  // a body continues the upload before it and is not an upload of its own.
+  bool continues = false;
   std::vector<SyncRecord> records;
 };
 
-// Reads an upload document; the message names the first field that a restore
-// would refuse, so nothing is stored that could not be brought back.
-dw::Result<SyncUpload> read_sync_upload(const dw::Json& body);
+// Reads an upload document from its JSON text; the message names the first
+// field that a restore would refuse, so nothing is stored that could not be
+// brought back.
+dw::Result<SyncUpload> read_sync_upload(std::string_view text);
 
 // The list's position in kSyncLists, or -1.
 int sync_list_index(std::string_view name);
@@ -72,13 +77,27 @@ dw::Result<std::int64_t> count_synced_events(AccountDb& db, const std::string& a
 // Records a restore can take: those whose application or category is held too.
 dw::Result<std::int64_t> count_restorable(AccountDb& db, const std::string& account_id);
 
-// One page of restorable records in restore order, as (list, body) pairs.
+// A record's place in restore order: its list, then its key.
+struct RestorePosition {
+  int list = 0;
+  std::string record_key;
+};
+
+// Up to limit restorable records in restore order after the position (from
+// the first when there is none).
 struct PageRecord {
   int list = 0;
+  std::string record_key;
   std::string body;
 };
-dw::Result<std::vector<PageRecord>> restore_page(AccountDb& db, const std::string& account_id, std::int64_t offset,
-                                                 std::int64_t limit);
+dw::Result<std::vector<PageRecord>> restore_page(AccountDb& db, const std::string& account_id,
+                                                 const std::optional<RestorePosition>& after, std::int64_t limit);
+
+// The position of the count-th restorable record after the position (count
+// from 1), or nothing when there are fewer.
+dw::Result<std::optional<RestorePosition>> restore_position(AccountDb& db, const std::string& account_id,
+                                                            const std::optional<RestorePosition>& after,
+                                                            std::int64_t count);
 
 struct SyncDevice {
   std::string device_id;

@@ -201,9 +201,10 @@ export const tests = [
     await eventually(async () => (await get('/api/sync')).stats.totalEvents === eventsBefore + 60000, 'the service holds the new events', 120000);
     expect(reads[0]?.since, `the first read starts from the kept cursor: ${JSON.stringify(reads[0])}`);
     expect(reads.length >= 12 && reads.slice(1).every((a) => a.afterId && a.limit === reads[0].limit), `reads in parts: ${reads.length}`);
+    // One upload in several bodies, counted once by the service.
     const uploads = (await device()).syncCount - uploadsBefore;
-    expect(uploads >= 2, `several uploads: ${uploads}`);
-    expect(bodies.length >= 2 && bodies.every((n) => n <= 20 * 1024 * 1024 + 64 * 1024), `bounded bodies: ${bodies.join()}`);
+    expect(uploads === 1, `one upload: ${uploads}`);
+    expect(bodies.length >= 2 && bodies.every((n) => n <= 20 * 1024 * 1024), `bounded bodies: ${bodies.join()}`);
     expect((await page.getByTestId('sync-retry').count()) === 0, 'no failure is shown');
   }],
 ];

@@ -269,7 +269,13 @@ describe('an upload in parts', () => {
     const bodies = syncData.mock.calls.map((c) => c[0] as SyncPayload);
     expect(bodies.length).toBeGreaterThan(2);
     expect(bodies.flatMap((b) => b.events!.map((e) => e.id))).toEqual(Array.from({ length: 23 }, (_, i) => `e${i}`));
-    for (const b of bodies) expect(JSON.stringify(b).length).toBeLessThanOrEqual(1500 + 200);
+    // No body passes the bound, and each but the last is as full as the next event allows.
+    const sizes = bodies.map((b) => JSON.stringify(b).length);
+    for (const size of sizes) expect(size).toBeLessThanOrEqual(1500);
+    bodies.slice(0, -1).forEach((_, i) => {
+      const next = bodies[i + 1].events![0];
+      expect(sizes[i] + 1 + JSON.stringify(next).length).toBeGreaterThan(1500);
+    });
     expect(bodies[0]).toHaveProperty('apps');
     for (const b of bodies.slice(1)) expect(Object.keys(b)).toEqual(['deviceId', 'deviceName', 'platform', 'events']);
     // Reads after the first continue from the last event read.

@@ -70,11 +70,12 @@ function readResult(answer: unknown): SyncResult {
  */
 async function uploadInParts(payload: SyncPayload, eventsSince: string | null): Promise<SyncResult> {
   if (!payload.events) return readResult(await syncData(payload));
-  const { events, ...others } = payload;
-  const otherBytes = utf8Length(JSON.stringify(others));
+  const { events } = payload;
+  const firstBytes = utf8Length(JSON.stringify({ ...payload, events: [] }));
+  const laterBytes = utf8Length(JSON.stringify({ ...headerOf(payload), events: [] }));
   let total: SyncResult | null = null;
   let n = 0;
-  for await (const part of eventParts(events, eventsSince, otherBytes)) {
+  for await (const part of eventParts(events, eventsSince, firstBytes, laterBytes)) {
     n += 1;
     if (n > 1) syncLog('info', 'Uploading events, part %d (%d events)', n, part.length);
     const body = n === 1 ? { ...payload, events: part } : { ...headerOf(payload), events: part };
