@@ -517,6 +517,9 @@ platform::ShellFacility host_shell_facility() {
   s.set_tray_title = [](const std::string& title) {
     run_on_main([title] { lb::tray_set_title(g->tray, title); }, false);
   };
+  s.set_tray_visible = [](bool visible) {
+    run_on_main([visible] { lb::tray_set_visible(g->tray, visible); }, false);
+  };
   s.run_on_main = run_on_main;
   s.request_exit = host_request_exit;
   return s;

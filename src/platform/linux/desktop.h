@@ -31,6 +31,8 @@ TrayBuild tray_create(const std::string& png, const std::string& icon_dir, const
 void tray_set_item_text(Tray* tray, const std::string& item, const std::string& text);
 void tray_set_title(Tray* tray, const std::string& title);
 void tray_set_tooltip(Tray* tray, const std::string& tooltip);
+// Shows the icon or takes it off the panel (the menu and texts are kept).
+void tray_set_visible(Tray* tray, bool visible);
 
 // Grabs Shift+Super+F on the X11 root window; `on_press` runs on the main
 // thread once per press (auto-repeat and releases are ignored). False when
