@@ -235,18 +235,25 @@ shell::Context build_context_on_big_stack() {
 
 // The second start: the running copy shows its window (a start in the tray
 // shows nothing), and this process ends with 0. Its words go to standard error
-// only: the log belongs to the running copy.
-int hand_over(const std::string& identifier, const std::string& bus_name, bool start_minimized) {
+// only: the log belongs to the running copy. A copy that is ending lets its
+// lock go: then this start runs after all (true).
+bool hand_over(const fs::path& lock_file, const std::string& identifier, const std::string& bus_name,
+               bool start_minimized) {
   if (start_minimized) {
     std::fprintf(stderr, "Dayweaver 已在运行 (%s)\n", g_app->data_dir.c_str());
-    return 0;
+    return false;
   }
-  if (lb::activate_running_instance(identifier, bus_name, std::chrono::seconds(10))) {
-    std::fprintf(stderr, "Dayweaver 已在运行 (%s)，已显示其窗口\n", g_app->data_dir.c_str());
-  } else {
-    std::fprintf(stderr, "Dayweaver 已在运行 (%s)，但它没有应答显示窗口的请求\n", g_app->data_dir.c_str());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (lb::activate_running_instance(identifier, bus_name, std::chrono::milliseconds(500))) {
+      std::fprintf(stderr, "Dayweaver 已在运行 (%s)，已显示其窗口\n", g_app->data_dir.c_str());
+      return false;
+    }
+    g_app->instance = platform::take_instance_lock(lock_file);
+    if (g_app->instance.state != platform::InstanceLock::HeldElsewhere) return true;
   }
-  return 0;
+  std::fprintf(stderr, "Dayweaver 已在运行 (%s)，但它没有应答显示窗口的请求\n", g_app->data_dir.c_str());
+  return false;
 }
 
 }  // namespace
@@ -257,16 +264,17 @@ int run(int argc, char** argv) {
   const std::string& identifier = config.identity.identifier;
   if (const char* base = g_get_user_data_dir(); base && *base) g_app->data_dir = fs::path(base) / identifier;
   const std::string bus_name = lb::instance_bus_name(identifier, g_app->data_dir.string());
+  const fs::path lock_file = g_app->data_dir / "dayweaver.lock";
   if (!g_app->data_dir.empty()) {
     std::error_code ec;
     fs::create_directories(g_app->data_dir, ec);
-    g_app->instance = platform::take_instance_lock(g_app->data_dir / "dayweaver.lock");
+    g_app->instance = platform::take_instance_lock(lock_file);
   }
   // A second start touches neither the run records nor the log nor the
   // database of the copy that runs: it asks that copy to show its window and ends.
-  if (g_app->instance.state == platform::InstanceLock::HeldElsewhere) {
-    return hand_over(identifier, bus_name, has_minimized_flag(argc, argv));
-  }
+  if (g_app->instance.state == platform::InstanceLock::HeldElsewhere &&
+      !hand_over(lock_file, identifier, bus_name, has_minimized_flag(argc, argv)))
+    return 0;
 
   install_exit_signals();
   g_app->start = begin_run(argc, argv, config.identity.version);
