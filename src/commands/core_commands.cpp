@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/command.h"
+#include "lib/log.h"
 #include "lib/platform_status.h"
 #include "lib/tray.h"
 #include "platform/platform.h"
@@ -38,7 +39,29 @@ Result<Json> check_permissions_cmd(CommandContext& ctx, const Json&) {
   return to_json(permission_status(ctx.state.platform.get()));
 }
 
-Result<Json> request_accessibility_permission_cmd(CommandContext&, const Json&) { return Json(true); }
+// The user's "Authorize": turns the session's accessibility support on (the
+// desktop keeps it as the user's setting), so that browsers started from now
+// on expose their address bar. Nothing else turns it on. The answer says
+// whether addresses can be read now.
+Result<Json> request_accessibility_permission_cmd(CommandContext& ctx, const Json&) {
+  auto* f = facility(ctx, &platform::Platform::address);
+  if (f == nullptr || !f->enable) return Json(true);
+  switch (f->enable()) {
+    case platform::AddressAccess::Ready:
+      log::info(log::kCommands, "会话的辅助功能已开启，可以读取浏览器网址");
+      return Json(true);
+    case platform::AddressAccess::EnabledNow:
+      log::info(log::kCommands, "已按用户授权开启会话的辅助功能 (org.a11y.Status.IsEnabled)；在此之前启动的浏览器需重新启动后才能读取网址");
+      return Json(true);
+    case platform::AddressAccess::Off:
+      log::warn(log::kCommands, "无法开启会话的辅助功能，浏览器网址不会被记录");
+      return Json(false);
+    case platform::AddressAccess::Unavailable:
+      break;
+  }
+  log::warn(log::kCommands, "当前会话没有辅助功能总线 (AT-SPI)，浏览器网址不会被记录");
+  return Json(false);
+}
 
 Result<Json> open_settings_page(CommandContext& ctx, platform::SettingsPage page) {
   auto* f = facility(ctx, &platform::Platform::settings);

@@ -135,5 +135,37 @@ TEST_F(CoreCommands, PermissionRecordTellsTheDesktopState) {
   }
 }
 
+// Only the user's "Authorize" turns the session's accessibility support on;
+// asking for the state never does.
+TEST_F(CoreCommands, AuthorizeAloneTurnsAddressReadingOn) {
+  using platform::AddressAccess;
+  bool on = false;
+  int enables = 0;
+  AddressAccess outcome = AddressAccess::EnabledNow;
+  fake.platform->window.access = [] { return platform::WindowAccess::X11; };
+  fake.platform->notify.server_available = [] { return true; };
+  fake.platform->address.access = [&] { return on ? AddressAccess::EnabledNow : AddressAccess::Off; };
+  fake.platform->address.enable = [&] {
+    ++enables;
+    on = outcome == AddressAccess::EnabledNow || outcome == AddressAccess::Ready;
+    return outcome;
+  };
+  auto address_reading = [&] { return (*parse_json(call_sync(*d, "check_permissions", "{}").json))["address_reading"]; };
+  EXPECT_EQ(address_reading(), false);
+  EXPECT_EQ(address_reading(), false);
+  EXPECT_EQ(enables, 0);
+  EXPECT_EQ(call_sync(*d, "request_accessibility_permission", "{}").json, "true");
+  EXPECT_EQ(enables, 1);
+  EXPECT_EQ(address_reading(), true);
+
+  // A session where it cannot be turned on says so instead of pretending.
+  for (AddressAccess failed : {AddressAccess::Off, AddressAccess::Unavailable}) {
+    on = false;
+    outcome = failed;
+    EXPECT_EQ(call_sync(*d, "request_accessibility_permission", "{}").json, "false");
+    EXPECT_EQ(address_reading(), false);
+  }
+}
+
 }  // namespace
 }  // namespace dw

@@ -90,6 +90,8 @@ Result<Json> update_settings(CommandContext& ctx, const Json& args) {
     std::lock_guard lock(ctx.state.tracker->mutex);
     ctx.state.tracker->state.apply_settings(*settings);
   }
+  // The tray switch acts at once; at start-up the shell reads the same record.
+  if (auto* p = ctx.state.platform.get(); p && p->shell.set_tray_visible) p->shell.set_tray_visible(settings->show_tray_icon);
   return Json(nullptr);
 }
 

@@ -80,14 +80,17 @@ TEST_F(TrackingCommands, SettingsReaderOverStoredTexts) {
 }
 
 TEST_F(TrackingCommands, UpdateSettingsStoresAndReachesTheTracker) {
+  platform->shell.set_tray_visible = [this](bool v) { calls.push_back(v ? "tray shown" : "tray hidden"); };
   EXPECT_EQ(ok("get_settings"), kDefaults);
   EXPECT_EQ(ok("update_settings",
-               R"({"settings":{"recordWindowTitle":true,"recordUrl":false,"blacklistedApps":[],)"
+               R"({"settings":{"recordWindowTitle":false,"recordUrl":false,"blacklistedApps":[],)"
                R"("blacklistedDomains":["x.org"],"idleThresholdSeconds":90,"sampleIntervalMs":3000,)"
-               R"("autoStart":true,"showTrayIcon":true}})"),
+               R"("autoStart":true,"showTrayIcon":false}})"),
             "null");
   EXPECT_FALSE(tracker->state.record_url);
+  EXPECT_FALSE(tracker->state.record_window_title);
   EXPECT_EQ(tracker->state.sample_interval_ms, 3000u);
+  EXPECT_EQ(calls, std::vector<std::string>{"tray hidden"});
   EXPECT_NE(ok("get_settings").find(R"("focusStrictness":"minimize_other")"), std::string::npos);
   EXPECT_NE(error("update_settings", R"({"settings":{"recordWindowTitle":true,"recordUrl":false,"blacklistedApps":[],)"
                                      R"("blacklistedDomains":[],"idleThresholdSeconds":-1,"sampleIntervalMs":3000,)"

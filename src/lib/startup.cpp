@@ -21,7 +21,7 @@ bool has_minimized_flag(int argc, const char* const* argv) {
   return false;
 }
 
-RunStart begin_run(int argc, const char* const* argv, Clock clock) {
+RunStart begin_run(int argc, const char* const* argv, std::string_view version, Clock clock) {
   RunStart run;
   run.start_minimized = has_minimized_flag(argc, argv);
   run.log_dir = log::default_log_dir();
@@ -30,10 +30,13 @@ RunStart begin_run(int argc, const char* const* argv, Clock clock) {
   run.exit_tracker = start_exit_tracker(run.log_dir, clock.utc_now());
   log::init_from_env(run.log_dir);
   install_panic_hook(run.log_dir, run.exit_tracker, clock);
-  log::info(log::kApp, "Dayweaver 启动，日志目录: " + run.log_dir.string() +
-                           " start_minimized=" + (run.start_minimized ? "true" : "false") +
-                           " build_marker=chromium-ax-skip-v1 build_ts=0.1.72");
+  log::info(log::kApp, startup_line(run.log_dir, run.start_minimized, version));
   return run;
+}
+
+std::string startup_line(const fs::path& log_dir, bool start_minimized, std::string_view version) {
+  return "Dayweaver 启动，日志目录: " + log_dir.string() + " start_minimized=" + (start_minimized ? "true" : "false") +
+         " build_marker=chromium-ax-skip-v1 build_ts=" + std::string(version);
 }
 
 Result<std::shared_ptr<AppState>> setup_app_state(const SetupOptions& options) {
@@ -54,8 +57,12 @@ Result<std::shared_ptr<AppState>> setup_app_state(const SetupOptions& options) {
   state->exe_path = options.exe_path;
   state->clock = options.clock;
 
-  const PermissionStatus permission = windows_permission_status();
-  log::info(log::kApp, std::string("权限状态: accessibility=") + (permission.accessibility ? "true" : "false"));
+  // This desktop's state as the permissions tab shows it; asking changes nothing.
+  const PermissionStatus permission = permission_status(options.platform.get());
+  std::string line = std::string("权限状态: accessibility=") + (permission.accessibility ? "true" : "false");
+  if (permission.address_reading) line += std::string(" address_reading=") + (*permission.address_reading ? "true" : "false");
+  if (permission.reason) line += " reason=" + *permission.reason;
+  log::info(log::kApp, line);
   if (!permission.accessibility) log::warn(log::kApp, "辅助功能权限未授予，正在请求...");
 
   if (auto n = cancel_stale_focus_sessions(*state->db, state->clock.utc_now()); !n.ok())

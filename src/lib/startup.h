@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "commands/command.h"
 #include "core/clock.h"
@@ -31,8 +32,12 @@ bool has_minimized_flag(int argc, const char* const* argv);
 
 // Fixes and creates the log directory, records an interrupted previous run,
 // writes this run's "running" record, starts the logger from DAYWEAVER_LOG,
-// installs the panic hook and logs the start-up line.
-RunStart begin_run(int argc, const char* const* argv, Clock clock = real_clock());
+// installs the panic hook and logs the start-up line (naming `version`, the
+// running program's).
+RunStart begin_run(int argc, const char* const* argv, std::string_view version, Clock clock = real_clock());
+
+// "Dayweaver 启动，日志目录: … start_minimized=… build_marker=… build_ts=<version>".
+std::string startup_line(const std::filesystem::path& log_dir, bool start_minimized, std::string_view version);
 
 struct SetupOptions {
   std::filesystem::path data_dir;  // the per-user application data directory

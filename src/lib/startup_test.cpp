@@ -1,5 +1,8 @@
 #include "lib/startup.h"
 
+#include "lib/log.h"
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -48,6 +51,41 @@ TEST(Startup, DataFolderIsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
   }
   ::umask(old_mask);
+  fs::remove_all(base);
+}
+
+TEST(Startup, StartupLineNamesTheRunningVersion) {
+  for (const char* version : {"0.1.72", "0.1.73", "2.0.0"})
+    EXPECT_NE(startup_line("/tmp/logs", false, version).find(std::string(" build_ts=") + version), std::string::npos);
+}
+
+// The permission line tells this desktop's state, and starting changes none
+// of it (the accessibility support is turned on by the user's "Authorize" only).
+TEST(Startup, PermissionLineIsTheDesktopsState) {
+  namespace fs = std::filesystem;
+  auto base = fs::temp_directory_path() / ("dw-perm-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  auto p = std::make_shared<platform::Platform>();
+  int enables = 0;
+  p->window.access = [] { return platform::WindowAccess::X11; };
+  p->address.access = [] { return platform::AddressAccess::Off; };
+  p->address.enable = [&] {
+    ++enables;
+    return platform::AddressAccess::EnabledNow;
+  };
+  log::Capture capture(log::Level::Info);
+  SetupOptions options;
+  options.data_dir = base / "com.dayweaver.desktop";
+  options.platform = p;
+  ASSERT_TRUE(setup_app_state(options).ok());
+  bool found = false;
+  for (const auto& line : capture.lines())
+    if (line.find("权限状态: ") != std::string::npos) {
+      found = true;
+      EXPECT_NE(line.find("accessibility=true address_reading=false reason=accessibility_off"), std::string::npos) << line;
+    }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(enables, 0);
   fs::remove_all(base);
 }
 

@@ -128,6 +128,8 @@ struct ShellFacility {
   std::function<void(const std::string& tooltip)> set_tray_tooltip;
   // Sets the short text shown beside the tray icon (the tray title).
   std::function<void(const std::string& title)> set_tray_title;
+  // Shows the tray icon or takes it off the panel.
+  std::function<void(bool visible)> set_tray_visible;
   // Runs fn on the main thread and waits for it (when wait) or not.
   std::function<void(std::function<void()> fn, bool wait)> run_on_main;
   // Asks the application to exit with a code.

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stop_token>
@@ -14,6 +16,8 @@
 #include <thread>
 
 #include "commands/dispatcher.h"
+#include "app_config.h"
+#include "database/settings.h"
 #include "lib/log.h"
 #include "lib/panic.h"
 #include "lib/platform_status.h"
@@ -21,6 +25,7 @@
 #include "lib/run_records.h"
 #include "lib/startup.h"
 #include "lib/tray.h"
+#include "platform/instance_lock.h"
 #include "platform/linux/desktop.h"
 #include "shell/context.h"
 #include "shell/host.h"
@@ -36,6 +41,8 @@ namespace {
 
 struct App {
   RunStart start;
+  fs::path data_dir;
+  platform::InstanceLock instance;
   shell::Context context;
   std::shared_ptr<platform::Platform> platform;
   std::shared_ptr<AppState> state;
@@ -105,9 +112,11 @@ void display_lost() {
   log::shutdown();
 }
 
-void install_exit_handlers() {
+// Installed before the run's "running" record is written, so that a signal
+// at any moment after it ends the run normally. The main loop dispatches
+// them; one that came in earlier waits for it.
+void install_exit_signals() {
   for (int signo : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(signo, on_exit_signal, GINT_TO_POINTER(signo));
-  (void)lb::on_display_lost(display_lost);
 }
 
 void on_tray_item(const std::string& item) {
@@ -122,33 +131,12 @@ void on_focus_shortcut() {
   shell.emit("navigate", route);
 }
 
-// Turns the session's accessibility flag on at once, so that browsers started
-// from now on expose their address; says what that means for browsers already
-// open.
-void enable_address_reading(const platform::Platform& p) {
-  if (!p.address.enable) return;
-  switch (p.address.enable()) {
-    case platform::AddressAccess::Ready:
-      log::info(log::kApp, "会话的辅助功能已开启，可以读取浏览器网址");
-      break;
-    case platform::AddressAccess::EnabledNow:
-      log::info(log::kApp, "已为本会话开启辅助功能 (org.a11y.Status.IsEnabled)；在此之前启动的浏览器需重新启动后才能读取网址");
-      break;
-    case platform::AddressAccess::Off:
-      log::warn(log::kApp, "无法开启会话的辅助功能，浏览器网址不会被记录");
-      break;
-    case platform::AddressAccess::Unavailable:
-      log::warn(log::kApp, "当前会话没有辅助功能总线 (AT-SPI)，浏览器网址不会被记录");
-      break;
-  }
-}
-
-// Enables address reading, then two seconds after start-up checks that
-// windows can be observed, starts tracking and launches the loop (at most one
-// loop runs).
+// Two seconds after start-up checks that windows can be observed, starts
+// tracking and launches the loop (at most one loop runs). The session's
+// accessibility support is left as the user has it: only the permission's
+// "Authorize" turns it on.
 void startup_tracker_task(std::shared_ptr<AppState> state) {
   std::thread([state] {
-    if (state->platform) enable_address_reading(*state->platform);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const PermissionStatus permission = permission_status(state->platform.get());
     if (!permission.accessibility) {
@@ -178,10 +166,9 @@ std::string own_executable() {
 }
 
 Status setup_app(bool start_minimized) {
-  const char* base = g_get_user_data_dir();
-  if (!base || !*base) return err("无法获取应用数据目录: no user data directory");
+  if (g_app->data_dir.empty()) return err("无法获取应用数据目录: no user data directory");
   SetupOptions options;
-  options.data_dir = fs::path(base) / g_app->context.config.identity.identifier;
+  options.data_dir = g_app->data_dir;
   options.platform = g_app->platform;
   options.exe_path = own_executable();
   auto state = setup_app_state(options);
@@ -205,6 +192,7 @@ Status setup_app(bool start_minimized) {
   });
   if (!tray.tray) return err(tray.error);
   mark_tray_menu_ready(*g_app->state->tray);
+  if (!load_settings(*g_app->state->db).show_tray_icon) g_app->platform->shell.set_tray_visible(false);
 
   if (start_minimized) {
     shell::host_hide_window();
@@ -245,13 +233,57 @@ shell::Context build_context_on_big_stack() {
   return ctx;
 }
 
+// The second start: the running copy shows its window (a start in the tray
+// shows nothing), and this process ends with 0. Its words go to standard error
+// only: the log belongs to the running copy. A copy that is ending lets its
+// lock go: then this start runs after all (true).
+bool hand_over(const fs::path& lock_file, const std::string& identifier, const std::string& bus_name,
+               bool start_minimized) {
+  if (start_minimized) {
+    std::fprintf(stderr, "Dayweaver 已在运行 (%s)\n", g_app->data_dir.c_str());
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (lb::activate_running_instance(identifier, bus_name, std::chrono::milliseconds(500))) {
+      std::fprintf(stderr, "Dayweaver 已在运行 (%s)，已显示其窗口\n", g_app->data_dir.c_str());
+      return false;
+    }
+    g_app->instance = platform::take_instance_lock(lock_file);
+    if (g_app->instance.state != platform::InstanceLock::HeldElsewhere) return true;
+  }
+  std::fprintf(stderr, "Dayweaver 已在运行 (%s)，但它没有应答显示窗口的请求\n", g_app->data_dir.c_str());
+  return false;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   g_app = new App;
-  g_app->start = begin_run(argc, argv);
+  const config::AppConfig config = config::app_config();
+  const std::string& identifier = config.identity.identifier;
+  if (const char* base = g_get_user_data_dir(); base && *base) g_app->data_dir = fs::path(base) / identifier;
+  const std::string bus_name = lb::instance_bus_name(identifier, g_app->data_dir.string());
+  const fs::path lock_file = g_app->data_dir / "dayweaver.lock";
+  if (!g_app->data_dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(g_app->data_dir, ec);
+    g_app->instance = platform::take_instance_lock(lock_file);
+  }
+  // A second start touches neither the run records nor the log nor the
+  // database of the copy that runs: it asks that copy to show its window and ends.
+  if (g_app->instance.state == platform::InstanceLock::HeldElsewhere &&
+      !hand_over(lock_file, identifier, bus_name, has_minimized_flag(argc, argv)))
+    return 0;
+
+  install_exit_signals();
+  g_app->start = begin_run(argc, argv, config.identity.version);
+  if (g_app->instance.state == platform::InstanceLock::Unavailable && !g_app->data_dir.empty())
+    log::warn(log::kApp, "无法锁定数据目录，不能保证只运行一个副本: " + g_app->instance.error);
   if (!gtk_init_check(&argc, &argv)) panic("构建应用时出错: cannot open the display");
-  install_exit_handlers();
+  (void)lb::on_display_lost(display_lost);
+  if (std::string why = lb::export_instance(identifier, bus_name, [] { shell::host_show_window(); }); !why.empty())
+    log::warn(log::kApp, "无法在会话总线上登记 " + bus_name + "，再次启动时不能切换到本窗口: " + why);
   g_app->context = build_context_on_big_stack();
 
   shell::HostHooks hooks;

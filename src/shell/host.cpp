@@ -190,10 +190,14 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 
 // ---- navigation ------------------------------------------------------------------
 
-void open_external(const std::string& uri) {
+// Hands the address to the desktop's default handler of its scheme. Without
+// one (no default browser registered) nothing opens, and the error says so.
+Status open_external(const std::string& uri) {
   GError* error = nullptr;
-  g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+  std::string why = error ? error->message : "no application handles the address";
   if (error) g_error_free(error);
+  return err(why);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -209,7 +213,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // opens in the default browser instead.
   webkit_policy_decision_ignore(decision);
   bool web = starts_with(target, "https://") || starts_with(target, "http://") || starts_with(target, "mailto:");
-  if (web && webkit_navigation_action_is_user_gesture(action)) open_external(target);
+  if (web && webkit_navigation_action_is_user_gesture(action)) {
+    if (Status opened = open_external(target); !opened.ok()) log::warn(log::kApp, "无法打开链接: " + opened.error());
+  }
   return TRUE;
 }
 
@@ -400,9 +406,11 @@ void host_create(const Context& ctx, HostHooks hooks) {
   g->ctx = &ctx;
   g->hooks = std::move(hooks);
   g->main_thread = std::this_thread::get_id();
+  // Module commands run on the main thread: the answer is the launch's own.
   g->module_host.open_url = [](const std::string& url) {
-    run_on_main([url] { open_external(url); }, false);
-    return true;
+    Status opened;
+    run_on_main([&opened, url] { opened = open_external(url); }, true);
+    return opened;
   };
   g->module_host.save_dialog = save_dialog;
   g->module_host.restart = [] {
@@ -577,6 +585,9 @@ platform::ShellFacility host_shell_facility() {
   };
   s.set_tray_title = [](const std::string& title) {
     run_on_main([title] { lb::tray_set_title(g->tray, title); }, false);
+  };
+  s.set_tray_visible = [](bool visible) {
+    run_on_main([visible] { lb::tray_set_visible(g->tray, visible); }, false);
   };
   s.run_on_main = run_on_main;
   s.request_exit = host_request_exit;

@@ -3,6 +3,8 @@
 #include <regex>
 #include <system_error>
 
+#include "records/reader.h"
+
 namespace dw::shell {
 namespace fs = std::filesystem;
 
@@ -76,10 +78,16 @@ bool WriteScope::admits(const fs::path& path) const {
 }
 
 Status check_open_url(std::string_view url, const std::string& pattern) {
+  // std::regex matches by recursion, about one stack frame per character: an
+  // address of some tens of thousands of characters would exhaust the stack.
+  // The addresses the program opens are short; this bound is far above them.
+  constexpr std::size_t kMaxUrl = 8192;
+  if (url.size() > kMaxUrl)
+    return err("Not allowed to open url " + quoted_part(url) + ": longer than " + std::to_string(kMaxUrl) + " bytes");
   std::string u(url);
   bool in_scope = u.rfind("https://", 0) == 0 || u.rfind("http://", 0) == 0;
   if (!in_scope || !std::regex_match(u, std::regex(pattern, std::regex::ECMAScript)))
-    return err("Not allowed to open url " + u);
+    return err("Not allowed to open url " + quoted_part(u));
   return {};
 }
 

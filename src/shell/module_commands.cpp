@@ -1,5 +1,7 @@
 #include "shell/module_commands.h"
 
+#include "records/reader.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -115,7 +117,9 @@ void run_module_command(const Context& ctx, ModuleState& state, const ModuleHost
     const std::string* url = text_member(args, "path");
     if (!url) return reply(false, bad_args(cmd, "path"));
     if (auto ok = check_open_url(*url, ctx.config.shell_open_pattern); !ok.ok()) return reply(false, ok.error());
-    if (!host.open_url || !host.open_url(*url)) return reply(false, "failed to open " + *url);
+    if (!host.open_url) return reply(false, "failed to open " + quoted_part(*url) + ": no browser");
+    if (Status opened = host.open_url(*url); !opened.ok())
+      return reply(false, "failed to open " + quoted_part(*url) + ": " + opened.error());
     return reply(true, nullptr);
   }
   if (cmd == "plugin:dialog|save") {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/result.h"
 #include "shell/context.h"
 #include "shell/local_files.h"
 #include "shell/updater.h"
@@ -24,7 +25,8 @@ namespace dw::shell {
 using Reply = std::function<void(bool ok, Json payload)>;
 
 struct ModuleHost {
-  std::function<bool(const std::string& url)> open_url;  // default browser
+  // Hands the address to the default browser; the error says why none took it.
+  std::function<Status(const std::string& url)> open_url;
   // Shows the save dialog; calls done with the chosen path or nothing.
   std::function<void(const Json& options, std::function<void(std::optional<std::string>)> done)> save_dialog;
   std::function<void()> restart;

@@ -28,9 +28,10 @@ class ModuleCommands : public ::testing::Test {
     host.save_dialog = [this](const Json&, std::function<void(std::optional<std::string>)> done) {
       done(dialog_answer);
     };
-    host.open_url = [this](const std::string& url) {
+    host.open_url = [this](const std::string& url) -> Status {
+      if (!browser) return err("No application is registered as handling this file");
       opened.push_back(url);
-      return true;
+      return {};
     };
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -48,6 +49,7 @@ class ModuleCommands : public ::testing::Test {
   ModuleHost host;
   std::optional<std::string> dialog_answer;
   std::vector<std::string> opened;
+  bool browser = true;
   fs::path dir;
 };
 
@@ -117,6 +119,30 @@ TEST_F(ModuleCommands, AnswersOnceWithResultOrText) {
     EXPECT_EQ(a.payload, c.payload);
   }
   EXPECT_EQ(opened, std::vector<std::string>{"https://dayweaver.app/privacy"});
+}
+
+// Nothing opened is never an answer of success; the address is quoted cut,
+// however long the page made it.
+TEST_F(ModuleCommands, OpeningAnAddressSaysWhenNoBrowserTookIt) {
+  browser = false;
+  auto none = run("plugin:shell|open", {{"path", "https://dayweaver.app/docs"}});
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.payload,
+            "failed to open https://dayweaver.app/docs: No application is registered as handling this file");
+  const std::string tail(1 << 20, 'a');
+  for (const std::string& url :
+       {"https://dayweaver.app/" + tail, "https://evil.com/" + tail, "https://dayweaver.app/" + tail.substr(0, 8200)}) {
+    auto a = run("plugin:shell|open", {{"path", url}});
+    EXPECT_FALSE(a.ok);
+    const std::string text = a.payload.get<std::string>();
+    EXPECT_LT(text.size(), 300u) << text.substr(0, 120);
+    EXPECT_NE(text.find(url.substr(0, 100) + "…"), std::string::npos) << text.substr(0, 120);
+  }
+  EXPECT_TRUE(opened.empty());
+  browser = true;
+  const std::string longest = "https://dayweaver.app/" + std::string(8192 - 22, 'a');
+  EXPECT_TRUE(run("plugin:shell|open", {{"path", longest}}).ok);
+  EXPECT_EQ(opened, std::vector<std::string>{longest});
 }
 
 TEST_F(ModuleCommands, ListenersFollowThePage) {

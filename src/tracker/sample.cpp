@@ -44,8 +44,10 @@ std::optional<std::string> recorded_domain(const TrackerState& s, const AppInfo&
   return sample.url_domain;
 }
 
+// A page title is a window title: the privacy switch for titles keeps it out
+// of the history (and of the log) as well.
 std::optional<std::string> recorded_title(const TrackerState& s, const AppInfo& sample) {
-  if (!s.record_url || !sample.page_title) return std::nullopt;
+  if (!s.record_url || !s.record_window_title || !sample.page_title) return std::nullopt;
   if (sample.url_domain && domain_blacklisted(*sample.url_domain, s.blacklisted_domains)) return std::nullopt;
   return sample.page_title;
 }

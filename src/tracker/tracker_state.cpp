@@ -61,6 +61,7 @@ void TrackerState::apply_settings(const Settings& s) {
   idle_threshold_secs = s.idle_threshold_seconds;
   sample_interval_ms = s.sample_interval_ms;
   record_url = s.record_url;
+  record_window_title = s.record_window_title;
   blacklisted_domains = s.blacklisted_domains;
   focus_strictness = s.focus_strictness;
 }

@@ -59,6 +59,7 @@ struct TrackerState {
   // (reset_focus_state) makes one active, so later ticks skip the read.
   bool no_active_session = false;
   bool record_url = true;
+  bool record_window_title = true;
   FocusStrictness focus_strictness = FocusStrictness::minimize_other;
 
   // The values in force: the interval within 500 ms … 60 s, the idle threshold at least 10 s.

@@ -164,22 +164,25 @@ TEST_F(TrackerEvents, BrowserDomainTitleAndPrivacy) {
   struct Case {
     const char* name;
     bool record_url;
+    bool record_titles;
     std::vector<std::string> blacklist;
     std::optional<std::string> domain;
     std::optional<std::string> title;
   };
   const Case cases[] = {
-      {"recorded", true, {}, "mail.example.com", "Inbox"},
-      {"url_off", false, {}, std::nullopt, std::nullopt},
-      {"blacklisted_parent", true, {" Example.COM "}, std::nullopt, std::nullopt},
-      {"blacklisted_exact", true, {"mail.example.com"}, std::nullopt, std::nullopt},
-      {"suffix_without_dot", true, {"ample.com"}, "mail.example.com", "Inbox"},
+      {"recorded", true, true, {}, "mail.example.com", "Inbox"},
+      {"url_off", false, true, {}, std::nullopt, std::nullopt},
+      {"titles_off", true, false, {}, "mail.example.com", std::nullopt},
+      {"blacklisted_parent", true, true, {" Example.COM "}, std::nullopt, std::nullopt},
+      {"blacklisted_exact", true, true, {"mail.example.com"}, std::nullopt, std::nullopt},
+      {"suffix_without_dot", true, true, {"ample.com"}, "mail.example.com", "Inbox"},
   };
   for (const auto& c : cases) {
     exec("DELETE FROM activity_events");
     tracker->state.current_event.reset();
     tracker->state.last_sample.reset();
     tracker->state.record_url = c.record_url;
+    tracker->state.record_window_title = c.record_titles;
     tracker->state.blacklisted_domains = c.blacklist;
     address = "https://mail.example.com/u/0";
     show("/usr/lib/chromium/chromium", "Inbox - Chromium");

@@ -3,8 +3,8 @@
 # be recorded with its application, domain and page title; the figures printed
 # are the longest tick and the time given to the wrong application.
 #
-# The application turns the session's accessibility flag on at start, so the
-# browsers are started after it, as a user's browsers would be.
+# The user turned the desktop's accessibility support on in an earlier run
+# ("Authorize"), so the browsers start with their accessibility trees.
 unset NO_AT_BRIDGE  # the browsers must load their accessibility bridge
 SLOT=${DW_BROWSER_SLOT:-7}  # seconds per segment
 
@@ -19,6 +19,7 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$pages" >/dev/null 2>&1 &
 HTTP_PID=$!
 
+gsettings set org.gnome.desktop.interface toolkit-accessibility true
 # The accessibility bus of this D-Bus session (the bus launcher also starts the registry).
 /usr/libexec/at-spi-bus-launcher >/dev/null 2>&1 &
 A11Y_PID=$!
@@ -53,8 +54,7 @@ STAMP_PID=$!
 
 start_app --minimized
 check "tracking starts" wait_for_log "追踪器已启动" 30
-check "the application turns the session's accessibility flag on" \
-  wait_for_log "已为本会话开启辅助功能|会话的辅助功能已开启" 10
+check "the start-up log says addresses can be read" wait_for_log "权限状态: accessibility=true address_reading=true" 10
 check "the session's accessibility flag is on" bash -c \
   "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled | grep -q true"
 

@@ -2,13 +2,17 @@ import { openUrl } from './bridge';
 
 // An outside address always goes to the user's default browser. When the
 // shell cannot open it, a new browser window is the fallback; the main view
-// itself never navigates away from the application.
+// itself never navigates away from the application. In the application's own
+// window a new window would go to the same desktop opener that just failed,
+// so there the failure is the answer: the promise rejects and the caller says
+// that no browser opened.
 export async function openExternal(url: string): Promise<void> {
   try {
     await openUrl(url);
     return;
   } catch (e) {
     console.error('open external url failed:', e);
+    if (window.__DAYWEAVER__) throw e;
   }
   // With "noopener" the browser never hands back the new window, so there is
   // nothing to check here.

@@ -10,13 +10,13 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-async function toStepTwo() {
+async function toStepTwo(language = 'en-US') {
   await act(async () => {
-    await i18n.changeLanguage('en-US');
+    await i18n.changeLanguage(language);
   });
   const onComplete = vi.fn();
   render(<OnboardingFlow onComplete={onComplete} />);
-  fireEvent.click(screen.getByText('Get Started'));
+  fireEvent.click(screen.getByTestId('onboarding-step-1').querySelector('button')!);
   return onComplete;
 }
 
@@ -66,4 +66,53 @@ describe('OnboardingFlow', () => {
     await act(async () => fireEvent.click(screen.getByText('Already granted, continue')));
     expect(screen.getByText(/Permission not granted/)).toBeTruthy();
   });
+
+  const wait = (ms: number) => act(() => new Promise<void>((r) => setTimeout(r, ms)));
+  async function toStepThree(handlers: Parameters<typeof installFakeShell>[0], language = 'en-US') {
+    shell = installFakeShell({ set_kv_setting: () => null, ...handlers });
+    const onComplete = await toStepTwo(language);
+    fireEvent.click(screen.getByTestId('role-other'));
+    fireEvent.click(screen.getByTestId('purpose-work'));
+    fireEvent.change(screen.getByTestId('country'), { target: { value: 'CN' } });
+    const buttons = screen.getByTestId('onboarding-step-2').querySelectorAll('button');
+    await act(async () => fireEvent.click(buttons[buttons.length - 1]));
+    return onComplete;
+  }
+  const commands = () => shell!.calls.map((c) => c.cmd).filter((c) => c !== 'set_kv_setting');
+
+  it('turns the desktop accessibility support on only through Authorize, then checks and enters', async () => {
+    const onComplete = await toStepThree({
+      request_accessibility_permission: () => true,
+      check_permissions: () => ({ accessibility: true, address_reading: true }),
+    });
+    expect(commands()).toEqual([]);
+    expect(screen.getByText(/turns on the desktop's accessibility support/)).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByTestId('onboarding-authorize')));
+    expect(commands()).toEqual(['request_accessibility_permission', 'check_permissions']);
+    expect(screen.getByText('Permission granted! Entering...')).toBeTruthy();
+    await wait(900);
+    expect(onComplete).toHaveBeenCalledOnce();
+  });
+
+  it('says so when the support cannot be turned on, and stays', async () => {
+    const onComplete = await toStepThree({ request_accessibility_permission: () => false });
+    await act(async () => fireEvent.click(screen.getByTestId('onboarding-authorize')));
+    expect(screen.getByTestId('onboarding-permission-note').textContent).toContain('could not be turned on');
+    expect(commands()).toEqual(['request_accessibility_permission']);
+    expect(onComplete).not.toHaveBeenCalled();
+  });
+
+  for (const [language, text] of [
+    ['en-US', 'This desktop has no settings program to open'],
+    ['zh-CN', '此桌面没有可打开的设置程序'],
+  ]) {
+    it(`says there is nothing to open when no settings program is there (${language})`, async () => {
+      await toStepThree({ open_permission_settings: () => false, check_permissions: () => ({ accessibility: true }) }, language);
+      await act(async () => fireEvent.click(screen.getByTestId('onboarding-open-settings')));
+      await wait(1600);
+      expect(screen.getByTestId('onboarding-permission-note').textContent).toContain(text);
+      // No check follows an opener that opened nothing.
+      expect(commands()).toEqual(['open_permission_settings']);
+    });
+  }
 });

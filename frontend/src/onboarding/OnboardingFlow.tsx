@@ -80,6 +80,9 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
   const [granted, setGranted] = useState(false);
   const [denied, setDenied] = useState(false);
   const [checking, setChecking] = useState(false);
+  const [authorizing, setAuthorizing] = useState(false);
+  const [authorizeFailed, setAuthorizeFailed] = useState(false);
+  const [nothingToOpen, setNothingToOpen] = useState(false);
   const completed = useRef(false);
   const timers = useRef<number[]>([]);
 
@@ -111,9 +114,26 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
     }
   };
 
+  // A desktop without a settings program has nothing to open: the step says
+  // so instead of waiting for a window that never comes.
   const openSettings = async () => {
-    await invoke('open_permission_settings').catch(() => {});
-    timers.current.push(window.setTimeout(() => void check(), SETTINGS_RECHECK_MS));
+    const opened = await invoke<boolean>('open_permission_settings').catch(() => false);
+    setNothingToOpen(opened !== true);
+    if (opened === true) timers.current.push(window.setTimeout(() => void check(), SETTINGS_RECHECK_MS));
+  };
+
+  // Turns on the desktop's accessibility support (so browser addresses can be
+  // read), then checks like "Already granted, continue".
+  const authorize = async () => {
+    setAuthorizing(true);
+    setAuthorizeFailed(false);
+    const ok = await invoke<boolean>('request_accessibility_permission').catch(() => false);
+    setAuthorizing(false);
+    if (ok === false) {
+      setAuthorizeFailed(true);
+      return;
+    }
+    await check();
   };
 
   const saveProfile = async () => {
@@ -223,6 +243,7 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
             {!granted && (
               <>
                 <p className="text-sm text-muted-foreground">{t('onboarding.permissionDesc')}</p>
+                <p className="text-sm text-muted-foreground">{t('onboarding.addressReadingDesc')}</p>
                 <p className="text-xs text-muted-foreground">{t('onboarding.permissionPrivacy')}</p>
                 {denied && (
                   <div className="flex items-start gap-2 rounded-xl border border-destructive/40 bg-destructive/10 p-3 text-left text-xs text-destructive">
@@ -230,12 +251,31 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
                     {t('onboarding.permissionDenied')}
                   </div>
                 )}
+                {(authorizeFailed || nothingToOpen) && (
+                  <div data-testid="onboarding-permission-note" className="flex items-start gap-2 rounded-xl border border-amber-500/40 bg-amber-500/10 p-3 text-left text-xs">
+                    <AlertTriangle className="h-4 w-4 shrink-0 text-amber-500" />
+                    <span>
+                      {authorizeFailed && t('onboarding.authorizeFailed')}
+                      {authorizeFailed && nothingToOpen && ' '}
+                      {nothingToOpen && t('onboarding.noSettingsProgram')}
+                    </span>
+                  </div>
+                )}
               </>
             )}
-            <button type="button" className={primaryButton} disabled={granted} onClick={() => void openSettings()}>
+            <button
+              type="button"
+              data-testid="onboarding-authorize"
+              className={primaryButton}
+              disabled={granted || authorizing || checking}
+              onClick={() => void authorize()}
+            >
+              {t('onboarding.authorize')}
+            </button>
+            <button type="button" data-testid="onboarding-open-settings" className={outlineButton} disabled={granted} onClick={() => void openSettings()}>
               {t('onboarding.openSettings')}
             </button>
-            <button type="button" className={outlineButton} disabled={checking || granted} onClick={() => void check()}>
+            <button type="button" data-testid="onboarding-already-granted" className={outlineButton} disabled={checking || granted} onClick={() => void check()}>
               {checking ? (
                 <>
                   <Loader2 className="h-4 w-4 animate-spin" />

@@ -18,6 +18,11 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
   const [detail, setDetail] = useState('');
   const [progress, setProgress] = useState({ percent: 0, received: 0, total: 0 });
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
+  const [linkFailed, setLinkFailed] = useState('');
+  const openLink = (url: string) => {
+    setLinkFailed('');
+    openExternal(url).catch(() => setLinkFailed(url));
+  };
   const busy = phase === 'checking' || phase === 'downloading' || phase === 'installing';
 
   const check = async () => {
@@ -160,13 +165,18 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
           <button type="button" data-testid="check-updates" disabled={busy} onClick={() => void check()} className="text-primary hover:underline disabled:opacity-50">
             {t('settings.about.checkUpdates')}
           </button>
-          <button type="button" onClick={() => void openExternal(`${API_BASE_URL}/docs`)} className="text-primary hover:underline">
+          <button type="button" data-testid="about-manual" onClick={() => openLink(`${API_BASE_URL}/docs`)} className="text-primary hover:underline">
             {t('settings.about.userManual')}
           </button>
-          <button type="button" onClick={() => void openExternal(`${API_BASE_URL}/dashboard/feedback`)} className="text-primary hover:underline">
+          <button type="button" data-testid="about-feedback" onClick={() => openLink(`${API_BASE_URL}/dashboard/feedback`)} className="text-primary hover:underline">
             {t('settings.about.feedback')}
           </button>
         </div>
+        {linkFailed && (
+          <p role="alert" data-testid="about-link-failed" className="break-all text-xs text-destructive">
+            {t('settings.about.linkFailed', { url: linkFailed })}
+          </p>
+        )}
       </SettingsCard>
     </div>
   );

@@ -116,8 +116,22 @@ export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
               <div className="text-sm font-medium">{t('settings.permissions.systemPermissions.addressReading')}</div>
               <div className="text-xs text-muted-foreground">{t('settings.permissions.systemPermissions.addressReadingDesc')}</div>
             </div>
-            {status.address_reading ? authorized : unavailable}
+            {status.address_reading ? (
+              authorized
+            ) : granted && status.reason === 'accessibility_off' ? (
+              <div className="flex items-center gap-2" data-testid="address-reading-authorize">
+                <X className="h-4 w-4 text-destructive" />
+                {authorize(frame.requestingAccessibility, () => void frame.requestAccessibilityPermission())}
+              </div>
+            ) : (
+              unavailable
+            )}
           </div>
+        )}
+        {frame.accessibilityRequestFailed && (
+          <p className="text-xs text-destructive" data-testid="authorize-failed">
+            {t('settings.permissions.systemPermissions.authorizeFailed')}
+          </p>
         )}
         {granted && reason && status?.reason !== 'ready' && (
           <div className="rounded-xl border border-amber-500/30 bg-amber-500/10 p-3 text-xs" data-testid="permission-reason">
@@ -130,6 +144,9 @@ export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
             <button type="button" className="mt-1 text-primary hover:underline" onClick={() => void frame.openPermissionSettings()}>
               {t('settings.permissions.systemPermissions.openSettings')} →
             </button>
+            {frame.nothingToOpen && (
+              <div data-testid="nothing-to-open">{t('settings.permissions.systemPermissions.noSettingsProgram')}</div>
+            )}
           </div>
         )}
       </SettingsCard>

@@ -36,6 +36,10 @@ export interface SettingsFrame {
   permissionStatus: PermissionStatus | null;
   checkingPermissions: boolean;
   requestingAccessibility: boolean;
+  /** The last "Authorize" could not turn the desktop's accessibility support on. */
+  accessibilityRequestFailed: boolean;
+  /** The last "Open System Settings" found no settings program to open. */
+  nothingToOpen: boolean;
   notificationGranted: boolean | null;
   requestingNotification: boolean;
   autostart: boolean;
@@ -56,6 +60,8 @@ function useSettingsFrame(): SettingsFrame {
   const [permissionStatus, setPermissionStatus] = useState<PermissionStatus | null>(null);
   const [checkingPermissions, setCheckingPermissions] = useState(false);
   const [requestingAccessibility, setRequestingAccessibility] = useState(false);
+  const [accessibilityRequestFailed, setAccessibilityRequestFailed] = useState(false);
+  const [nothingToOpen, setNothingToOpen] = useState(false);
   const [notificationGranted, setNotificationGranted] = useState<boolean | null>(null);
   const [requestingNotification, setRequestingNotification] = useState(false);
   const [autostart, setAutostartFlag] = useState(false);
@@ -84,8 +90,9 @@ function useSettingsFrame(): SettingsFrame {
 
   const requestAccessibilityPermission = useCallback(async () => {
     setRequestingAccessibility(true);
+    setAccessibilityRequestFailed(false);
     try {
-      await invoke<boolean>('request_accessibility_permission');
+      setAccessibilityRequestFailed((await invoke<boolean>('request_accessibility_permission')) === false);
       timers.current.push(window.setTimeout(() => void checkPermissions(), 2000));
     } catch (e) {
       console.error('请求权限失败:', e);
@@ -96,7 +103,7 @@ function useSettingsFrame(): SettingsFrame {
 
   const openPermissionSettings = useCallback(async () => {
     try {
-      await invoke('open_permission_settings');
+      setNothingToOpen((await invoke<boolean>('open_permission_settings')) === false);
     } catch (e) {
       console.error('打开设置失败:', e);
     }
@@ -164,7 +171,8 @@ function useSettingsFrame(): SettingsFrame {
   }, [checkPermissions, checkNotificationPermission, readAutostart]);
 
   return {
-    permissionStatus, checkingPermissions, requestingAccessibility, notificationGranted, requestingNotification,
+    permissionStatus, checkingPermissions, requestingAccessibility, accessibilityRequestFailed, nothingToOpen,
+    notificationGranted, requestingNotification,
     autostart, autostartBusy, version, categories, setCategories, checkPermissions, requestAccessibilityPermission,
     openPermissionSettings, checkNotificationPermission, requestNotificationPermission, openNotificationSettings,
     setAutostart,

@@ -201,6 +201,10 @@ FakePlatform make_fake_platform(fs::path autostart_dir) {
     std::lock_guard lock(s->mu);
     s->tray_title = title;
   };
+  p->shell.set_tray_visible = [s](bool visible) {
+    std::lock_guard lock(s->mu);
+    s->tray_visible = visible;
+  };
   // The fake has no event loop: "the main thread" is the caller.
   p->shell.run_on_main = [](std::function<void()> fn, bool) { fn(); };
   p->shell.request_exit = [s](int code) {

@@ -60,6 +60,7 @@ struct FakeState {
   std::map<std::string, std::string> tray_items;             // item id -> text
   std::string tray_title;
   std::string tray_tooltip;
+  bool tray_visible = true;
   std::optional<int> exit_code;
 
   void set_window(std::optional<platform::WindowSample> w);

@@ -43,6 +43,9 @@ struct Fallback {
   std::mutex mu;
   std::map<std::string, std::string> values;
   bool file_failed = false;  // the last file write failed: the token is in memory
+  // Where this run last put the session token ("keyring", "file", "memory");
+  // empty until it stores or removes one.
+  std::string token_in;
 };
 Fallback& fallback() {
   static Fallback f;
@@ -77,6 +80,7 @@ void fallback_set(const std::string& key, const std::string& value) {
   std::lock_guard lock(fallback().mu);
   if (key == kFileKey) {
     fallback().file_failed = !write_owner_file(token_file(), value).ok();
+    fallback().token_in = fallback().file_failed ? "memory" : "file";
     if (!fallback().file_failed) {
       fallback().values.erase(key);
       return;
@@ -100,16 +104,20 @@ CredentialFacility make_credential_facility() {
     GError* error = nullptr;
     bool ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, ("Dayweaver " + key).c_str(),
                                          value.c_str(), nullptr, &error, "key", key.c_str(), nullptr);
-    if (error) {
-      g_error_free(error);
+    // A Secret Service that answers may still refuse: no keyring and the
+    // prompt to create one cancelled, a locked one left locked.
+    if (error || !ok) {
+      if (error) g_error_free(error);
       fallback_set(key, value);
       return true;
     }
-    if (ok && key == kFileKey) {
+    if (key == kFileKey) {
       std::lock_guard lock(fallback().mu);
       (void)remove_owner_file(token_file());
+      fallback().values.erase(key);
+      fallback().token_in = "keyring";
     }
-    return ok;
+    return true;
   };
   f.remove = [](const std::string& key) {
     GError* error = nullptr;
@@ -117,13 +125,29 @@ CredentialFacility make_credential_facility() {
     if (error) g_error_free(error);
     std::lock_guard lock(fallback().mu);
     fallback().values.erase(key);
-    if (key == kFileKey) return remove_owner_file(token_file()).ok();
+    if (key == kFileKey) {
+      fallback().token_in.clear();
+      return remove_owner_file(token_file()).ok();
+    }
     return true;
   };
+  // Where the session token is, not where it would go: a Secret Service that
+  // answers does not mean it took the token.
   f.location = []() -> CredentialLocation {
-    std::optional<std::string> ignored;
-    if (keyring_lookup("keyring-probe", ignored)) return {"keyring", ""};
+    {
+      std::lock_guard lock(fallback().mu);
+      const std::string& in = fallback().token_in;
+      if (in == "file") return {"file", token_file().string()};
+      if (!in.empty()) return {in, ""};
+    }
+    // Kept by an earlier run, or none kept yet.
+    std::optional<std::string> token;
+    const bool keyring = keyring_lookup(kFileKey, token);
     std::lock_guard lock(fallback().mu);
+    if (keyring && token) return {"keyring", ""};
+    std::error_code ec;
+    if (fs::exists(token_file(), ec)) return {"file", token_file().string()};
+    if (keyring) return {"keyring", ""};
     if (fallback().file_failed) return {"memory", ""};
     return {"file", token_file().string()};
   };

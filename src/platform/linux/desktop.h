@@ -5,6 +5,7 @@
 // unless stated otherwise.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ TrayBuild tray_create(const std::string& png, const std::string& icon_dir, const
 void tray_set_item_text(Tray* tray, const std::string& item, const std::string& text);
 void tray_set_title(Tray* tray, const std::string& title);
 void tray_set_tooltip(Tray* tray, const std::string& tooltip);
+// Shows the icon or takes it off the panel (the menu and texts are kept).
+void tray_set_visible(Tray* tray, bool visible);
 
 // Grabs Shift+Super+F on the X11 root window; `on_press` runs on the main
 // thread once per press (auto-repeat and releases are ignored). False when
@@ -42,6 +45,18 @@ bool register_focus_shortcut(std::function<void()> on_press);
 // process with a failure; the process ends with 0 after `fn`. False when the
 // display is not X11.
 bool on_display_lost(void (*fn)());
+
+// The session-bus name of the copy that runs on `data_dir`: the application
+// identifier and a tag of the folder.
+std::string instance_bus_name(const std::string& identifier, const std::string& data_dir);
+// Puts the running copy up under `bus_name`: org.freedesktop.Application's
+// Activate runs `on_activate` on the main loop. An empty result, else why not.
+std::string export_instance(const std::string& identifier, const std::string& bus_name,
+                            std::function<void()> on_activate);
+// Asks the copy under `bus_name` to activate, waiting up to `wait` for it to
+// put its name up; false when it did not answer.
+bool activate_running_instance(const std::string& identifier, const std::string& bus_name,
+                               std::chrono::milliseconds wait);
 
 NotifyFacility make_notify_facility();
 CredentialFacility make_credential_facility();

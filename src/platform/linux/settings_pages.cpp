@@ -2,16 +2,20 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/desktop.h"
+#include "platform/settings_programs.h"
 
 namespace dw::platform::linux_backend {
 namespace {
 
 // Starts the program and tells whether it opened something: an exit with a
-// failure status (xdg-open without a handler) is a failure; a program still
-// running after a few seconds is a settings window that stays open.
+// failure status is a failure; a program still running after a few seconds is
+// a settings window that stays open.
 bool run_opener(gchar** argv) {
   GPid pid = 0;
   GError* error = nullptr;
@@ -39,16 +43,19 @@ bool run_opener(gchar** argv) {
 SettingsFacility make_settings_facility() {
   SettingsFacility f;
   f.open = [](SettingsPage page) {
-    const char* panel = page == SettingsPage::Privacy ? "privacy" : "notifications";
-    // The desktop's settings application when there is one, else whatever
-    // handles the settings: scheme.
-    gchar* control = g_find_program_in_path("gnome-control-center");
-    std::string uri = std::string("settings://") + panel;
-    gchar* argv_control[] = {control, const_cast<gchar*>(panel), nullptr};
-    gchar* argv_open[] = {const_cast<gchar*>("xdg-open"), uri.data(), nullptr};
-    bool opened = run_opener(control ? argv_control : argv_open);
-    g_free(control);
-    return opened;
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    auto program = settings_program(page, desktop ? desktop : "", [](const std::string& name) {
+      gchar* found = g_find_program_in_path(name.c_str());
+      const bool ok = found != nullptr;
+      g_free(found);
+      return ok;
+    });
+    // No settings program: nothing to open (the caller says so).
+    if (!program) return false;
+    std::vector<gchar*> argv;
+    for (auto& arg : *program) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return run_opener(argv.data());
   };
   return f;
 }

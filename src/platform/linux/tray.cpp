@@ -94,4 +94,10 @@ void tray_set_tooltip(Tray* tray, const std::string& tooltip) {
   app_indicator_set_title(tray->indicator, tooltip.c_str());
 }
 
+void tray_set_visible(Tray* tray, bool visible) {
+  if (!tray || !tray->indicator) return;
+  // A passive item is one the panel does not show.
+  app_indicator_set_status(tray->indicator, visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+}
+
 }  // namespace dw::platform::linux_backend

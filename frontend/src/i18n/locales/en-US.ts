@@ -151,7 +151,9 @@ const enUS = {
           "step4": "Allow Dayweaver"
         },
         "addressReading": "Browser addresses",
-        "addressReadingDesc": "Used to record the website shown in the browser in front. Chromium-family browsers show it only when started with --force-renderer-accessibility",
+        "addressReadingDesc": "Used to record the website shown in the browser in front. \"Authorize\" turns on the desktop's accessibility support so that Dayweaver can read browser addresses (your desktop keeps it on as its setting). Chromium-family browsers show it only when started with --force-renderer-accessibility",
+        "authorizeFailed": "The desktop's accessibility support could not be turned on",
+        "noSettingsProgram": "This desktop has no settings program to open",
         "unavailable": "Not available",
         "noNotificationServer": "No notification server answers on this desktop, so reminders cannot be shown",
         "reasons": {
@@ -379,7 +381,8 @@ const enUS = {
       "releaseNotes": "Release Notes",
       "downloadUpdate": "Download Now",
       "laterUpdate": "Later",
-      "checkFailed": "Failed to check for updates. Please try again later."
+      "checkFailed": "Failed to check for updates. Please try again later.",
+      "linkFailed": "No browser opened: no default web browser took the link. The address: {{url}}"
     }
   },
   "themeColors": {
@@ -1515,6 +1518,10 @@ const enUS = {
     "checking": "Checking...",
     "alreadyGranted": "Already granted, continue",
     "skipPermission": "Skip for now (some features unavailable)",
+    "addressReadingDesc": "To record which websites you visit, Dayweaver reads the address bar of the browser in front. \"Authorize\" turns on the desktop's accessibility support for this; your desktop keeps it on as its setting.",
+    "authorize": "Authorize",
+    "authorizeFailed": "The desktop's accessibility support could not be turned on, so browser addresses will not be recorded.",
+    "noSettingsProgram": "This desktop has no settings program to open. \"Authorize\" lets Dayweaver read browser addresses by itself.",
     "profile": {
       "title": "Tell us a bit about yourself",
       "subtitle": "Help us provide you with a better experience",

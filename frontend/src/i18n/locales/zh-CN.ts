@@ -151,7 +151,9 @@ const zhCN = {
           "step4": "允许 Dayweaver"
         },
         "addressReading": "浏览器网址",
-        "addressReadingDesc": "用于记录前台浏览器中显示的网站。Chromium 系浏览器需以 --force-renderer-accessibility 参数启动才会提供网址",
+        "addressReadingDesc": "用于记录前台浏览器中显示的网站。点击「授权」会开启桌面的辅助功能支持，以便读取浏览器网址（桌面会将其保存为你的设置）。Chromium 系浏览器需以 --force-renderer-accessibility 参数启动才会提供网址",
+        "authorizeFailed": "无法开启桌面的辅助功能支持",
+        "noSettingsProgram": "此桌面没有可打开的设置程序",
         "unavailable": "不可用",
         "noNotificationServer": "此桌面没有应答的通知服务，无法显示提醒",
         "reasons": {
@@ -379,7 +381,8 @@ const zhCN = {
       "releaseNotes": "更新说明",
       "downloadUpdate": "立即下载",
       "laterUpdate": "稍后再说",
-      "checkFailed": "检查更新失败，请稍后重试"
+      "checkFailed": "检查更新失败，请稍后重试",
+      "linkFailed": "没有打开浏览器：没有默认浏览器接收此链接。地址：{{url}}"
     }
   },
   "themeColors": {
@@ -1515,6 +1518,10 @@ const zhCN = {
     "checking": "检查中...",
     "alreadyGranted": "已授权，继续",
     "skipPermission": "暂时跳过（部分功能不可用）",
+    "addressReadingDesc": "为了记录你访问的网站，Dayweaver 需要读取前台浏览器的地址栏。点击「授权」会为此开启桌面的辅助功能支持，桌面会将其保存为你的设置。",
+    "authorize": "授权",
+    "authorizeFailed": "无法开启桌面的辅助功能支持，浏览器网址将不会被记录。",
+    "noSettingsProgram": "此桌面没有可打开的设置程序。点击「授权」即可让 Dayweaver 读取浏览器网址。",
     "profile": {
       "title": "告诉我们一些关于你的信息",
       "subtitle": "帮助我们为你提供更好的体验",

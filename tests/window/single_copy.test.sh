@@ -1,0 +1,125 @@
+# One running copy per data folder. A second start hands over to the running
+# copy (which shows its window; a second start with --minimized shows nothing)
+# and ends with code 0 without touching the log, the run records or the
+# database: time in a window is recorded once, one event per switch. A copy
+# killed with SIGKILL blocks nothing: the next start runs at once. The tray
+# switch stored as off starts the icon off the panel.
+zutty -title single-term >/dev/null 2>&1 &
+OTHER_PIDS=$!
+xmessage -title single-note "single copy test" >/dev/null 2>&1 &
+OTHER_PIDS="$OTHER_PIDS $!"
+trap 'kill $OTHER_PIDS 2>/dev/null; cleanup' EXIT
+for _ in $(seq 50); do
+  [ -n "$(xdotool search --onlyvisible --name '^single-term$')" ] && [ -n "$(xdotool search --onlyvisible --name '^single-note$')" ] && break
+  sleep 0.1
+done
+activate() { xdotool search --onlyvisible --name "^$1\$" windowactivate --sync >/dev/null 2>&1; }
+
+# another_start [ARGS] — a further start of the program; sets ANOTHER_CODE
+# when it ended by itself within 15 s (one that did not is left running, as a
+# second copy, and ended with the first).
+STRAY=""
+another_start() {
+  local pid i
+  "$DW_APP" "$@" >>"$DW_HOME/another.out" 2>&1 &
+  pid=$!
+  ANOTHER_CODE=""
+  for i in $(seq 150); do
+    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; ANOTHER_CODE=$?; return 0; fi
+    sleep 0.1
+  done
+  STRAY="$STRAY $pid"
+  return 1
+}
+tray_status() {
+  gdbus call --session --dest "$(tray_bus_name)" --object-path /org/ayatana/NotificationItem/dayweaver_main \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Status 2>/dev/null | grep -oE "'[A-Za-z]+'" | tr -d "'"
+}
+wait_tray_status() {
+  local i
+  for i in $(seq 50); do [ "$(tray_status)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+start_app
+check "the first start completes" wait_for_log "Dayweaver 启动成功" 30
+first=$DW_APP_PID
+check "it tracks" wait_for_log "追踪器已启动" 10
+check "its tray icon is shown" wait_tray_status Active
+close_main_window
+check "its window goes to the tray" wait_hidden 5
+
+# Its log folder elsewhere (same data folder): a start that writes a log or a
+# run record shows there.
+elsewhere=$HOME/elsewhere
+HOME=$elsewhere check "a second start ends by itself" another_start
+check "with code 0" test "${ANOTHER_CODE:-1}" = 0
+check "the running copy shows its window" wait_visible 5
+check "the window shown is the running copy's" test "$(xdotool getwindowpid "$(main_window)" 2>/dev/null)" = "$first"
+check "the second start wrote no log and no run record" test ! -e "$elsewhere/Library/Logs/dayweaver"
+check "the running copy's run record is untouched" \
+  test "$(grep -o '"pid": [0-9]*' "$DW_LOG_DIR/last-exit.json")" = "\"pid\": $first"
+check "the running copy goes on" kill -0 "$first"
+
+close_main_window
+check "the window goes to the tray again" wait_hidden 5
+check "a second start with --minimized ends by itself" another_start --minimized
+check "with code 0 too" test "${ANOTHER_CODE:-1}" = 0
+sleep 1.5
+check "and shows nothing" bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Dayweaver\$')\" ]"
+
+# Ten seconds in one window, then three switches.
+activate single-note
+sleep 3
+t0=$(date +%s.%N)
+activate single-term
+sleep 10
+activate single-note
+sleep 3
+activate single-term
+sleep 3
+activate single-note
+sleep 3
+kill -TERM "$first" $STRAY
+check "the run ends" wait_for_exit 10
+for pid in $STRAY; do wait "$pid" 2>/dev/null; done
+db=$(find "$HOME" -name dayweaver.db | head -n1)
+python3 - "$db" "$t0" >"$HOME/events.out" <<'PY'
+import sqlite3, sys
+from datetime import datetime
+db, t0 = sys.argv[1], float(sys.argv[2])
+rows = [(a, datetime.fromisoformat(s).timestamp(), datetime.fromisoformat(e).timestamp())
+        for a, s, e in sqlite3.connect(db).execute(
+            "SELECT app_id, ts_start, ts_end FROM activity_events ORDER BY ts_start")]
+since = [r for r in rows if r[1] >= t0 - 0.05]
+print("sequence", " ".join(a for a, _, _ in since))
+# Seconds stored for the terminal during its ten seconds in front.
+stored = sum(max(0.0, min(e, t0 + 10) - max(s, t0)) for a, s, e in rows if a == "zutty")
+print(f"stored {stored:.1f}")
+PY
+cat "$HOME/events.out"
+check "one event per switch" grep -qx "sequence zutty xmessage zutty xmessage" "$HOME/events.out"
+check "ten seconds in one window are stored once" \
+  python3 -c "import sys; s=float(open('$HOME/events.out').read().split('stored ')[1]); sys.exit(0 if 7 <= s <= 10.5 else 1)"
+
+# A copy killed with SIGKILL: the next start takes over at once. The tray
+# switch was stored as off meanwhile.
+sqlite3 "$db" "INSERT OR REPLACE INTO settings (key, value) VALUES ('main', '{\"recordWindowTitle\":true,\"recordUrl\":true,\"blacklistedApps\":[],\"blacklistedDomains\":[],\"idleThresholdSeconds\":180,\"sampleIntervalMs\":2000,\"autoStart\":true,\"showTrayIcon\":false}')"
+rm -f "$DW_LOG"
+start_app --minimized
+check "another first start completes" wait_for_log "Dayweaver 启动成功" 30
+killed=$DW_APP_PID
+kill -KILL "$killed"
+wait "$killed" 2>/dev/null
+rm -f "$DW_LOG"
+t=$(date +%s%N)
+start_app --minimized
+check "after a SIGKILL the next start completes" wait_for_log "Dayweaver 启动成功" 30
+echo "start-up after the SIGKILL took $(( ($(date +%s%N) - t) / 1000000 )) ms"
+check "and tracks" wait_for_log "追踪器已启动" 10
+check "the killed run is reported as interrupted" grep -q PREVIOUS_RUN_INTERRUPTED "$DW_LOG_DIR/exit-history.jsonl"
+check "the stored tray switch keeps the icon off the panel" wait_tray_status Passive
+check "it is the running copy now: a further start hands over" another_start --minimized
+check "that start ends with 0" test "${ANOTHER_CODE:-1}" = 0
+kill -TERM "$DW_APP_PID"
+check "the last run ends" wait_for_exit 10
