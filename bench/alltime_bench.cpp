@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -57,6 +58,25 @@ bool call(const char* name, const Json& args) {
   std::promise<bool> done;
   dispatch(*world().dispatcher, name, args, [&](bool ok, std::string) { done.set_value(ok); });
   return done.get_future().get();
+}
+
+// The whole events feed as the upload reads it: parts of 5,000 events, each
+// after the last event of the one before (the feed answers no more at once).
+bool read_events_feed() {
+  std::optional<std::string> after;
+  for (;;) {
+    Json args = {{"since", nullptr}, {"limit", 5000}};
+    if (after) args["afterId"] = *after;
+    std::promise<std::optional<Json>> done;
+    dispatch(*world().dispatcher, "get_events_since", args, [&](bool ok, std::string json) {
+      auto parsed = parse_json(json);
+      done.set_value(ok && parsed.ok() ? std::optional<Json>(std::move(*parsed)) : std::nullopt);
+    });
+    auto part = done.get_future().get();
+    if (!part) return false;
+    if (part->size() < 5000) return true;
+    after = part->back()["id"].get<std::string>();
+  }
 }
 
 void run_command(benchmark::State& state, const char* name, Json args = Json::object()) {
@@ -108,7 +128,11 @@ void BM_DailyQuests(benchmark::State& s) {
     if (!call("get_daily_quests", Json::object())) s.SkipWithError("command failed");
   }
 }
-void BM_EventsFeedWhole(benchmark::State& s) { run_command(s, "get_events_since", {{"since", nullptr}}); }
+void BM_EventsFeedWhole(benchmark::State& s) {
+  world();
+  for (auto _ : s)
+    if (!read_events_feed()) s.SkipWithError("command failed");
+}
 
 // The last day's summary, alone (Arg 0) or while achievement evaluations run
 // back to back on another thread (Arg 1). The time is the mean call;
@@ -201,7 +225,7 @@ void BM_TickWaitUnderLongReads(benchmark::State& s) {
       return std::async(std::launch::async, [=] { return (which & bit) == 0 || call(name, args); });
     };
     auto a = run(1, "export_data", {{"format", "csv"}, {"startDate", "2020-01-01"}, {"endDate", kLastDay}});
-    auto b = run(2, "get_events_since", {{"since", nullptr}});
+    auto b = std::async(std::launch::async, [which] { return (which & 2) == 0 || read_events_feed(); });
     auto c = run(4, "evaluate_achievements", Json::object());
     if (which == 0) std::this_thread::sleep_for(std::chrono::seconds(5));
     bool ok = a.get() & b.get() & c.get();

@@ -47,16 +47,83 @@ struct CommandContext {
 // the JSON result or the error text.
 using CommandFn = std::function<Result<Json>(CommandContext& ctx, const Json& args)>;
 
+// Text lengths in characters (code points), as the refusals count them.
+inline constexpr std::size_t kShortText = 256;    // ids, keys, dates, names, labels, patterns
+inline constexpr std::size_t kLongText = 4096;    // descriptions, message bodies, paths, addresses
+inline constexpr std::size_t kSettingText = 65536;  // a key-value setting's value
+// Lists that the commands answer: "limit" runs from 1 to this.
+inline constexpr std::uint64_t kListLimit = 1000;
+
+// One argument of a command as its row of the command table declares it: the
+// key, the type, and what of that type the command accepts. The registry reads
+// every declared argument in order before the body runs; the first one that
+// fails ends the command with its refusal and the body never runs.
+struct ArgSpec {
+  enum class Kind : std::uint8_t { text, opt_text, boolean, i32, u32, i64, u64, count, text_list, record, any };
+  std::string_view key;
+  Kind kind = Kind::text;
+  std::size_t min_chars = 0;  // texts (each text of a list)
+  std::size_t max_chars = 0;  // texts (each text of a list); 0: unbounded (log_frontend cuts instead)
+  std::size_t max_items = 0;  // lists
+  std::int64_t lo = 0;        // integers: the accepted span
+  std::uint64_t hi = 0;
+  std::string_view what;      // integers: the span as a refusal names it; records: the record's name
+  std::vector<std::string_view> choices;  // texts drawn from a fixed set; empty: any
+  // Records: reads the value and checks its fields; the message is the inner
+  // refusal. None only for a command's last argument, which its body reads.
+  Status (*check)(const Json& value) = nullptr;
+};
+using Arguments = std::vector<ArgSpec>;
+
+namespace arg {
+ArgSpec text(std::string_view key, std::size_t max_chars = kShortText, std::size_t min_chars = 0);
+ArgSpec opt_text(std::string_view key, std::size_t max_chars = kShortText);
+ArgSpec one_of(std::string_view key, std::vector<std::string_view> choices);
+ArgSpec boolean(std::string_view key);
+ArgSpec i32(std::string_view key, std::int32_t lo, std::int32_t hi, std::string_view what);
+ArgSpec u32(std::string_view key, std::uint32_t lo, std::uint32_t hi, std::string_view what);
+ArgSpec i64(std::string_view key, std::int64_t lo, std::int64_t hi, std::string_view what);
+ArgSpec u64(std::string_view key, std::uint64_t lo, std::uint64_t hi, std::string_view what);
+ArgSpec count(std::string_view key, std::uint64_t lo, std::uint64_t hi, std::string_view what);
+// The full range of the type: only the type is checked.
+ArgSpec i32(std::string_view key);
+ArgSpec u32(std::string_view key);
+ArgSpec text_list(std::string_view key, std::size_t max_items, std::size_t max_chars = kShortText);
+ArgSpec record(std::string_view key, std::string_view name, Status (*check)(const Json&));
+ArgSpec any(std::string_view key);  // any JSON value, optional
+}  // namespace arg
+
+// The check of a record argument made from a reader: the reader's message is
+// the refusal.
+template <class R, Result<R> (*Read)(const Json&)>
+Status check_with(const Json& value) {
+  auto r = Read(value);
+  if (!r.ok()) return std::move(r).take_error();
+  return {};
+}
+
+// Reads the declared arguments in order; the first refusal, or nothing.
+Status check_arguments(const CommandContext& ctx, const Arguments& declared, const Json& args);
+
 class CommandRegistry {
  public:
   // Replaces the body registered under name (every known name starts with a
-  // body that answers that the command is not available yet).
-  void set(std::string_view name, CommandFn fn);
+  // body that answers that the command is not available yet). The body runs
+  // only once every declared argument has passed check_arguments.
+  void set(std::string_view name, Arguments args, CommandFn fn);
+  // The body behind its argument check.
   const CommandFn* find(std::string_view name) const;
+  const Arguments* arguments(std::string_view name) const;
+  std::vector<std::string_view> names() const;
 
  private:
   friend struct CommandRegistryAccess;
-  std::vector<std::pair<std::string, CommandFn>> entries_;
+  struct Entry {
+    std::string name;
+    Arguments args;
+    CommandFn fn;
+  };
+  std::vector<Entry> entries_;
 };
 
 // Argument readers. Failures carry the full refusal text:
@@ -70,13 +137,6 @@ Result<std::int64_t> arg_i64(const CommandContext& ctx, const Json& args, std::s
 Result<std::uint64_t> arg_u64(const CommandContext& ctx, const Json& args, std::string_view key);
 Result<std::uint64_t> arg_count(const CommandContext& ctx, const Json& args, std::string_view key);
 Result<std::vector<std::string>> arg_text_list(const CommandContext& ctx, const Json& args, std::string_view key);
-
-// An integer argument that must also lie in [lo, hi]. A value outside is
-// refused like one outside its type's range, naming the accepted span:
-// "invalid value: integer `{value}`, expected {what}".
-template <class T>
-Result<T> in_bounds(const CommandContext& ctx, std::string_view key, Result<T> value, T lo, T hi,
-                    std::string_view what);
 
 // A record argument: `reader` turns the JSON value into the record or returns
 // the reader's message; the message is wrapped like every argument error.
@@ -102,14 +162,6 @@ Result<R> arg_record(const CommandContext& ctx, const Json& args, std::string_vi
   Result<R> r = reader(**v);
   if (!r.ok()) return arg_error(ctx, key, r.error());
   return r;
-}
-
-template <class T>
-Result<T> in_bounds(const CommandContext& ctx, std::string_view key, Result<T> value, T lo, T hi,
-                    std::string_view what) {
-  if (value.ok() && (*value < lo || *value > hi))
-    return arg_error(ctx, key, "invalid value: integer `" + std::to_string(*value) + "`, expected " + std::string(what));
-  return value;
 }
 
 // Subsystem registration hooks, each defined in its own commands/*.cpp file.

@@ -2,6 +2,7 @@
 // the operating-system commands.
 #include <fmt/format.h>
 
+#include "commands/argument_checks.h"
 #include "commands/command.h"
 #include "lib/log.h"
 #include "lib/platform_status.h"
@@ -106,21 +107,22 @@ Result<Json> send_notification_cmd(CommandContext& ctx, const Json& args) {
 }  // namespace
 
 void register_core_commands(CommandRegistry& reg) {
-  reg.set("set_tray_labels", set_tray_labels_cmd);
-  reg.set("update_tray_user", update_tray_user_cmd);
-  reg.set("clear_tray_user", clear_tray_user_cmd);
-  reg.set("check_permissions", check_permissions_cmd);
-  reg.set("request_accessibility_permission", request_accessibility_permission_cmd);
-  reg.set("open_permission_settings",
+  reg.set("set_tray_labels", {arg::record("labels", "TrayLabels", check_with<TrayLabels, read_tray_labels_arg>)},
+          set_tray_labels_cmd);
+  reg.set("update_tray_user", {arg::opt_text("name")}, update_tray_user_cmd);
+  reg.set("clear_tray_user", {}, clear_tray_user_cmd);
+  reg.set("check_permissions", {}, check_permissions_cmd);
+  reg.set("request_accessibility_permission", {}, request_accessibility_permission_cmd);
+  reg.set("open_permission_settings", {},
           [](CommandContext& ctx, const Json&) { return open_settings_page(ctx, platform::SettingsPage::Privacy); });
-  reg.set("open_notification_settings", [](CommandContext& ctx, const Json&) {
+  reg.set("open_notification_settings", {}, [](CommandContext& ctx, const Json&) {
     return open_settings_page(ctx, platform::SettingsPage::Notifications);
   });
-  reg.set("get_idle_time", get_idle_time_cmd);
-  reg.set("enable_autostart", enable_autostart_cmd);
-  reg.set("disable_autostart", disable_autostart_cmd);
-  reg.set("is_autostart_enabled", is_autostart_enabled_cmd);
-  reg.set("send_notification", send_notification_cmd);
+  reg.set("get_idle_time", {}, get_idle_time_cmd);
+  reg.set("enable_autostart", {}, enable_autostart_cmd);
+  reg.set("disable_autostart", {}, disable_autostart_cmd);
+  reg.set("is_autostart_enabled", {}, is_autostart_enabled_cmd);
+  reg.set("send_notification", {arg::text("title"), arg::text("body", kLongText)}, send_notification_cmd);
 }
 
 }  // namespace dw

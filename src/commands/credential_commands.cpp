@@ -92,10 +92,12 @@ Result<Json> get_credential_store(CommandContext& ctx, const Json&) {
 }  // namespace
 
 void register_credential_commands(CommandRegistry& reg) {
-  reg.set("get_credential", get_credential);
-  reg.set("set_credential", set_credential);
-  reg.set("delete_credential", delete_credential);
-  reg.set("get_credential_store", get_credential_store);
+  // The e-mail address is read only with the remembered password's key.
+  const ArgSpec key = arg::text("key"), email = arg::opt_text("email");
+  reg.set("get_credential", {key, email}, get_credential);
+  reg.set("set_credential", {key, email, arg::text("value", kLongText)}, set_credential);
+  reg.set("delete_credential", {key, email}, delete_credential);
+  reg.set("get_credential_store", {}, get_credential_store);
 }
 
 }  // namespace dw

@@ -37,20 +37,16 @@ CommandFn since_feed(Op op, std::string_view error_prefix) {
   };
 }
 
-// The events feed; with `limit` (and `afterId`, the last event of the part
-// before) it answers one part of a long history.
+// The events feed, one part at a time: at most `limit` events (and after
+// `afterId`, the last event of the part before). A call without `limit` is
+// refused rather than answered with a default part: the whole history of a
+// heavy year is hundreds of megabytes of answer, and a caller that expected
+// all of it must not take a first part for the whole.
 Result<Json> get_events_since_cmd(CommandContext& ctx, const Json& args) {
   auto since = arg_opt_text(ctx, args, "since");
   if (!since.ok()) return std::move(since).take_error();
-  const bool parted = args.is_object() && (find_member(args, "limit") || find_member(args, "afterId"));
-  if (!parted) {
-    auto rows = get_events_since(*ctx.state.db, *since);
-    if (!rows.ok()) return prefixed("获取活动事件失败: ", rows.error());
-    return to_json_list(*rows);
-  }
   auto limit = arg_count(ctx, args, "limit");
   if (!limit.ok()) return std::move(limit).take_error();
-  if (*limit == 0 || *limit > 100000) return arg_error(ctx, "limit", fmt::format("invalid value: integer `{}`, expected a count from 1 to 100000", *limit));
   auto after = arg_opt_text(ctx, args, "afterId");
   if (!after.ok()) return std::move(after).take_error();
   auto rows = get_events_part(*ctx.state.db, *since, *after, static_cast<std::int64_t>(*limit));
@@ -117,30 +113,36 @@ Result<Json> resolve_wechat_qrcode_url_cmd(CommandContext& ctx, const Json& args
 }  // namespace
 
 void register_data_commands(CommandRegistry& reg) {
-  reg.set("get_all_rules", whole_feed(get_all_rules, "获取规则失败: "));
-  reg.set("get_heatmap_hourly_since", since_feed(get_heatmap_hourly_since, "获取热力图数据失败: "));
-  reg.set("get_all_heatmap_hourly", whole_feed(get_all_heatmap_hourly, "获取热力图数据失败: "));
-  reg.set("get_daily_aggs_since", since_feed(get_daily_aggs_since, "获取日汇总失败: "));
-  reg.set("get_all_daily_aggs", whole_feed(get_all_daily_aggs, "获取日汇总失败: "));
-  reg.set("get_events_since", get_events_since_cmd);
-  reg.set("get_all_categories", whole_feed(get_all_categories, "获取分类失败: "));
-  reg.set("get_all_apps", get_all_apps_cmd);
+  const Arguments since = {arg::opt_text("since")};
+  reg.set("get_all_rules", {}, whole_feed(get_all_rules, "获取规则失败: "));
+  reg.set("get_heatmap_hourly_since", since, since_feed(get_heatmap_hourly_since, "获取热力图数据失败: "));
+  reg.set("get_all_heatmap_hourly", {}, whole_feed(get_all_heatmap_hourly, "获取热力图数据失败: "));
+  reg.set("get_daily_aggs_since", since, since_feed(get_daily_aggs_since, "获取日汇总失败: "));
+  reg.set("get_all_daily_aggs", {}, whole_feed(get_all_daily_aggs, "获取日汇总失败: "));
+  reg.set("get_events_since",
+          {arg::opt_text("since"), arg::count("limit", 1, 100000, "a count from 1 to 100000"), arg::opt_text("afterId")},
+          get_events_since_cmd);
+  reg.set("get_all_categories", {}, whole_feed(get_all_categories, "获取分类失败: "));
+  reg.set("get_all_apps", {}, get_all_apps_cmd);
 
-  reg.set("get_all_check_ins", whole_feed(get_all_check_ins, "获取打卡记录失败: "));
-  reg.set("get_all_user_achievements", whole_feed(get_all_user_achievements, "获取用户成就失败: "));
-  reg.set("get_point_logs_since", since_feed(get_point_logs_since, "获取积分记录失败: "));
-  reg.set("get_all_streaks", whole_feed(get_all_streaks, "获取连续打卡失败: "));
-  reg.set("get_goal_progress_since", since_feed(get_goal_progress_since, "获取目标进度失败: "));
-  reg.set("get_all_shield_usage", whole_feed(get_all_shield_usage, "获取保护卡使用记录失败: "));
+  reg.set("get_all_check_ins", {}, whole_feed(get_all_check_ins, "获取打卡记录失败: "));
+  reg.set("get_all_user_achievements", {}, whole_feed(get_all_user_achievements, "获取用户成就失败: "));
+  reg.set("get_point_logs_since", since, since_feed(get_point_logs_since, "获取积分记录失败: "));
+  reg.set("get_all_streaks", {}, whole_feed(get_all_streaks, "获取连续打卡失败: "));
+  reg.set("get_goal_progress_since", since, since_feed(get_goal_progress_since, "获取目标进度失败: "));
+  reg.set("get_all_shield_usage", {}, whole_feed(get_all_shield_usage, "获取保护卡使用记录失败: "));
 
-  reg.set("import_restore_data", import_restore_data_cmd);
+  // A restore page is the service's copy of what this application uploaded:
+  // its records are read by the body, without the bounds of the commands
+  // that write single records.
+  reg.set("import_restore_data", {arg::record("data", "RestoreData", nullptr)}, import_restore_data_cmd);
 
-  reg.set("get_database_info", get_database_info_cmd);
-  reg.set("backup_database", backup_database_cmd);
-  reg.set("clear_data", clear_data_cmd);
-  reg.set("get_local_data_counts", get_local_data_counts_cmd);
+  reg.set("get_database_info", {}, get_database_info_cmd);
+  reg.set("backup_database", {arg::text("destPath", kLongText)}, backup_database_cmd);
+  reg.set("clear_data", {arg::text("scope")}, clear_data_cmd);
+  reg.set("get_local_data_counts", {}, get_local_data_counts_cmd);
 
-  reg.set("resolve_wechat_qrcode_url", resolve_wechat_qrcode_url_cmd);
+  reg.set("resolve_wechat_qrcode_url", {arg::text("authorizeUrl", kLongText)}, resolve_wechat_qrcode_url_cmd);
 }
 
 }  // namespace dw

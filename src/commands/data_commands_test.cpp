@@ -20,7 +20,8 @@ TEST_F(DataDispatch, EveryDataCommandIsWired) {
                          "get_goal_progress_since", "get_all_shield_usage",   "get_database_info",
                          "get_local_data_counts"};
   for (const char* name : names) {
-    auto a = testing_support::call_sync(*d, name, "{}");
+    // The events feed answers in parts only.
+    auto a = testing_support::call_sync(*d, name, std::string_view(name) == "get_events_since" ? R"({"limit":1})" : "{}");
     EXPECT_TRUE(a.ok) << name << ": " << a.json;
   }
   auto imported = testing_support::call_sync(*d, "import_restore_data", R"({"data":{}})");

@@ -11,8 +11,8 @@
 namespace dw {
 
 struct CommandRegistryAccess {
-  static const CommandFn& at(const CommandRegistry& r, std::size_t i) { return r.entries_[i].second; }
-  static std::string_view name(const CommandRegistry& r, std::size_t i) { return r.entries_[i].first; }
+  static const CommandFn& at(const CommandRegistry& r, std::size_t i) { return r.entries_[i].fn; }
+  static std::string_view name(const CommandRegistry& r, std::size_t i) { return r.entries_[i].name; }
   static std::size_t size(const CommandRegistry& r) { return r.entries_.size(); }
 };
 
@@ -134,6 +134,9 @@ constexpr std::array<std::string_view, kCommandCount> kNames = {
 };
 
 constexpr std::size_t kMaxNameLen = 32;
+
+// The longest front-end log line, in characters; longer ones are cut.
+constexpr std::size_t kLogLineChars = 16384;
 
 struct LengthIndex {
   std::array<std::vector<std::uint8_t>, kMaxNameLen + 1> by_len;
@@ -275,6 +278,8 @@ Result<Json> log_frontend(const Json& args) {
   }
   std::string line = "[" + escape_controls(s) + "] " + escape_controls(m);
   if (meta != nullptr) line += " " + escape_controls(to_compact(sorted_keys(*meta)));
+  // A page can send any amount of text; the log keeps the head of it.
+  line = cut_chars(line, kLogLineChars);
   log::write(is_error ? log::Level::Error : log::Level::Info, log::kCommands, line);
   return Json(nullptr);
 }
@@ -282,8 +287,10 @@ Result<Json> log_frontend(const Json& args) {
 std::shared_ptr<Dispatcher> make_dispatcher(std::shared_ptr<AppState> state, std::size_t workers) {
   auto d = std::make_shared<Dispatcher>();
   d->state = std::move(state);
-  for (std::string_view name : kNames) d->registry.set(name, not_available);
-  d->registry.set("log_frontend", [](CommandContext&, const Json& args) { return log_frontend(args); });
+  for (std::string_view name : kNames) d->registry.set(name, {}, not_available);
+  // The texts are not bounded here: a long line is cut, not refused.
+  d->registry.set("log_frontend", {arg::text("scope", 0), arg::text("message", 0), arg::any("meta")},
+                  [](CommandContext&, const Json& args) { return log_frontend(args); });
   register_core_commands(d->registry);
   register_tracking_commands(d->registry);
   register_report_commands(d->registry);

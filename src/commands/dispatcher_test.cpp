@@ -50,7 +50,7 @@ TEST(Dispatcher, UnknownNamesAreRejected) {
 
 TEST(Dispatcher, CommandsRegisteredBeyondTheTableAreDispatched) {
   auto d = test_dispatcher();
-  d->registry.set("test_only_command", [](CommandContext& ctx, const Json&) -> Result<Json> {
+  d->registry.set("test_only_command", {}, [](CommandContext& ctx, const Json&) -> Result<Json> {
     return Json(std::string(ctx.command));
   });
   Answer a = call(*d, "test_only_command", "{}");
@@ -116,7 +116,7 @@ TEST(Dispatcher, ArgumentErrorsNameTheKeyAndTheCommand) {
 
 TEST(Dispatcher, BodyErrorsAndResultsReachTheReply) {
   auto d = test_dispatcher();
-  d->registry.set("get_top_apps", [](CommandContext& ctx, const Json& args) -> Result<Json> {
+  d->registry.set("get_top_apps", {}, [](CommandContext& ctx, const Json& args) -> Result<Json> {
     auto date = arg_text(ctx, args, "date");
     if (!date.ok()) return std::move(date).take_error();
     auto limit = arg_count(ctx, args, "limit");
@@ -144,7 +144,7 @@ TEST(Dispatcher, BodyErrorsAndResultsReachTheReply) {
 
 TEST(Dispatcher, ConcurrentCommandsAreEachAnsweredOnce) {
   auto d = test_dispatcher();
-  d->registry.set("get_kv_setting", [](CommandContext& ctx, const Json& args) -> Result<Json> {
+  d->registry.set("get_kv_setting", {}, [](CommandContext& ctx, const Json& args) -> Result<Json> {
     auto key = arg_text(ctx, args, "key");
     if (!key.ok()) return std::move(key).take_error();
     std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -13,6 +13,7 @@ namespace dw {
 
 namespace {
 
+// A session runs from a second up to a whole day; a break up to four hours.
 constexpr std::uint64_t kMaxFocusSec = 24 * 3600;
 constexpr std::uint64_t kMaxBreakSec = 4 * 3600;
 
@@ -24,9 +25,7 @@ Json list_json(const std::vector<T>& items) {
 }
 
 Result<Json> start_focus_session_cmd(CommandContext& ctx, const Json& args) {
-  // A session runs from a second up to a whole day.
-  auto target = in_bounds<std::uint64_t>(ctx, "targetSec", arg_u64(ctx, args, "targetSec"), 1, kMaxFocusSec,
-                                         "a focus length from 1 to 86400 seconds");
+  auto target = arg_u64(ctx, args, "targetSec");
   if (!target.ok()) return std::move(target).take_error();
   auto goal = arg_opt_text(ctx, args, "goalId");
   if (!goal.ok()) return std::move(goal).take_error();
@@ -58,9 +57,7 @@ Result<Json> get_active_focus_session_cmd(CommandContext& ctx, const Json&) {
 Result<Json> get_focus_history_cmd(CommandContext& ctx, const Json& args) {
   auto limit = arg_count(ctx, args, "limit");
   if (!limit.ok()) return std::move(limit).take_error();
-  // A 32-bit count: larger limits mean "all".
-  auto bounded = static_cast<std::uint32_t>(std::min<std::uint64_t>(*limit, std::numeric_limits<std::uint32_t>::max()));
-  auto list = get_focus_history(*ctx.state.db, bounded);
+  auto list = get_focus_history(*ctx.state.db, static_cast<std::uint32_t>(*limit));
   if (!list.ok()) return prefixed("获取专注历史失败: ", list.error());
   return list_json(*list);
 }
@@ -103,8 +100,7 @@ Result<Json> remove_focus_rule_cmd(CommandContext& ctx, const Json& args) {
 }
 
 Result<Json> focus_grant_break(CommandContext& ctx, const Json& args) {
-  auto seconds = in_bounds<std::uint64_t>(ctx, "seconds", arg_u64(ctx, args, "seconds"), 1, kMaxBreakSec,
-                                          "a break from 1 to 14400 seconds");
+  auto seconds = arg_u64(ctx, args, "seconds");
   if (!seconds.ok()) return std::move(seconds).take_error();
   std::lock_guard lock(ctx.state.tracker->mutex);
   ctx.state.tracker->state.grant_break(*seconds);
@@ -132,18 +128,28 @@ Result<Json> mark_milestones_seen_cmd(CommandContext& ctx, const Json& args) {
 }  // namespace
 
 void register_focus_commands(CommandRegistry& reg) {
-  reg.set("start_focus_session", start_focus_session_cmd);
-  reg.set("end_focus_session", end_focus_session_cmd);
-  reg.set("get_active_focus_session", get_active_focus_session_cmd);
-  reg.set("get_focus_history", get_focus_history_cmd);
-  reg.set("get_focus_session_report", get_focus_session_report_cmd);
-  reg.set("get_focus_rules", get_focus_rules_cmd);
-  reg.set("add_focus_rule", add_focus_rule_cmd);
-  reg.set("remove_focus_rule", remove_focus_rule_cmd);
-  reg.set("focus_grant_break", focus_grant_break);
-  reg.set("focus_return_to_app", focus_return_to_app);
-  reg.set("get_pending_milestones", get_pending_milestones_cmd);
-  reg.set("mark_milestones_seen", mark_milestones_seen_cmd);
+  reg.set("start_focus_session",
+          {arg::u64("targetSec", 1, kMaxFocusSec, "a focus length from 1 to 86400 seconds"), arg::opt_text("goalId")},
+          start_focus_session_cmd);
+  // Any other status used to end the session as cancelled; only the two
+  // outcomes a session can have are taken.
+  reg.set("end_focus_session", {arg::one_of("status", {"completed", "cancelled"})}, end_focus_session_cmd);
+  reg.set("get_active_focus_session", {}, get_active_focus_session_cmd);
+  reg.set("get_focus_history", {arg::count("limit", 1, kListLimit, "a count from 1 to 1000")}, get_focus_history_cmd);
+  reg.set("get_focus_session_report", {arg::text("sessionId")}, get_focus_session_report_cmd);
+  reg.set("get_focus_rules", {}, get_focus_rules_cmd);
+  // The tracker matches focus rules by process and by domain only; an empty
+  // pattern would block every application.
+  reg.set("add_focus_rule",
+          {arg::text("pattern", kShortText, 1), arg::one_of("matchType", {"process", "domain"}),
+           arg::boolean("isWhitelist")},
+          add_focus_rule_cmd);
+  reg.set("remove_focus_rule", {arg::text("ruleId")}, remove_focus_rule_cmd);
+  reg.set("focus_grant_break", {arg::u64("seconds", 1, kMaxBreakSec, "a break from 1 to 14400 seconds")},
+          focus_grant_break);
+  reg.set("focus_return_to_app", {}, focus_return_to_app);
+  reg.set("get_pending_milestones", {}, get_pending_milestones_cmd);
+  reg.set("mark_milestones_seen", {arg::text_list("ids", kListLimit)}, mark_milestones_seen_cmd);
 }
 
 }  // namespace dw

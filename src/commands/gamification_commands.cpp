@@ -1,11 +1,15 @@
 #include <fmt/format.h>
 
+#include <limits>
+
+#include "commands/argument_checks.h"
 #include "commands/command.h"
 #include "database/achievements.h"
 #include "database/activity_metrics.h"
 #include "database/gamification.h"
 #include "database/goals.h"
 #include "database/quests.h"
+#include "records/reader.h"
 #include "records/values.h"
 
 namespace dw {
@@ -15,13 +19,13 @@ Error fail(std::string_view what, const std::string& cause) { return err(fmt::fo
 
 SysTime now_of(const CommandContext& ctx) { return ctx.state.clock.utc_now(); }
 
-// The year and month of the calendar views, within the years activity can
-// have been recorded in.
-Result<std::int32_t> arg_year(const CommandContext& ctx, const Json& args) {
-  return in_bounds<std::int32_t>(ctx, "year", arg_i32(ctx, args, "year"), 1970, 9999, "a year from 1970 to 9999");
-}
-Result<std::uint32_t> arg_month(const CommandContext& ctx, const Json& args) {
-  return in_bounds<std::uint32_t>(ctx, "month", arg_u32(ctx, args, "month"), 1, 12, "a month from 1 to 12");
+// An achievement id of the catalogue; any other id would leave a row that
+// nothing lists.
+Status known_achievement(const CommandContext& ctx, const std::string& id) {
+  for (const auto& entry : achievement_catalogue())
+    if (entry.achievement_id == id) return {};
+  return arg_error(ctx, "achievementId",
+                   "invalid value: " + describe_json(Json(id)) + ", expected an achievement id of the catalogue");
 }
 
 // ---- Check-ins -----------------------------------------------------------------
@@ -54,9 +58,9 @@ Result<Json> process_daily_check_in_cmd(CommandContext& ctx, const Json&) {
 }
 
 Result<Json> get_month_check_ins_cmd(CommandContext& ctx, const Json& args) {
-  auto year = arg_year(ctx, args);
+  auto year = arg_i32(ctx, args, "year");
   if (!year.ok()) return std::move(year).take_error();
-  auto month = arg_month(ctx, args);
+  auto month = arg_u32(ctx, args, "month");
   if (!month.ok()) return std::move(month).take_error();
   auto rows = get_month_check_ins(*ctx.state.db, *year, *month);
   if (!rows.ok()) return fail("获取月度打卡记录失败", rows.error());
@@ -89,9 +93,9 @@ Result<Json> get_protection_shields_cmd(CommandContext& ctx, const Json&) {
 }
 
 Result<Json> get_shield_usage_cmd(CommandContext& ctx, const Json& args) {
-  auto year = arg_year(ctx, args);
+  auto year = arg_i32(ctx, args, "year");
   if (!year.ok()) return std::move(year).take_error();
-  auto month = arg_month(ctx, args);
+  auto month = arg_u32(ctx, args, "month");
   if (!month.ok()) return std::move(month).take_error();
   auto dates = get_shield_usage(*ctx.state.db, *year, *month);
   if (!dates.ok()) return fail("获取保护卡使用记录失败", dates.error());
@@ -109,10 +113,7 @@ Result<Json> get_user_level_cmd(CommandContext& ctx, const Json&) {
 Result<Json> add_points_cmd(CommandContext& ctx, const Json& args) {
   auto source = arg_record<PointSource>(ctx, args, "source", read_enum<PointSource>);
   if (!source.ok()) return std::move(source).take_error();
-  // One addition spans at most the whole level table, either way.
-  constexpr std::int64_t span = LEVEL_THRESHOLDS.back() + 2000;
-  auto points = in_bounds<std::int64_t>(ctx, "points", arg_i64(ctx, args, "points"), -span, span,
-                                        "points from -7500 to 7500");
+  auto points = arg_i64(ctx, args, "points");
   if (!points.ok()) return std::move(points).take_error();
   auto description = arg_text(ctx, args, "description");
   if (!description.ok()) return std::move(description).take_error();
@@ -142,6 +143,7 @@ Result<Json> get_achievements_with_status_cmd(CommandContext& ctx, const Json&) 
 Result<Json> unlock_achievement_cmd(CommandContext& ctx, const Json& args) {
   auto id = arg_text(ctx, args, "achievementId");
   if (!id.ok()) return std::move(id).take_error();
+  if (Status known = known_achievement(ctx, *id); !known.ok()) return std::move(known).take_error();
   if (auto st = unlock_achievement(*ctx.state.db, *id, now_of(ctx)); !st.ok()) return fail("解锁成就失败", st.error());
   return Json(nullptr);
 }
@@ -149,6 +151,7 @@ Result<Json> unlock_achievement_cmd(CommandContext& ctx, const Json& args) {
 Result<Json> update_achievement_progress_cmd(CommandContext& ctx, const Json& args) {
   auto id = arg_text(ctx, args, "achievementId");
   if (!id.ok()) return std::move(id).take_error();
+  if (Status known = known_achievement(ctx, *id); !known.ok()) return std::move(known).take_error();
   auto progress = arg_i32(ctx, args, "progress");
   if (!progress.ok()) return std::move(progress).take_error();
   if (auto st = update_achievement_progress(*ctx.state.db, *id, *progress, now_of(ctx)); !st.ok())
@@ -165,6 +168,7 @@ Result<Json> get_unnotified_achievements_cmd(CommandContext& ctx, const Json&) {
 Result<Json> mark_achievement_notified_cmd(CommandContext& ctx, const Json& args) {
   auto id = arg_text(ctx, args, "achievementId");
   if (!id.ok()) return std::move(id).take_error();
+  if (Status known = known_achievement(ctx, *id); !known.ok()) return std::move(known).take_error();
   if (auto st = mark_achievement_notified(*ctx.state.db, *id); !st.ok()) return fail("标记成就失败", st.error());
   return Json(nullptr);
 }
@@ -234,32 +238,48 @@ Result<Json> claim_quest_bonus_cmd(CommandContext& ctx, const Json&) {
 }  // namespace
 
 void register_gamification_commands(CommandRegistry& reg) {
-  reg.set("get_check_in_stats", get_check_in_stats_cmd);
-  reg.set("get_check_in", get_check_in_cmd);
-  reg.set("save_check_in", save_check_in_cmd);
-  reg.set("get_current_streak", get_current_streak_cmd);
-  reg.set("save_streak", save_streak_cmd);
-  reg.set("process_daily_check_in", process_daily_check_in_cmd);
-  reg.set("get_month_check_ins", get_month_check_ins_cmd);
-  reg.set("get_protection_shields", get_protection_shields_cmd);
-  reg.set("get_shield_usage", get_shield_usage_cmd);
-  reg.set("check_streak_break", check_streak_break_cmd);
-  reg.set("get_user_level", get_user_level_cmd);
-  reg.set("add_points", add_points_cmd);
-  reg.set("get_recent_point_logs", get_recent_point_logs_cmd);
-  reg.set("get_level_infos", get_level_infos_cmd);
-  reg.set("get_achievements_with_status", get_achievements_with_status_cmd);
-  reg.set("unlock_achievement", unlock_achievement_cmd);
-  reg.set("update_achievement_progress", update_achievement_progress_cmd);
-  reg.set("get_unnotified_achievements", get_unnotified_achievements_cmd);
-  reg.set("mark_achievement_notified", mark_achievement_notified_cmd);
-  reg.set("get_total_focus_seconds", get_total_focus_seconds_cmd);
-  reg.set("get_usage_days", get_usage_days_cmd);
-  reg.set("evaluate_achievements", evaluate_achievements_cmd);
-  reg.set("get_gamification_stats", get_gamification_stats_cmd);
-  reg.set("get_daily_quests", get_daily_quests_cmd);
-  reg.set("claim_quest_bonus", claim_quest_bonus_cmd);
-  reg.set("check_and_notify_achievements", check_and_notify_achievements_cmd);
+  // The calendar views' year and month lie within the years activity can have
+  // been recorded in.
+  const Arguments month = {arg::i32("year", 1970, 9999, "a year from 1970 to 9999"),
+                           arg::u32("month", 1, 12, "a month from 1 to 12")};
+  // One addition spans at most the whole level table, either way.
+  constexpr std::int64_t span = LEVEL_THRESHOLDS.back() + 2000;
+  const ArgSpec achievement = arg::text("achievementId");
+  reg.set("get_check_in_stats", {}, get_check_in_stats_cmd);
+  reg.set("get_check_in", {arg::text("date")}, get_check_in_cmd);
+  reg.set("save_check_in", {arg::record("checkIn", "CheckIn", check_with<CheckIn, read_check_in_arg>)},
+          save_check_in_cmd);
+  reg.set("get_current_streak", {}, get_current_streak_cmd);
+  reg.set("save_streak", {arg::record("streak", "Streak", check_with<Streak, read_streak_arg>)}, save_streak_cmd);
+  reg.set("process_daily_check_in", {}, process_daily_check_in_cmd);
+  reg.set("get_month_check_ins", month, get_month_check_ins_cmd);
+  reg.set("get_protection_shields", {}, get_protection_shields_cmd);
+  reg.set("get_shield_usage", month, get_shield_usage_cmd);
+  reg.set("check_streak_break", {}, check_streak_break_cmd);
+  reg.set("get_user_level", {}, get_user_level_cmd);
+  // A total below 0 stays possible (level 1, 100 points to the next).
+  reg.set("add_points",
+          {arg::record("source", "PointSource", check_with<PointSource, read_enum<PointSource>>),
+           arg::i64("points", -span, span, "points from -7500 to 7500"), arg::text("description")},
+          add_points_cmd);
+  reg.set("get_recent_point_logs", {arg::count("limit", 1, kListLimit, "a count from 1 to 1000")},
+          get_recent_point_logs_cmd);
+  reg.set("get_level_infos", {}, get_level_infos_cmd);
+  reg.set("get_achievements_with_status", {}, get_achievements_with_status_cmd);
+  reg.set("unlock_achievement", {achievement}, unlock_achievement_cmd);
+  // Progress above 99 is lowered to 99 when stored; below 0 means nothing.
+  reg.set("update_achievement_progress",
+          {achievement, arg::i32("progress", 0, std::numeric_limits<std::int32_t>::max(), "a progress of 0 or more")},
+          update_achievement_progress_cmd);
+  reg.set("get_unnotified_achievements", {}, get_unnotified_achievements_cmd);
+  reg.set("mark_achievement_notified", {achievement}, mark_achievement_notified_cmd);
+  reg.set("get_total_focus_seconds", {}, get_total_focus_seconds_cmd);
+  reg.set("get_usage_days", {}, get_usage_days_cmd);
+  reg.set("evaluate_achievements", {}, evaluate_achievements_cmd);
+  reg.set("get_gamification_stats", {}, get_gamification_stats_cmd);
+  reg.set("get_daily_quests", {}, get_daily_quests_cmd);
+  reg.set("claim_quest_bonus", {}, claim_quest_bonus_cmd);
+  reg.set("check_and_notify_achievements", {}, check_and_notify_achievements_cmd);
 }
 
 }  // namespace dw

@@ -33,15 +33,16 @@ class GamificationCommandsTest : public ::testing::Test {
 };
 
 TEST_F(GamificationCommandsTest, GoalRoundTripWithProgress) {
-  EXPECT_EQ(call("create_goal", R"({"goal":{"goalId":"g","goalType":"daily_active","name":"n","targetValue":0,)"
-                                R"("targetUnit":"seconds","isLimit":false,"enabled":true,)"
+  // A limit is met while the day stays at or below it: at no activity at all.
+  EXPECT_EQ(call("create_goal", R"({"goal":{"goalId":"g","goalType":"daily_active","name":"n","targetValue":60,)"
+                                R"("targetUnit":"seconds","isLimit":true,"enabled":true,)"
                                 R"("createdAt":"2024-05-01T08:00:00.123+02:00","updatedAt":"2024-05-01T08:00:00Z"}})"),
             "null");
   EXPECT_EQ(call("get_goals_with_progress", R"({"date":"2024-05-07"})"),
-            R"([{"goalId":"g","goalType":"daily_active","name":"n","targetValue":0,"targetUnit":"seconds",)"
-            R"("categoryId":null,"isLimit":false,"enabled":true,"createdAt":"2024-05-01T06:00:00.123Z",)"
+            R"([{"goalId":"g","goalType":"daily_active","name":"n","targetValue":60,"targetUnit":"seconds",)"
+            R"("categoryId":null,"isLimit":true,"enabled":true,"createdAt":"2024-05-01T06:00:00.123Z",)"
             R"("updatedAt":"2024-05-01T08:00:00Z","progress":{"id":"g_2024-05-07","goalId":"g","date":"2024-05-07",)"
-            R"("currentValue":0,"targetValue":0,"completed":true,"completedAt":"2024-05-07T12:00:00Z"}}])");
+            R"("currentValue":0,"targetValue":60,"completed":true,"completedAt":"2024-05-07T12:00:00Z"}}])");
   EXPECT_EQ(call("create_goal", R"({"goal":{"goalId":"h","goalType":"weekly"}})"),
             "error: invalid args `goal` for command `create_goal`: unknown variant `weekly`, expected one of "
             "`daily_focus`, `daily_active`, `category_limit`, `category_target`, `efficiency`");
@@ -63,7 +64,7 @@ TEST_F(GamificationCommandsTest, GoalProgressOnlyForARealDate) {
       {"garbage", "日期格式错误: input contains invalid characters"},
       {"2024-02-30", "日期格式错误: input is out of range"},
       {"2024-05-07T00:00", "日期格式错误: trailing input"},
-      {"2024-05-07" + std::string(1 << 20, 'x'), "日期格式错误: trailing input"},
+      {"2024-05-07" + std::string(200, 'x'), "日期格式错误: trailing input"},
   };
   for (const auto& c : refused)
     EXPECT_EQ(call("get_goals_with_progress", Json{{"date", c.date}}.dump()), "error: " + c.error) << c.error;

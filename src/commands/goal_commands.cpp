@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "commands/argument_checks.h"
 #include "commands/command.h"
 #include "core/time.h"
 #include "database/goals.h"
@@ -60,12 +61,15 @@ Result<Json> update_goal_progress_cmd(CommandContext& ctx, const Json& args) {
 }  // namespace
 
 void register_goal_commands(CommandRegistry& reg) {
-  reg.set("create_goal", create_goal_cmd);
-  reg.set("get_all_goals", get_all_goals_cmd);
-  reg.set("get_goals_with_progress", get_goals_with_progress_cmd);
-  reg.set("update_goal", update_goal_cmd);
-  reg.set("delete_goal", delete_goal_cmd);
-  reg.set("update_goal_progress", update_goal_progress_cmd);
+  const Arguments goal = {arg::record("goal", "Goal", check_with<Goal, read_goal_arg>)};
+  reg.set("create_goal", goal, create_goal_cmd);
+  reg.set("get_all_goals", {}, get_all_goals_cmd);
+  reg.set("get_goals_with_progress", {arg::text("date")}, get_goals_with_progress_cmd);
+  reg.set("update_goal", goal, update_goal_cmd);
+  reg.set("delete_goal", {arg::text("goalId")}, delete_goal_cmd);
+  reg.set("update_goal_progress",
+          {arg::record("progress", "GoalProgress", check_with<GoalProgress, read_goal_progress_arg>)},
+          update_goal_progress_cmd);
 }
 
 }  // namespace dw

@@ -1,10 +1,13 @@
 // Command bodies of the reports and statistics.
+#include <fmt/format.h>
+
 #include <chrono>
 
 #include "commands/command.h"
 #include "core/time.h"
 #include "database/export.h"
 #include "database/reports.h"
+#include "records/reader.h"
 
 namespace dw {
 
@@ -20,6 +23,25 @@ Result<Day> date_arg(const std::string& text, std::string_view prefix) {
 }
 
 Error failed(std::string_view prefix, const std::string& cause) { return err(std::string(prefix) + cause); }
+
+// The longest span a ranged report answers for: twenty years of days (with
+// their leap days). Every day of a span costs memory and time, whether or not
+// it holds activity, and the connection is held all along.
+constexpr Day kMaxSpanDays = 7305;
+
+// A span from first to last within the bound (a reversed span is the
+// body's affair); the refusal names endDate.
+Status within_span(const CommandContext& ctx, Day first, Day last) {
+  if (last < first || static_cast<std::int64_t>(last) - first < kMaxSpanDays) return {};
+  return arg_error(ctx, "endDate",
+                   fmt::format("invalid value: a span of {} days, expected a span of at most {} days (20 years)",
+                               static_cast<std::int64_t>(last) - first + 1, kMaxSpanDays));
+}
+
+// The dates a report can answer for: a week's or a day's text never runs past
+// the four digits of its year.
+constexpr Day kFirstDay = -719528;  // 0000-01-01
+constexpr Day kLastDay = 2932896;   // 9999-12-31
 
 #define DW_ARG(var, expr)                             \
   auto var##_r = (expr);                              \
@@ -61,6 +83,7 @@ Result<Json> heatmap(CommandContext& ctx, const Json& args) {
   DW_ARG(end, arg_text(ctx, args, "endDate"));
   DW_ARG(first, date_arg(start, "开始日期格式错误: "));
   DW_ARG(last, date_arg(end, "结束日期格式错误: "));
+  DW_TRY(within_span(ctx, first, last));
   auto r = get_heatmap(*ctx.state.db, first, last);
   if (!r.ok()) return failed("获取热力图失败: ", r.error());
   return list_json(*r);
@@ -73,6 +96,7 @@ Result<Json> top_apps_range(CommandContext& ctx, const Json& args) {
   DW_ARG(first, date_arg(start, "start_date 格式错误: "));
   DW_ARG(last, date_arg(end, "end_date 格式错误: "));
   if (last < first) return Json::array();
+  DW_TRY(within_span(ctx, first, last));
   auto r = get_top_apps_by_dates(*ctx.state.db, first, last, limit);
   if (!r.ok()) return failed("获取应用排行失败: ", r.error());
   return list_json(*r);
@@ -81,6 +105,9 @@ Result<Json> top_apps_range(CommandContext& ctx, const Json& args) {
 Result<Json> weekly_report(CommandContext& ctx, const Json& args) {
   DW_ARG(text, arg_text(ctx, args, "weekStart"));
   DW_ARG(day, date_arg(text, "日期格式错误: "));
+  if (day < kFirstDay || day > kLastDay - 6)
+    return arg_error(ctx, "weekStart", "invalid value: " + describe_json(Json(text)) +
+                                           ", expected a week from 0000-01-01 to 9999-12-31");
   auto r = get_weekly_report(*ctx.state.db, day);
   if (!r.ok()) return failed("获取周报告失败: ", r.error());
   return to_json(*r);
@@ -99,6 +126,7 @@ Result<Json> custom_range_report(CommandContext& ctx, const Json& args) {
   DW_ARG(end, arg_text(ctx, args, "endDate"));
   DW_ARG(first, date_arg(start, "开始日期格式错误: "));
   DW_ARG(last, date_arg(end, "结束日期格式错误: "));
+  DW_TRY(within_span(ctx, first, last));
   auto r = get_custom_range_report(*ctx.state.db, first, last, start, end);
   if (!r.ok()) return failed("获取自定义报告失败: ", r.error());
   return to_json(*r);
@@ -127,6 +155,7 @@ Result<Json> web_range(CommandContext& ctx, const Json& args, std::string_view f
   DW_ARG(first, date_arg(start, "start_date 格式错误: "));
   DW_ARG(last, date_arg(end, "end_date 格式错误: "));
   if (last < first) return Json::array();
+  DW_TRY(within_span(ctx, first, last));
   auto r = fn(*ctx.state.db, first, last);
   if (!r.ok()) return failed(failure, r.error());
   return list_json(*r);
@@ -147,6 +176,7 @@ Result<Json> export_data_cmd(CommandContext& ctx, const Json& args) {
     last = d;
   }
   if (last < first) return err("起始日期不能晚于结束日期");
+  DW_TRY(within_span(ctx, first, last));
   auto rows = get_export_rows(*ctx.state.db, first, last);
   if (!rows.ok()) return failed("导出数据失败: ", rows.error());
   if (format == "csv") return Json(export_csv(*rows));
@@ -157,28 +187,32 @@ Result<Json> export_data_cmd(CommandContext& ctx, const Json& args) {
 }  // namespace
 
 void register_report_commands(CommandRegistry& reg) {
-  reg.set("get_daily_summary", daily_summary);
-  reg.set("get_top_apps", top_apps);
-  reg.set("get_timeline", timeline);
-  reg.set("get_heatmap_data", heatmap);
-  reg.set("get_top_apps_range", top_apps_range);
-  reg.set("get_weekly_report", weekly_report);
-  reg.set("get_monthly_report", monthly_report);
-  reg.set("get_custom_range_report", custom_range_report);
-  reg.set("get_app_weekly_trend", app_weekly_trend);
-  reg.set("get_page_stats", [](CommandContext& ctx, const Json& args) {
+  const Arguments day = {arg::text("date")};
+  const Arguments span = {arg::text("startDate"), arg::text("endDate")};
+  const ArgSpec limit = arg::count("limit", 1, kListLimit, "a count from 1 to 1000");
+  reg.set("get_daily_summary", day, daily_summary);
+  reg.set("get_top_apps", {arg::text("date"), limit}, top_apps);
+  reg.set("get_timeline", day, timeline);
+  reg.set("get_heatmap_data", span, heatmap);
+  reg.set("get_top_apps_range", {arg::text("startDate"), arg::text("endDate"), limit}, top_apps_range);
+  reg.set("get_weekly_report", {arg::text("weekStart")}, weekly_report);
+  // The body answers an impossible year or month with its own text.
+  reg.set("get_monthly_report", {arg::i32("year"), arg::u32("month")}, monthly_report);
+  reg.set("get_custom_range_report", span, custom_range_report);
+  reg.set("get_app_weekly_trend", {arg::text("appId")}, app_weekly_trend);
+  reg.set("get_page_stats", day, [](CommandContext& ctx, const Json& args) {
     return web_day(ctx, args, "获取页面统计失败: ", get_page_stats);
   });
-  reg.set("get_page_stats_range", [](CommandContext& ctx, const Json& args) {
+  reg.set("get_page_stats_range", span, [](CommandContext& ctx, const Json& args) {
     return web_range(ctx, args, "获取页面范围统计失败: ", get_page_stats);
   });
-  reg.set("get_domain_stats", [](CommandContext& ctx, const Json& args) {
+  reg.set("get_domain_stats", day, [](CommandContext& ctx, const Json& args) {
     return web_day(ctx, args, "获取域名统计失败: ", get_domain_stats);
   });
-  reg.set("get_domain_stats_range", [](CommandContext& ctx, const Json& args) {
+  reg.set("get_domain_stats_range", span, [](CommandContext& ctx, const Json& args) {
     return web_range(ctx, args, "获取域名范围统计失败: ", get_domain_stats);
   });
-  reg.set("export_data", export_data_cmd);
+  reg.set("export_data", {arg::text("format"), arg::opt_text("startDate"), arg::opt_text("endDate")}, export_data_cmd);
 }
 
 }  // namespace dw

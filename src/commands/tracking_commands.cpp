@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "commands/argument_checks.h"
 #include "commands/command.h"
 #include "records/reader.h"
 #include "database/reports.h"
@@ -235,27 +236,33 @@ Result<Json> refresh_app_icon(CommandContext& ctx, const Json& args) {
 }  // namespace
 
 void register_tracking_commands(CommandRegistry& reg) {
-  reg.set("start_tracking", start_tracking);
-  reg.set("stop_tracking", stop_tracking);
-  reg.set("toggle_tracking", toggle_tracking);
-  reg.set("get_tracking_status", get_tracking_status);
-  reg.set("get_settings", get_settings);
-  reg.set("update_settings", update_settings);
-  reg.set("get_kv_setting", static_cast<Result<Json> (*)(CommandContext&, const Json&)>(get_kv_setting));
-  reg.set("set_kv_setting", static_cast<Result<Json> (*)(CommandContext&, const Json&)>(set_kv_setting));
-  reg.set("get_categories", get_categories_cmd);
-  reg.set("add_category", add_category_cmd);
-  reg.set("update_category", update_category_cmd);
-  reg.set("delete_category", delete_category_cmd);
-  reg.set("get_user_app_categories", get_user_app_categories_cmd);
-  reg.set("set_app_category", set_app_category_cmd);
-  reg.set("get_detected_apps", get_detected_apps_cmd);
-  reg.set("add_rule", add_rule_cmd);
-  reg.set("update_rule", update_rule_cmd);
-  reg.set("delete_rule", delete_rule_cmd);
-  reg.set("check_distraction", check_distraction_cmd);
-  reg.set("refresh_missing_icons", refresh_missing_icons);
-  reg.set("refresh_app_icon", refresh_app_icon);
+  reg.set("start_tracking", {}, start_tracking);
+  reg.set("stop_tracking", {}, stop_tracking);
+  reg.set("toggle_tracking", {}, toggle_tracking);
+  reg.set("get_tracking_status", {}, get_tracking_status);
+  reg.set("get_settings", {}, get_settings);
+  reg.set("update_settings", {arg::record("settings", "Settings", check_with<Settings, read_settings_arg>)},
+          update_settings);
+  reg.set("get_kv_setting", {arg::text("key")},
+          static_cast<Result<Json> (*)(CommandContext&, const Json&)>(get_kv_setting));
+  reg.set("set_kv_setting", {arg::text("key"), arg::text("value", kSettingText)},
+          static_cast<Result<Json> (*)(CommandContext&, const Json&)>(set_kv_setting));
+  reg.set("get_categories", {}, get_categories_cmd);
+  reg.set("add_category", {arg::record("category", "Category", check_with<Category, read_category_arg>)},
+          add_category_cmd);
+  reg.set("update_category", {arg::record("category", "Category", check_with<Category, read_category_arg>)},
+          update_category_cmd);
+  reg.set("delete_category", {arg::text("categoryId")}, delete_category_cmd);
+  reg.set("get_user_app_categories", {}, get_user_app_categories_cmd);
+  reg.set("set_app_category", {arg::text("appId"), arg::text("categoryId"), arg::opt_text("customName")},
+          set_app_category_cmd);
+  reg.set("get_detected_apps", {}, get_detected_apps_cmd);
+  reg.set("add_rule", {arg::record("rule", "Rule", check_with<Rule, read_rule_arg>)}, add_rule_cmd);
+  reg.set("update_rule", {arg::record("rule", "Rule", check_with<Rule, read_rule_arg>)}, update_rule_cmd);
+  reg.set("delete_rule", {arg::text("ruleId")}, delete_rule_cmd);
+  reg.set("check_distraction", {arg::text("appId"), arg::opt_text("domain")}, check_distraction_cmd);
+  reg.set("refresh_missing_icons", {}, refresh_missing_icons);
+  reg.set("refresh_app_icon", {arg::text("appId")}, refresh_app_icon);
 }
 
 }  // namespace dw

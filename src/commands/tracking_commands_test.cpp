@@ -55,9 +55,15 @@ TEST_F(TrackingCommands, SettingsReaderOverStoredTexts) {
        R"({"recordWindowTitle":false,"recordUrl":false,"blacklistedApps":["a"],"blacklistedDomains":["b.com"],)"
        R"("idleThresholdSeconds":60,"sampleIntervalMs":1000,"autoStart":false,"showTrayIcon":false,)"
        R"("focusStrictness":"minimize_other"})"},
+      // Numbers outside the spans the tracker uses read as the nearest edge:
+      // what is answered is what is in force, and update_settings takes it back.
       {R"([false,true,[],[],5,600,true,true,"overlay"])",
        R"({"recordWindowTitle":false,"recordUrl":true,"blacklistedApps":[],"blacklistedDomains":[],)"
-       R"("idleThresholdSeconds":5,"sampleIntervalMs":600,"autoStart":true,"showTrayIcon":true,)"
+       R"("idleThresholdSeconds":10,"sampleIntervalMs":600,"autoStart":true,"showTrayIcon":true,)"
+       R"("focusStrictness":"overlay"})"},
+      {R"([false,true,[],[],18446744073709551615,0,true,true,"overlay"])",
+       R"({"recordWindowTitle":false,"recordUrl":true,"blacklistedApps":[],"blacklistedDomains":[],)"
+       R"("idleThresholdSeconds":86400,"sampleIntervalMs":500,"autoStart":true,"showTrayIcon":true,)"
        R"("focusStrictness":"overlay"})"},
       {R"({"recordWindowTitle":false,"recordUrl":true,"blacklistedApps":[],"blacklistedDomains":[],)"
        R"("idleThresholdSeconds":5,"sampleIntervalMs":600,"autoStart":true})",

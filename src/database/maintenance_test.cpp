@@ -87,7 +87,7 @@ TEST_F(Maintenance, ClearDataRefusesOtherScopesAndRollsBackAFailedDelete) {
     EXPECT_EQ(error("clear_data", std::string(R"({"scope":")") + scope + "\"}"),
               std::string("无效的清理范围: ") + scope + "，允许的值: activity, gamification, all");
   }
-  EXPECT_EQ(error("clear_data", Json{{"scope", std::string(1 << 20, 'a')}}.dump()),
+  EXPECT_EQ(error("clear_data", Json{{"scope", std::string(200, 'a')}}.dump()),
             "无效的清理范围: " + std::string(100, 'a') + "…，允许的值: activity, gamification, all");
   EXPECT_EQ(error("clear_data", R"({"scope":1})"),
             "invalid args `scope` for command `clear_data`: invalid type: integer `1`, expected a string");

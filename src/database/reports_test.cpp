@@ -243,8 +243,9 @@ TEST_F(Reports, TopAppsLimitAndErrors) {
   ASSERT_TRUE(top.ok());
   EXPECT_EQ(top->size(), 10u);
   EXPECT_EQ((*top)[0]["appId"], "app10");
-  EXPECT_EQ(ok("get_top_apps", {{"date", "2026-03-01"}, {"limit", 0}}), "[]");
-  // The limit is a count.
+  // The limit is a count from 1 to 1000.
+  EXPECT_EQ(error("get_top_apps", {{"date", "2026-03-01"}, {"limit", 0}}),
+            "invalid args `limit` for command `get_top_apps`: invalid value: integer `0`, expected a count from 1 to 1000");
   EXPECT_EQ(error("get_top_apps", {{"date", "2026-03-01"}, {"limit", -1}}),
             "invalid args `limit` for command `get_top_apps`: invalid value: integer `-1`, expected usize");
   EXPECT_EQ(error("get_top_apps_range", {{"startDate", "2026-03-01"}, {"endDate", "2026-03-01"}, {"limit", 2.5}}),

@@ -306,7 +306,7 @@ class RoundTrip : public Restore {
     for (auto& a : apps) a.erase("iconData");
     d["apps"] = apps;
     d["categories"] = feed("get_all_categories");
-    d["events"] = feed("get_events_since");
+    d["events"] = feed("get_events_since", R"({"limit":100000})");
     d["checkIns"] = feed("get_all_check_ins");
     d["userAchievements"] = feed("get_all_user_achievements");
     d["pointLogs"] = feed("get_point_logs_since");

@@ -78,14 +78,18 @@ TEST_F(Feeds, RecordsWithExactKeysAndReadingRules) {
        R"("completedAt":"2024-05-02T10:00:00Z"}])"},
       {"get_all_shield_usage", R"([{"date":"2024-05-01","usedAt":"whatever form"}])"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ok(c.command), c.want) << c.command;
+  for (const auto& c : cases) {
+    // The events feed answers in parts only.
+    const bool events = std::string_view(c.command) == "get_events_since";
+    EXPECT_EQ(ok(c.command, events ? R"({"limit":100})" : "{}"), c.want) << c.command;
+  }
 }
 
 TEST_F(Feeds, UnreadableTimeIsSentAsTheTimeOfTheCall) {
   exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('a', 'a', 'a');"
        "INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES ('e', 'nope', 'nope', 'a')");
   auto before = std::chrono::system_clock::now();
-  auto r = call("get_events_since");
+  auto r = call("get_events_since", R"({"limit":1})");
   ASSERT_TRUE(r.ok());
   auto sent = parse_rfc3339((*r)[0]["tsStart"].get<std::string>());
   ASSERT_TRUE(sent.ok());
@@ -112,12 +116,12 @@ TEST_F(Feeds, SinceSelectsByTextComparison) {
     const char* want;
   };
   const Case cases[] = {
-      {"get_events_since", "{}", "id", "e3,e1,e2,e4"},
-      {"get_events_since", R"({"since":null})", "id", "e3,e1,e2,e4"},
-      {"get_events_since", R"({"since":""})", "id", "e1,e2,e4"},
-      {"get_events_since", R"({"since":"abc"})", "id", ""},
-      {"get_events_since", R"({"since":"2024-05-01T10:00:00.000Z"})", "id", "e4"},
-      {"get_events_since", R"({"since":"2024-05-01T09:59:59Z"})", "id", "e2,e4"},
+      {"get_events_since", R"({"limit":9})", "id", "e3,e1,e2,e4"},
+      {"get_events_since", R"({"since":null,"limit":9})", "id", "e3,e1,e2,e4"},
+      {"get_events_since", R"({"since":"","limit":9})", "id", "e1,e2,e4"},
+      {"get_events_since", R"({"since":"abc","limit":9})", "id", ""},
+      {"get_events_since", R"({"since":"2024-05-01T10:00:00.000Z","limit":9})", "id", "e4"},
+      {"get_events_since", R"({"since":"2024-05-01T09:59:59Z","limit":9})", "id", "e2,e4"},
       {"get_daily_aggs_since", R"({"since":"2024-05-01T10:00:00Z"})", "date", "d2"},
       {"get_daily_aggs_since", R"({"since":""})", "date", "d1,d2"},
       {"get_heatmap_hourly_since", R"({"since":"2024-05-01T23:30:00-02:00"})", "date", "2024-05-02,2024-05-03"},

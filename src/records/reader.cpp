@@ -49,14 +49,22 @@ void append_debug_string(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string quoted_part(std::string_view text) {
+std::string cut_chars(std::string_view text, std::size_t max_chars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     // Counts code points by their lead bytes; the cut never splits one.
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && chars++ == kQuotedChars)
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && chars++ == max_chars)
       return std::string(text.substr(0, i)) + "…";
   }
   return std::string(text);
+}
+
+std::string quoted_part(std::string_view text) { return cut_chars(text, kQuotedChars); }
+
+std::size_t char_count(std::string_view text) {
+  std::size_t chars = 0;
+  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return chars;
 }
 
 namespace {

@@ -21,6 +21,11 @@ namespace dw {
 inline constexpr std::size_t kQuotedChars = 100;
 std::string quoted_part(std::string_view text);
 
+// Characters (code points) of a UTF-8 text, and the text cut to at most
+// max_chars of them, "…" marking a cut (which never splits a character).
+std::size_t char_count(std::string_view text);
+std::string cut_chars(std::string_view text, std::size_t max_chars);
+
 // How a found value is named in messages: "integer `5`", "floating point
 // `2.5`", "boolean `true`", "string \"x\"", "null", "sequence", "map".
 std::string describe_json(const Json& value);

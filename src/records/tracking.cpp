@@ -1,5 +1,7 @@
 #include "records/tracking.h"
 
+#include <algorithm>
+
 #include "records/reader.h"
 
 namespace dw {
@@ -68,6 +70,9 @@ Settings settings_from_stored_text(std::optional<std::string_view> text) {
   if (!parsed) return Settings{};
   auto settings = read_settings(*parsed);
   if (!settings) return Settings{};
+  settings->idle_threshold_seconds =
+      std::clamp(settings->idle_threshold_seconds, kIdleThresholdMinSecs, kIdleThresholdMaxSecs);
+  settings->sample_interval_ms = std::clamp(settings->sample_interval_ms, kSampleIntervalMinMs, kSampleIntervalMaxMs);
   return std::move(*settings);
 }
 

@@ -29,10 +29,19 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// The spans of the two numbers the tracker uses: past a day without input
+// nobody is merely idle, and the loop samples at least once a minute and at
+// most twice a second. update_settings refuses values outside them.
+inline constexpr std::uint64_t kIdleThresholdMinSecs = 10, kIdleThresholdMaxSecs = 86400;
+inline constexpr std::uint64_t kSampleIntervalMinMs = 500, kSampleIntervalMaxMs = 60000;
+
 Json to_json(const Settings& s);
 Result<Settings> read_settings(const Json& v);
 // The stored "main" text: absent text, text that is not JSON, or JSON that is
-// not a complete Settings record gives the whole default record.
+// not a complete Settings record gives the whole default record. The two
+// numbers are brought into the spans above (a text written by set_kv_setting
+// is not checked), so the record read is the one the tracker uses and can be
+// sent back to update_settings unchanged.
 Settings settings_from_stored_text(std::optional<std::string_view> text);
 
 // The identity of an application. The browser domain and page title ride

@@ -17,11 +17,11 @@ using tracker_log::line;
 using L = log::Level;
 
 std::uint64_t TrackerState::effective_interval_ms() const {
-  return std::clamp<std::uint64_t>(sample_interval_ms, 500, 60000);
+  return std::clamp(sample_interval_ms, kSampleIntervalMinMs, kSampleIntervalMaxMs);
 }
 
 std::uint64_t TrackerState::effective_idle_threshold_secs() const {
-  return std::max<std::uint64_t>(idle_threshold_secs, 10);
+  return std::clamp(idle_threshold_secs, kIdleThresholdMinSecs, kIdleThresholdMaxSecs);
 }
 
 void TrackerState::reset_focus_state() {

@@ -62,7 +62,9 @@ struct TrackerState {
   bool record_window_title = true;
   FocusStrictness focus_strictness = FocusStrictness::minimize_other;
 
-  // The values in force: the interval within 500 ms … 60 s, the idle threshold at least 10 s.
+  // The values in force, within the settings' spans whatever was stored
+  // (records/tracking.h): the interval 500 ms … 60 s, the idle threshold
+  // 10 s … a day, so the tick's arithmetic on them cannot overflow.
   std::uint64_t effective_interval_ms() const;
   std::uint64_t effective_idle_threshold_secs() const;
   std::uint64_t focus_streak_secs() const { return focus_streak_ms / 1000; }

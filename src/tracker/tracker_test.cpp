@@ -280,15 +280,43 @@ TEST_F(TrackerEvents, SettingsInForceAreBounded) {
   ASSERT_TRUE(save_settings(*db, s).ok());
   tracker->state.stop();
   tracker->state.start();
-  EXPECT_EQ(tracker->state.sample_interval_ms, 0u);
-  EXPECT_EQ(tracker->state.effective_interval_ms(), 500u);
-  EXPECT_EQ(tracker->state.effective_idle_threshold_secs(), 10u);
+  // A stored record reads with its numbers in the spans the tracker uses.
+  EXPECT_EQ(tracker->state.sample_interval_ms, 500u);
+  EXPECT_EQ(tracker->state.idle_threshold_secs, 10u);
   tracker->state.sample_interval_ms = 3'600'000;
   EXPECT_EQ(tracker->state.effective_interval_ms(), 60000u);
+  tracker->state.idle_threshold_secs = 0;
+  EXPECT_EQ(tracker->state.effective_idle_threshold_secs(), 10u);
   show("/usr/bin/code");
   idle_secs = 9;
   tick();
   EXPECT_FALSE(events()[0].idle);
+}
+
+// An idle threshold past what the tracker uses, whether read from a stored
+// text (written before such values were refused) or handed over directly, is held to
+// a day: the sleep check's arithmetic stays in range and ticks two seconds
+// apart extend one event instead of each looking like a sleep gap.
+TEST_F(TrackerEvents, AHugeIdleThresholdStillRecords) {
+  const std::string huge = R"({"recordWindowTitle":true,"recordUrl":true,"blacklistedApps":[],"blacklistedDomains":[],)"
+                           R"("idleThresholdSeconds":18446744073709551615,"sampleIntervalMs":2000,"autoStart":true,)"
+                           R"("showTrayIcon":true})";
+  exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('main', '" + huge + "')");
+  Settings direct;
+  direct.idle_threshold_seconds = 9223372036854775807ull;
+  for (int pass = 0; pass < 2; ++pass) {
+    tracker->state.stop();
+    tracker->state.start();
+    if (pass == 1) tracker->state.apply_settings(direct);
+    exec("DELETE FROM activity_events");
+    show("/usr/bin/code");
+    tick_after(1h);
+    for (int i = 0; i < 4; ++i) tick_after(2s);
+    auto rows = events();
+    ASSERT_EQ(rows.size(), 1u) << "pass " << pass;
+    EXPECT_EQ((*parse_rfc3339(rows[0].end) - *parse_rfc3339(rows[0].start)), std::chrono::seconds(8)) << "pass " << pass;
+    EXPECT_EQ(tracker->state.effective_idle_threshold_secs(), 86400u);
+  }
 }
 
 TEST(TrackerLoop, EndsOnlyWithTrackingOffAndNeverLeavesTrackingWithoutALoop) {

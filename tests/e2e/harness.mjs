@@ -70,14 +70,14 @@ export async function startService() {
   };
 }
 
-/** Starts a test host and resolves with {url, token, db, stop}. */
-export async function startHost(name = 'host') {
+/** Starts a test host (with `extra` arguments) and resolves with {url, token, db, stop}. */
+export async function startHost(name = 'host', extra = []) {
   if (!existsSync(HOST)) throw new Error(`no test host at ${HOST}: build first`);
   const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-'));
   const db = path.join(dir, 'dayweaver.db');
   // The host's log goes to a file beside the screenshots.
   const log = openSync(path.join(ARTIFACTS, `e2e-${name}.log`), 'w');
-  const child = spawn(HOST, ['--db', db, '--assets', path.join(ROOT, 'frontend/dist')], { stdio: ['ignore', 'pipe', log] });
+  const child = spawn(HOST, ['--db', db, '--assets', path.join(ROOT, 'frontend/dist'), ...extra], { stdio: ['ignore', 'pipe', log] });
   const info = await new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`test host printed no address: ${out}`)), 15000);
@@ -95,6 +95,8 @@ export async function startHost(name = 'host') {
   return {
     ...info,
     db,
+    /** Whether the process is still running. */
+    alive: () => child.exitCode === null && child.signalCode === null,
     stop: () => child.kill('SIGTERM'),
   };
 }

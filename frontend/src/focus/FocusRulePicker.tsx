@@ -214,6 +214,7 @@ export function FocusRulePicker({ mode, rules, onAdd, onClose }: Props) {
           <input
             ref={manualInput}
             data-testid="picker-manual-input"
+            maxLength={256}
             value={manualText}
             onChange={(e) => setManualText(e.target.value)}
             onKeyDown={(e) => {

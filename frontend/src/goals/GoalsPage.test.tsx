@@ -147,6 +147,31 @@ describe('GoalsPage', () => {
   });
 
   it.each([
+    ['daily_focus', '0', 'Enter a target above 0 and up to 24 hours', '25', '24', { targetValue: 86400 }],
+    ['efficiency', '-1', 'Enter a target from 1 to 100 percent', '120', '100', { targetValue: 100 }],
+  ] as const)('says a %s target of %s or %s is out of range and sends none until it fits', async (type, low, message, high, fits, sent) => {
+    const store = goalStore();
+    shell = installFakeShell(store.handlers);
+    render(<GoalsPage />);
+    await settle();
+    fireEvent.click(screen.getByTestId('new-goal'));
+    fireEvent.click(screen.getByTestId(`goal-type-${type}`));
+    fireEvent.change(screen.getByTestId('goal-name'), { target: { value: 'Bounded' } });
+    for (const typed of [low, high]) {
+      fireEvent.change(screen.getByTestId('goal-target'), { target: { value: typed } });
+      fireEvent.click(screen.getByTestId('goal-create'));
+      await settle();
+      expect(screen.getByTestId('goal-target-range').textContent).toBe(message);
+    }
+    expect(shell.calls.some((c) => c.cmd === 'create_goal')).toBe(false);
+    fireEvent.change(screen.getByTestId('goal-target'), { target: { value: fits } });
+    expect(screen.queryByTestId('goal-target-range')).toBeNull();
+    fireEvent.click(screen.getByTestId('goal-create'));
+    await settle();
+    expect(shell.calls.find((c) => c.cmd === 'create_goal')!.args.goal).toMatchObject(sent);
+  });
+
+  it.each([
     ['en-US', 'Please choose a category for this goal'],
     ['zh-CN', '请为此目标选择一个分类'],
   ])('asks for the category of a category limit goal (%s) and sends the one chosen', async (lang, message) => {

@@ -11,12 +11,14 @@ import { uuidv4 } from '@/lib/uuid';
 import {
   GOAL_TYPES,
   buildGoal,
+  GOAL_NAME_MAX,
   computeSuggestion,
   currentText,
   goalPercent,
   goalTypeInfo,
   needsCategory,
   suggestionText,
+  targetOutOfRange,
   targetText,
   type Suggestion,
 } from './goalLogic';
@@ -132,13 +134,18 @@ export function GoalsPage() {
   const [target, setTarget] = useState('');
   const [categoryId, setCategoryId] = useState('');
   const [categoryMissing, setCategoryMissing] = useState(false);
+  const [targetInvalid, setTargetInvalid] = useState(false);
   const suggestion = useSuggestion(dialogOpen, type);
   const categories = useCategories(dialogOpen && needsCategory(type));
 
   const create = async () => {
-    if (!name || !target.trim()) return;
+    if (!name.trim() || !target.trim()) return;
     if (needsCategory(type) && !categoryId) {
       setCategoryMissing(true);
+      return;
+    }
+    if (targetOutOfRange(type, target)) {
+      setTargetInvalid(true);
       return;
     }
     const goal = buildGoal(type, name, target, new Date(), uuidv4(), categoryId || null);
@@ -239,6 +246,7 @@ export function GoalsPage() {
           categories={categories}
           categoryId={categoryId}
           categoryMissing={categoryMissing}
+          targetInvalid={targetInvalid}
           onCategory={(id) => {
             setCategoryId(id);
             setCategoryMissing(false);
@@ -246,9 +254,13 @@ export function GoalsPage() {
           onType={(next) => {
             setType(next);
             setCategoryMissing(false);
+            setTargetInvalid(false);
           }}
           onName={setName}
-          onTarget={setTarget}
+          onTarget={(v) => {
+            setTarget(v);
+            setTargetInvalid(false);
+          }}
           onClose={() => setDialogOpen(false)}
           onCreate={() => void create()}
         />
@@ -337,6 +349,7 @@ interface DialogProps {
   categories: Category[];
   categoryId: string;
   categoryMissing: boolean;
+  targetInvalid: boolean;
   onCategory: (id: string) => void;
   onType: (t: GoalType) => void;
   onName: (v: string) => void;
@@ -346,7 +359,7 @@ interface DialogProps {
 }
 
 function GoalDialog(props: DialogProps) {
-  const { type, name, target, suggestion, categories, categoryId, categoryMissing } = props;
+  const { type, name, target, suggestion, categories, categoryId, categoryMissing, targetInvalid } = props;
   const { onCategory, onType, onName, onTarget, onClose, onCreate } = props;
   const { t, i18n } = useTranslation();
   const unit = t(goalTypeInfo(type).unitKey);
@@ -384,6 +397,7 @@ function GoalDialog(props: DialogProps) {
         {t('goals.goalName')}
         <input
           data-testid="goal-name"
+          maxLength={GOAL_NAME_MAX}
           value={name}
           onChange={(e) => onName(e.target.value)}
           placeholder={t('goals.goalNamePlaceholder')}
@@ -424,12 +438,20 @@ function GoalDialog(props: DialogProps) {
           <input
             data-testid="goal-target"
             type="number"
+            min={type === 'efficiency' ? 1 : 0}
+            max={type === 'efficiency' ? 100 : 24}
+            aria-invalid={targetInvalid}
             value={target}
             onChange={(e) => onTarget(e.target.value)}
             placeholder={t('goals.goalValuePlaceholder', { example: type === 'efficiency' ? '70' : '4' })}
-            className="rounded-xl border border-border bg-background/60 px-3 py-2"
+            className={cn('rounded-xl border bg-background/60 px-3 py-2', targetInvalid ? 'border-destructive' : 'border-border')}
           />
         </label>
+        {targetInvalid && (
+          <span className="text-xs text-destructive" role="alert" data-testid="goal-target-range">
+            {t(type === 'efficiency' ? 'goals.targetRangePercent' : 'goals.targetRangeHours')}
+          </span>
+        )}
         {type !== 'efficiency' && suggestion && (
           <button
             type="button"

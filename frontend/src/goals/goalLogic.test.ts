@@ -7,6 +7,7 @@ import {
   goalPercent,
   suggestionFromMeasures,
   suggestionText,
+  targetOutOfRange,
   targetText,
 } from './goalLogic';
 import type { GoalWithProgress } from './types';
@@ -53,7 +54,6 @@ describe('building a goal from the dialog', () => {
     ['category_limit', '2', 7200, 'seconds', true, 'cat_comm'],
     ['category_target', '2', 7200, 'seconds', false, 'cat_dev'],
     ['efficiency', '70.9', 70, 'percent', false, null],
-    ['daily_focus', '-1', -3600, 'seconds', false, null],
   ] as const)('%s typed %s', (type, typed, value, unit, isLimit, categoryId) => {
     const g = buildGoal(type, 'Name', typed, now, 'id-1', categoryId ?? 'ignored');
     expect(g).toEqual({
@@ -68,6 +68,19 @@ describe('building a goal from the dialog', () => {
     expect(buildGoal('daily_focus', 'A', 'abc', now, 'x')).toBeNull();
     expect(buildGoal('category_limit', 'A', '2', now, 'x')).toBeNull();
     expect(buildGoal('category_target', 'A', '2', now, 'x', '')).toBeNull();
+    expect(buildGoal('daily_focus', 'x'.repeat(257), '2', now, 'x')).toBeNull();
+  });
+
+  // The native side refuses a target of nothing, a negative one and one past
+  // a day or past 100 percent; the dialog says so instead of sending it.
+  it.each([
+    ['daily_focus', '0', true], ['daily_focus', '-1', true], ['daily_focus', '0.0001', true],
+    ['daily_focus', '0.001', false], ['daily_active', '24', false], ['daily_active', '24.001', true],
+    ['efficiency', '1', false], ['efficiency', '0.9', true], ['efficiency', '100.9', false], ['efficiency', '101', true],
+    ['daily_focus', 'abc', false], ['daily_focus', ' ', false],
+  ] as const)('%s target %s is out of range: %s', (type, typed, out) => {
+    expect(targetOutOfRange(type, typed)).toBe(out);
+    if (out) expect(buildGoal(type, 'A', typed, now, 'x')).toBeNull();
   });
 });
 

@@ -70,11 +70,36 @@ export function needsCategory(type: GoalType): boolean {
   return type === 'category_limit' || type === 'category_target';
 }
 
+/** The longest goal name the native side stores, in characters. */
+export const GOAL_NAME_MAX = 256;
+
+/**
+ * The targets the native side stores: whole seconds of one day (more than
+ * 0, at most 24 hours) for the time goals, a whole percent from 1 to 100 for
+ * efficiency.
+ */
+const TARGET_RANGE = { seconds: [1, 24 * 3600], percent: [1, 100] } as const;
+
+function targetValueOf(type: GoalType, value: number): number {
+  return type === 'efficiency' ? Math.trunc(value) : Math.round(value * 3600);
+}
+
+/** Whether a typed target is a number the native side would refuse. */
+export function targetOutOfRange(type: GoalType, target: string): boolean {
+  if (!target.trim()) return false;
+  const value = Number(target);
+  if (!Number.isFinite(value)) return false;
+  const [min, max] = TARGET_RANGE[type === 'efficiency' ? 'percent' : 'seconds'];
+  const stored = targetValueOf(type, value);
+  return stored < min || stored > max;
+}
+
 /**
  * The goal the creation dialog sends: hours become whole seconds, an
  * efficiency target keeps the integer part of its percent. None when the
- * name or the target is empty, the target is not a finite number, or a
- * category goal has no category.
+ * name or the target is empty, the target is not a finite number or lies
+ * outside the stored range, the name is longer than the native side stores,
+ * or a category goal has no category.
  */
 export function buildGoal(
   type: GoalType,
@@ -84,17 +109,17 @@ export function buildGoal(
   goalId: string,
   categoryId: string | null = null,
 ): Goal | null {
-  if (!name || !target.trim()) return null;
+  if (!name.trim() || !target.trim() || Array.from(name).length > GOAL_NAME_MAX) return null;
   if (needsCategory(type) && !categoryId) return null;
   const value = Number(target);
-  if (!Number.isFinite(value)) return null;
+  if (!Number.isFinite(value) || targetOutOfRange(type, target)) return null;
   const efficiency = type === 'efficiency';
   const stamp = now.toISOString();
   return {
     goalId,
     goalType: type,
     name,
-    targetValue: efficiency ? Math.trunc(value) : Math.round(value * 3600),
+    targetValue: targetValueOf(type, value),
     targetUnit: efficiency ? 'percent' : 'seconds',
     categoryId: needsCategory(type) ? categoryId : null,
     isLimit: type === 'category_limit',

@@ -56,6 +56,7 @@ export function AddCategoryDialog({ existingIds, onCancel, onCreate }: Props) {
           <div className="flex items-center gap-2">
             <input
               data-testid="category-name"
+              maxLength={256}
               value={name}
               onChange={(e) => setName(e.target.value)}
               placeholder={t(`${k}.namePlaceholder`)}
@@ -69,6 +70,7 @@ export function AddCategoryDialog({ existingIds, onCancel, onCreate }: Props) {
         <label className="flex flex-col gap-1 text-sm">
           {t(`${k}.descLabel`)}
           <input
+            maxLength={4096}
             value={description}
             onChange={(e) => setDescription(e.target.value)}
             placeholder={t(`${k}.descPlaceholder`)}

@@ -4,7 +4,7 @@ import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
 import { useAuthStore } from '@/stores/auth';
 import { CLEAR_MESSAGE_MS, DataTab, useDataTabState } from './DataTab';
-import { backupFileName, formatDatabaseSize, resolveExportRange } from './dataTab';
+import { backupFileName, exportSpanTooLong, formatDatabaseSize, resolveExportRange } from './dataTab';
 
 describe('data tab helpers', () => {
   it.each([
@@ -22,6 +22,12 @@ describe('data tab helpers', () => {
     expect(resolveExportRange('custom', '2025-01-05', '2025-01-01', today)).toEqual({ start: '2025-01-05', end: '2025-01-01' });
     expect(resolveExportRange('other', '', '', today)).toEqual({ start: '2025-02-08', end: '2025-03-10' });
     expect(backupFileName(today)).toBe('dayweaver-backup-2025-03-10.db');
+  });
+
+  it('tells a span longer than the export takes (7305 days) from one it takes', () => {
+    expect(exportSpanTooLong('2020-01-01', '2039-12-31')).toBe(false);
+    expect(exportSpanTooLong('2019-12-31', '2039-12-31')).toBe(true);
+    expect(exportSpanTooLong('2025-01-05', '2025-01-01')).toBe(false);
   });
 });
 
@@ -119,6 +125,15 @@ describe('DataTab', () => {
     fireEvent.click(screen.getByTestId('export-csv'));
     await waitFor(() => expect(calls('export_data')).toHaveLength(1));
     expect(calls('export_data')[0].startDate).toBe('2025-01-02');
+  });
+
+  it('says a custom range over twenty years is too long instead of asking for it', async () => {
+    render(<FramedDataTab />);
+    fireEvent.change(screen.getByTestId('export-range'), { target: { value: 'custom' } });
+    fireEvent.change(screen.getByTestId('custom-start'), { target: { value: '1990-01-01' } });
+    fireEvent.click(screen.getByTestId('export-csv'));
+    await waitFor(() => expect(window.alert).toHaveBeenCalledWith('Choose a range of at most 20 years'));
+    expect(calls('export_data')).toHaveLength(0);
   });
 
   it('backs up to the chosen path and alerts a failure', async () => {

@@ -15,6 +15,7 @@ import {
   backupFileName,
   EXPORT_RANGES,
   exportFileName,
+  exportSpanTooLong,
   formatDatabaseSize,
   isoDate,
   RANGE_LABELS,
@@ -97,6 +98,10 @@ export function useDataTabState() {
     setFileMessage(null);
     try {
       const { start, end } = resolveExportRange(range, customStart, customEnd);
+      if (exportSpanTooLong(start, end)) {
+        window.alert(t(`${K}.rangeTooLong`));
+        return;
+      }
       const text = await invoke<string>('export_data', { format: fmt, startDate: start, endDate: end });
       const filter = fmt === 'csv' ? { name: 'CSV', extensions: ['csv'] } : { name: 'JSON', extensions: ['json'] };
       const path = await saveDialog(exportFileName(start, end, fmt), filter);

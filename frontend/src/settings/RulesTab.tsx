@@ -77,6 +77,7 @@ function RuleEditor({
         {t('settings.rules.pattern')}
         <input
           data-testid="rule-pattern"
+          maxLength={256}
           value={draft.pattern ?? ''}
           onChange={(e) => setDraft({ ...draft, pattern: e.target.value })}
           placeholder={t('settings.rules.patternPlaceholder')}

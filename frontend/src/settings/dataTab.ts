@@ -31,6 +31,15 @@ export function formatDatabaseSize(bytes: number): string {
   return `${(bytes / (1024 * 1024 * 1024)).toFixed(2)} GB`;
 }
 
+/** The longest span the native export answers for: twenty years of days. */
+export const EXPORT_MAX_DAYS = 7305;
+
+/** Whether the span from start to end (inclusive "yyyy-MM-dd" dates) is longer than the export takes. */
+export function exportSpanTooLong(start: string, end: string): boolean {
+  const days = (Date.parse(`${end}T00:00:00Z`) - Date.parse(`${start}T00:00:00Z`)) / 86400000 + 1;
+  return Number.isFinite(days) && days > EXPORT_MAX_DAYS;
+}
+
 export function resolveExportRange(
   range: string,
   customStart: string,

@@ -93,9 +93,12 @@ export function getPlatformName(platform: string | undefined = globalThis.naviga
 
 // ---- tray and profile --------------------------------------------------------
 
+/** The longest name the tray's user line takes, in characters. */
+const TRAY_NAME_MAX = 256;
+
 export function updateTrayUser(user: User | null | undefined): void {
   const call = user
-    ? invoke('update_tray_user', { name: user.name || user.email || '用户' })
+    ? invoke('update_tray_user', { name: Array.from(user.name || user.email || '用户').slice(0, TRAY_NAME_MAX).join('') })
     : invoke('clear_tray_user');
   call.catch((e) => console.error('更新托盘用户信息失败:', e));
 }

@@ -83,6 +83,13 @@ export function getDeviceName(platform: string | undefined = globalThis.navigato
   return `Dayweaver Desktop (${platform || 'Unknown'})`;
 }
 
+/**
+ * How a long history is sent: events are read this many at a time, and no
+ * upload body grows past this many bytes (the first one also carries the
+ * other lists).
+ */
+export const uploadLimits = { eventsPerRead: 5000, bodyBytes: 20 * 1024 * 1024 };
+
 const FEEDS = [
   'get_all_apps',
   'get_events_since',
@@ -104,10 +111,10 @@ const FEEDS = [
 
 type Feed = (typeof FEEDS)[number];
 
-function argsOf(feed: Feed, cursors: FeedCursors, eventsLimit?: number): Record<string, unknown> | undefined {
+function argsOf(feed: Feed, cursors: FeedCursors, eventsLimit: number): Record<string, unknown> | undefined {
   switch (feed) {
     case 'get_events_since':
-      return eventsLimit ? { since: cursors.events, limit: eventsLimit } : { since: cursors.events };
+      return { since: cursors.events, limit: eventsLimit };
     case 'get_goal_progress_since':
       return { since: cursors.goalProgress };
     case 'get_point_logs_since':
@@ -130,15 +137,15 @@ function text(value: unknown): string | null {
 
 /**
  * The upload document. `lastSyncAt` is the header the service sees; the feeds
- * read from `cursors`. With `eventsLimit`, the events list holds only the
- * first that many events (see `eventParts` for the rest). A failing feed
+ * read from `cursors`. The events list holds only the first `eventsLimit`
+ * events: the native feed answers in parts (see `eventParts` for the rest). A failing feed
  * leaves its list empty; any other fault leaves the four header keys alone.
  * Never fails.
  */
 export async function buildSyncPayload(
   lastSyncAt: string | null,
   cursors: FeedCursors = feedCursors(lastSyncAt),
-  eventsLimit?: number,
+  eventsLimit: number = uploadLimits.eventsPerRead,
 ): Promise<SyncPayload> {
   const header: SyncPayload = { deviceId: getDeviceId(), deviceName: getDeviceName(), platform: getPlatformName() };
   if (lastSyncAt) header.lastSyncAt = lastSyncAt;
@@ -203,13 +210,6 @@ export async function buildSyncPayload(
 }
 
 // ---- an upload in parts ---------------------------------------------------------
-
-/**
- * How a long history is sent: events are read this many at a time, and no
- * upload body grows past this many bytes (the first one also carries the
- * other lists).
- */
-export const uploadLimits = { eventsPerRead: 5000, bodyBytes: 20 * 1024 * 1024 };
 
 /** Length of the text in UTF-8 bytes. */
 export function utf8Length(text: string): number {

@@ -74,7 +74,10 @@ describe('buildSyncPayload', () => {
   it('reads the sixteen feeds in order and shapes the document', async () => {
     const doc = await buildSyncPayload(null);
     expect(shell.calls.map((c) => c.cmd)).toEqual(Object.keys(feeds()));
-    for (const c of shell.calls.filter((c) => c.cmd.endsWith('_since'))) expect(c.args).toEqual({ since: null });
+    for (const c of shell.calls.filter((c) => c.cmd.endsWith('_since'))) {
+      // The events feed answers in parts only: its first part is asked for by size.
+      expect(c.args).toEqual(c.cmd === 'get_events_since' ? { since: null, limit: 5000 } : { since: null });
+    }
     expect(Object.keys(doc).slice(0, 4)).toEqual(['deviceId', 'deviceName', 'platform', 'apps']);
     expect(doc.apps?.[0]).not.toHaveProperty('iconData');
     expect(doc.userLevels).toEqual([{ id: 'main', totalPoints: 5, currentLevel: 1, pointsToNext: 95, updatedAt: '2025-01-01T00:00:00Z' }]);

@@ -2,10 +2,12 @@
 // dispatcher over loopback HTTP, so browser tests drive the real commands on a
 // temporary database with the scripted fake platform.
 //
-//   dayweaver-test-host [--db FILE] [--assets DIR] [--port N]
+//   dayweaver-test-host [--db FILE] [--assets DIR] [--port N] [--answer-wait-ms N]
 //
 // Prints "DAYWEAVER_TEST_HOST url=http://127.0.0.1:PORT/ token=TOKEN" once it
-// listens. Every request to /invoke and /test/* must carry
+// listens; a port already in use ends it with "cannot listen". A command
+// that has not answered within --answer-wait-ms (default 60,000) is answered
+// 504. Every request to /invoke and /test/* must carry
 // "Authorization: Bearer TOKEN"; the token is random per run.
 //
 //   POST /invoke       {cmd, args}  -> {ok:true, result} | {ok:false, error}
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 
 #include "commands/dispatcher.h"
@@ -39,6 +42,7 @@ struct Options {
   fs::path db;
   fs::path assets;
   int port = 0;
+  long answer_wait_ms = 60000;
 };
 
 std::string json_string(std::string_view s) {
@@ -126,8 +130,9 @@ Options parse_args(int argc, char** argv) {
     if (a == "--db") o.db = next();
     else if (a == "--assets") o.assets = next();
     else if (a == "--port") o.port = std::stoi(next());
+    else if (a == "--answer-wait-ms") o.answer_wait_ms = std::stol(next());
     else {
-      std::fprintf(stderr, "usage: dayweaver-test-host [--db FILE] [--assets DIR] [--port N]\n");
+      std::fprintf(stderr, "usage: dayweaver-test-host [--db FILE] [--assets DIR] [--port N] [--answer-wait-ms N]\n");
       std::exit(2);
     }
   }
@@ -198,6 +203,15 @@ int main(int argc, char** argv) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_payload_max_length(64ull << 20);
+  // Without it every other answer on a kept-alive connection waits for the
+  // peer's delayed acknowledgement (about 40 ms).
+  server.set_tcp_nodelay(true);
+  // The library's default also sets SO_REUSEPORT, which lets a second host
+  // bind a port this one already listens on; only SO_REUSEADDR is kept.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   server.Post("/invoke", [&](const httplib::Request& req, httplib::Response& res) {
     if (!authorized(req, token)) {
@@ -214,15 +228,17 @@ int main(int argc, char** argv) {
     }
     const Json* args = dw::find_member(*body, "args");
     const std::string name = cmd->get<std::string>();
-    std::promise<std::pair<bool, std::string>> answer;
-    auto done = answer.get_future();
+    // The reply owns the answer with this handler: a command that answers
+    // after the handler has given up writes into a promise that still lives.
+    auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+    auto done = answer->get_future();
     if (auto fixed = module_answer(name)) {
-      answer.set_value({true, *fixed});
+      answer->set_value({true, *fixed});
     } else {
       dw::dispatch(*dispatcher, name, args != nullptr ? *args : Json::object(),
-                   [&answer](bool ok, std::string json) { answer.set_value({ok, std::move(json)}); });
+                   [answer](bool ok, std::string json) { answer->set_value({ok, std::move(json)}); });
     }
-    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    if (done.wait_for(std::chrono::milliseconds(opt.answer_wait_ms)) != std::future_status::ready) {
       res.status = 504;
       res.set_content(R"({"ok":false,"error":"command did not answer"})", "application/json");
       return;

@@ -1,0 +1,52 @@
+// The test host itself: the driver of this tier must not fall over, or take a
+// port another host holds, whatever the commands do.
+import { spawn } from 'node:child_process';
+import { call, expect, startHost } from './harness.mjs';
+
+/** Holds the write lock of a database from another process until released. */
+function holdWriteLock(db) {
+  const shell = spawn('sqlite3', [db], { stdio: ['pipe', 'ignore', 'inherit'] });
+  shell.stdin.write('BEGIN IMMEDIATE;\n');
+  return () =>
+    new Promise((resolve) => {
+      shell.on('exit', resolve);
+      shell.stdin.end('ROLLBACK;\n.quit\n');
+    });
+}
+
+export const tests = [
+  ['a second host on a port in use is refused', async ({ host }) => {
+    const port = new URL(host.url).port;
+    let refused = null;
+    const second = await startHost('host-second', ['--port', port]).catch((e) => {
+      refused = e;
+      return null;
+    });
+    second?.stop();
+    expect(refused !== null, `a second host listened on port ${port} too`);
+    expect(/ended with 1/.test(refused.message), `the second host ended otherwise: ${refused.message}`);
+    expect((await call(host, 'get_kv_setting', { key: 'k' })) === null, 'the first host still answers');
+  }],
+
+  ['a command that answers after the host gave up on it leaves the host running', async () => {
+    const host = await startHost('host-late', ['--answer-wait-ms', '200']);
+    try {
+      await call(host, 'get_kv_setting', { key: 'k' }); // the database exists before it is held
+      const release = holdWriteLock(host.db);
+      await new Promise((r) => setTimeout(r, 300));
+      let gaveUp = '';
+      await call(host, 'set_kv_setting', { key: 'k', value: 'late' }).catch((e) => {
+        gaveUp = e.message;
+      });
+      expect(gaveUp === 'command did not answer', `the host waited for the held database: ${gaveUp}`);
+      // The write goes through once the lock is gone, and answers into the
+      // reply the host no longer waits for.
+      await release();
+      await new Promise((r) => setTimeout(r, 500));
+      expect(host.alive(), 'the host ended when the late answer came');
+      expect((await call(host, 'get_kv_setting', { key: 'k' })) === 'late', 'the late write was kept');
+    } finally {
+      host.stop();
+    }
+  }],
+];
