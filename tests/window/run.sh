@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real-window tests: each tests/window/*.test.sh runs against the built
 # application under Xvfb + openbox inside its own D-Bus session, with a fresh
-# home. Screenshots go to artifacts/window/. Ends with "window: N passed, M failed".
+# home (tests/window/session.sh). Screenshots go to artifacts/window/. Ends with "window: N passed, M failed".
 # Names given as arguments (e.g. "views") run only those files.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -37,7 +37,7 @@ for test in "${tests[@]}"; do
   result=$(mktemp)
   # A test may ask for more than the usual five minutes with a "# time limit: SECONDS" line.
   limit=$(grep -m1 -oE '^# time limit: [0-9]+' "$test" | grep -oE '[0-9]+$' || true)
-  DW_RESULT=$result timeout "${limit:-300}" dbus-run-session -- bash tests/window/session.sh "$test" 2>&1 | sed "s/^/[$name] /"
+  DW_RESULT=$result timeout "${limit:-300}" bash tests/window/session.sh "$test" 2>&1 | sed "s/^/[$name] /"
   rc=${PIPESTATUS[0]}
   p=$(grep -c '^pass ' "$result" || true)
   f=$(grep -c '^fail ' "$result" || true)
