@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One test file's session: a fresh home, a virtual display, then a D-Bus
 # session started inside them (so that every service the bus starts on demand
-# - keyring, settings store, notification server, accessibility bus - lives in
-# this home and on this display), a window manager, the helpers of lib.sh and
-# the test file.
+# - settings store, notification server, accessibility bus - lives in this
+# home and on this display), a window manager, the helpers of lib.sh and the
+# test file.
 set -uo pipefail
 test_file=$1
 
@@ -13,6 +13,13 @@ if [ -z "${DW_IN_BUS:-}" ]; then
   export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
   export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  # No Secret Service unless a test starts one itself: the session's own
+  # service files, which the bus reads before the system's, start nothing for
+  # its names (so no keyring asks for a password on the display either).
+  mkdir -p "$XDG_DATA_HOME/dbus-1/services"
+  for name in org.freedesktop.secrets org.gnome.keyring org.freedesktop.impl.portal.Secret; do
+    printf '[D-BUS Service]\nName=%s\nExec=/bin/false\n' "$name" >"$XDG_DATA_HOME/dbus-1/services/$name.service"
+  done
   # Whatever bus the caller had is not this session's.
   unset DBUS_SESSION_BUS_ADDRESS
   export NO_AT_BRIDGE=1
