@@ -10,6 +10,10 @@
 //   emit EVENT TEXT  raise a native event with a text payload
 //   event NAME RARITY ID  raise an achievement event of the page for the catalogue's achievement ID
 //   bottom           scroll the view area to its end
+//   find SELECTOR    whether an element matching SELECTOR is on screen
+//   invoke CMD JSON  invoke a native command with the arguments JSON; answers its result
+//   listen EVENT     from now on, log each native EVENT the page receives as "[dwprobe] {event, payload}"
+//   after MS COMMAND run COMMAND MS milliseconds later (its answer comes then)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
 //                    visible controls without a handler, switches, raised surfaces
 (function () {
@@ -269,6 +273,30 @@
         };
         window.dispatchEvent(new CustomEvent(ev[0], { detail: a }));
         return { cmd: line, ok: true };
+      }
+      case 'find':
+        el = q(arg);
+        return { cmd: line, ok: visible(el) };
+      case 'invoke': {
+        var isp = arg.indexOf(' ');
+        var name = isp < 0 ? arg : arg.slice(0, isp);
+        var args = isp < 0 ? {} : JSON.parse(arg.slice(isp + 1));
+        return window.__DAYWEAVER__.invoke(name, args).then(function (result) {
+          return { cmd: line, ok: true, result: result === undefined ? null : result };
+        }, function (error) {
+          return { cmd: line, ok: false, error: error };
+        });
+      }
+      case 'listen':
+        return window.__DAYWEAVER__.listen(arg, function (e) {
+          say({ event: e.event, payload: e.payload === undefined ? null : e.payload });
+        }).then(function () { return { cmd: line, ok: true }; });
+      case 'after': {
+        var asp = arg.indexOf(' ');
+        var ms = parseInt(arg.slice(0, asp), 10);
+        return new Promise(function (done) { setTimeout(done, ms); }).then(function () {
+          return run(arg.slice(asp + 1));
+        });
       }
       case 'bottom': {
         var m = main();
