@@ -25,21 +25,29 @@ if [ -z "${DW_IN_BUS:-}" ]; then
   export NO_AT_BRIDGE=1
   export DAYWEAVER_LOG=${DAYWEAVER_LOG:-debug}
 
-  display=""
-  for n in $(seq 90 140); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-  done
-  Xvfb :$display -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-  export XVFB_PID=$!
-  export DISPLAY=:$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
   outer_cleanup() {
     kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$DW_HOME"
   }
   trap outer_cleanup EXIT
+  # The server picks a free display itself and names it once it takes
+  # connections, so sessions started side by side never reach for the same one.
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$DW_HOME/display" >/dev/null 2>&1 &
+  export XVFB_PID=$!
+  display=""
+  for _ in $(seq 100); do
+    display=$(head -n1 "$DW_HOME/display" 2>/dev/null)
+    [ -n "$display" ] && break
+    sleep 0.1
+  done
+  if [ -z "$display" ]; then
+    echo "fail the virtual display starts" >>"$DW_RESULT"
+    echo "FAIL the virtual display starts"
+    exit 1
+  fi
+  export DISPLAY=:$display
+
   DW_IN_BUS=1 dbus-run-session -- bash "$0" "$test_file"
   exit $?
 fi
@@ -52,7 +60,15 @@ cleanup() {
   [ -n "${DW_APP_PID:-}" ] && kill "$DW_APP_PID" 2>/dev/null
   kill "$OPENBOX_PID" 2>/dev/null
   wait 2>/dev/null
+  # After a failure (or running out of time) the application's log and output
+  # go beside the screenshots.
+  if grep -q '^fail ' "$DW_RESULT" 2>/dev/null || [ "${DW_TIMED_OUT:-}" ]; then
+    local keep=$DW_ARTIFACTS/$(basename "$test_file" .test.sh)-logs
+    mkdir -p "$keep"
+    cp "$HOME/app.out" "$HOME/Library/Logs/dayweaver/dayweaver.log" "$HOME/service.out" "$keep/" 2>/dev/null
+  fi
 }
+trap 'DW_TIMED_OUT=1; exit 124' TERM
 trap cleanup EXIT
 
 source "$(dirname "$0")/lib.sh"
