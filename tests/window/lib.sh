@@ -145,16 +145,21 @@ open_window() {
 # answer (JSON) in $answer; false when the page does not answer in ten seconds
 # or the command failed. Events the probe listens for are not answers.
 answer=$HOME/answer.json
-probe() {
-  local before until=$((SECONDS + 10))
-  before=$(grep -c '\[dwprobe\] ' "$DW_LOG")
+probe() { probe_send "$1" && probe_answer; }
+# probe_send COMMAND, then probe_answer — the same in two steps, for a test
+# that acts while the page works on the command.
+probe_send() {
+  probe_before=$(grep -c '\[dwprobe\] ' "$DW_LOG")
   xdotool key --clearmodifiers F9
   xdotool type --delay 4 -- "$1"
   xdotool key Return
+}
+probe_answer() {
+  local until=$((SECONDS + ${1:-10}))
   : >"$answer"
   while [ "$SECONDS" -le "$until" ]; do
-    if [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$before" ]; then
-      grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((before + 1)) | grep -m1 '\[dwprobe\] {"cmd":' \
+    if [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$probe_before" ]; then
+      grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((probe_before + 1)) | grep -m1 '\[dwprobe\] {"cmd":' \
         | sed 's/.*\[dwprobe\] //' >"$answer"
       [ -s "$answer" ] && break
     fi
