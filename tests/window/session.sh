@@ -26,11 +26,22 @@ if [ -z "${DW_IN_BUS:-}" ]; then
   export DAYWEAVER_LOG=${DAYWEAVER_LOG:-debug}
 
   outer_cleanup() {
+    # After a failure (or running out of time) the application's log and
+    # output go beside the screenshots.
+    if grep -q '^fail ' "$DW_RESULT" 2>/dev/null || [ -n "$timed_out" ]; then
+      local keep=$DW_ARTIFACTS/$(basename "$test_file" .test.sh)-logs
+      mkdir -p "$keep"
+      cp "$HOME/app.out" "$HOME/Library/Logs/dayweaver/dayweaver.log" "$HOME/service.out" "$keep/" 2>/dev/null
+    fi
     kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$DW_HOME"
   }
   trap outer_cleanup EXIT
+  # Out of time, the whole session is told to end: this part waits for the
+  # test's own cleanup before it removes the home.
+  timed_out=""
+  trap 'timed_out=1' TERM
   # The server picks a free display itself and names it once it takes
   # connections, so sessions started side by side never reach for the same one.
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$DW_HOME/display" >/dev/null 2>&1 &
@@ -60,15 +71,7 @@ cleanup() {
   [ -n "${DW_APP_PID:-}" ] && kill "$DW_APP_PID" 2>/dev/null
   kill "$OPENBOX_PID" 2>/dev/null
   wait 2>/dev/null
-  # After a failure (or running out of time) the application's log and output
-  # go beside the screenshots.
-  if grep -q '^fail ' "$DW_RESULT" 2>/dev/null || [ "${DW_TIMED_OUT:-}" ]; then
-    local keep=$DW_ARTIFACTS/$(basename "$test_file" .test.sh)-logs
-    mkdir -p "$keep"
-    cp "$HOME/app.out" "$HOME/Library/Logs/dayweaver/dayweaver.log" "$HOME/service.out" "$keep/" 2>/dev/null
-  fi
 }
-trap 'DW_TIMED_OUT=1; exit 124' TERM
 trap cleanup EXIT
 
 source "$(dirname "$0")/lib.sh"
