@@ -29,17 +29,16 @@ export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
 start_app
 check "the second start completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown again" wait_visible 10
-sleep 4
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
-# The sign-in page (window coordinates of its e-mail, password, agreement and submit).
-click 640 329
-# The web view takes typed keys after xdotool returns: let them land before the next click.
-xdotool type --delay 20 "tester@example.com"
+check "the sign-in form is on screen" wait_for_form
 sleep 1
-click 640 407
-xdotool type --delay 20 "tester-password"
+click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
+# The sign-in page (each field focused through the probe, so that no typed
+# key goes astray on a busy machine; the agreement and submit clicked at
+# their window coordinates).
+probe "focus input[name=email]" && xdotool type --delay 20 "tester@example.com"
+probe "focus input[name=password]" && xdotool type --delay 20 "tester-password"
 sleep 1
 click 448 486
 click 640 528

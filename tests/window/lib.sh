@@ -173,11 +173,20 @@ wait_for_event() {
   wait_for_log "\\[dwprobe\\] \\{\"event\":\"$1\",\"payload\":$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$2")\\}" "${3:-10}"
 }
 
+# wait_for_form — true once the sign-in form is on screen (a window opened
+# with the probe; a fresh home builds its font cache first, and a busy
+# machine paints late).
+wait_for_form() {
+  local i
+  for i in $(seq 60); do probe "find input[name=email]" && return 0; sleep 0.5; done
+  return 1
+}
+
 # sign_in — signs in as the test account on the sign-in page of a window
 # opened with the probe; true once the frame is shown.
 sign_in() {
   local i
-  for i in $(seq 60); do probe "find input[name=email]" && break; sleep 0.5; done
+  wait_for_form
   probe "focus input[name=email]" && xdotool type --delay 15 "tester@example.com"
   probe "focus input[name=password]" && xdotool type --delay 15 "tester-password"
   probe "click [data-testid=agree-box]"
