@@ -12,6 +12,10 @@ times=()
 # timed NAME STARTED — notes how long a tier took
 timed() { times+=("$(printf '%-34s %5d s' "$1" $((SECONDS - $2)))"); }
 
+# CI leaves the account's home as it found it: npm's cache and logs stay in
+# the work tree (the window tests give every session a home of its own).
+if [ "${CI:-}" = true ]; then export npm_config_cache=$ROOT/build-npm-cache; fi
+
 started=$SECONDS
 scripts/install-deps.sh || { echo "install-deps failed"; exit 1; }
 timed "install" "$started"
