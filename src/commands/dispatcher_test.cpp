@@ -28,11 +28,41 @@ Answer call(Dispatcher& d, std::string_view cmd, const char* args_text) {
 
 std::shared_ptr<Dispatcher> test_dispatcher() { return make_dispatcher(std::make_shared<AppState>(), 4); }
 
+// The command contract's table, row by row in registration order (the
+// leading comment is the row number of a line's first name).
 TEST(Dispatcher, NameTableIsExactAndComplete) {
+  const std::array<std::string_view, kCommandCount> contract = {
+      /*   1 */ "log_frontend", "get_tracking_status", "toggle_tracking", "get_daily_summary", "get_timeline",
+      /*   6 */ "get_heatmap_data", "get_top_apps", "get_settings", "update_settings", "add_rule", "update_rule",
+      /*  12 */ "delete_rule", "get_app_weekly_trend", "get_custom_range_report", "check_distraction", "export_data",
+      /*  17 */ "resolve_wechat_qrcode_url", "get_categories", "add_category", "update_category", "delete_category",
+      /*  22 */ "get_detected_apps", "set_app_category", "get_user_app_categories", "check_permissions",
+      /*  26 */ "request_accessibility_permission", "open_permission_settings", "open_notification_settings",
+      /*  29 */ "get_idle_time", "start_tracking", "stop_tracking", "create_goal", "get_all_goals",
+      /*  34 */ "get_goals_with_progress", "update_goal", "delete_goal", "update_goal_progress", "get_check_in_stats",
+      /*  39 */ "get_check_in", "save_check_in", "get_current_streak", "save_streak", "process_daily_check_in",
+      /*  44 */ "get_month_check_ins", "get_protection_shields", "get_shield_usage", "check_streak_break",
+      /*  48 */ "get_user_level", "add_points", "get_recent_point_logs", "get_level_infos", "get_achievements_with_status",
+      /*  53 */ "unlock_achievement", "update_achievement_progress", "get_unnotified_achievements",
+      /*  56 */ "mark_achievement_notified", "get_total_focus_seconds", "get_usage_days", "evaluate_achievements",
+      /*  60 */ "get_gamification_stats", "get_daily_quests", "claim_quest_bonus", "enable_autostart", "disable_autostart",
+      /*  65 */ "is_autostart_enabled", "get_weekly_report", "get_monthly_report", "send_notification",
+      /*  69 */ "check_and_notify_achievements", "refresh_app_icon", "refresh_missing_icons", "get_database_info",
+      /*  73 */ "clear_data", "backup_database", "get_domain_stats", "get_domain_stats_range", "get_page_stats",
+      /*  78 */ "get_page_stats_range", "get_all_apps", "get_all_categories", "get_events_since", "get_all_check_ins",
+      /*  83 */ "get_all_user_achievements", "get_point_logs_since", "get_all_streaks", "get_goal_progress_since",
+      /*  87 */ "get_all_daily_aggs", "get_daily_aggs_since", "get_all_heatmap_hourly", "get_heatmap_hourly_since",
+      /*  91 */ "get_all_rules", "get_all_shield_usage", "update_tray_user", "clear_tray_user", "import_restore_data",
+      /*  96 */ "get_local_data_counts", "get_kv_setting", "set_kv_setting", "start_focus_session", "end_focus_session",
+      /* 101 */ "get_active_focus_session", "get_focus_session_report", "get_focus_history", "get_focus_rules",
+      /* 105 */ "add_focus_rule", "remove_focus_rule", "focus_grant_break", "focus_return_to_app", "set_tray_labels",
+      /* 110 */ "get_top_apps_range", "get_pending_milestones", "mark_milestones_seen",
+  };
   const auto& names = command_names();
-  EXPECT_EQ(names.front(), "log_frontend");
-  EXPECT_EQ(names.back(), "mark_milestones_seen");
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(command_index(names[i]), i) << names[i];
+  for (std::size_t i = 0; i < kCommandCount; ++i) {
+    EXPECT_EQ(names[i], contract[i]) << "row " << i + 1;
+    EXPECT_EQ(command_index(contract[i]), i) << contract[i];
+  }
 }
 
 TEST(Dispatcher, UnknownNamesAreRejected) {

@@ -8,4 +8,9 @@ if [ ! -f frontend/dist/index.html ]; then
   echo "e2e: 0 passed, 1 failed"
   exit 1
 fi
-node tests/e2e/run.mjs "$@"
+# The browser writes its profile, settings store and caches into the home:
+# a fresh one for the run, so that the account's own stays as it was.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share \
+  node tests/e2e/run.mjs "$@"

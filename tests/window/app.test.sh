@@ -1,5 +1,7 @@
 # The application starts, its page talks to the native side, closing hides it
 # to the tray, the shortcut brings it back and the tray's quit ends the run.
+# The probe listens for the native events, as the page's own listeners do.
+export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
 start_app
 check "start-up completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown" wait_visible 10
@@ -17,21 +19,20 @@ echo "resident memory with the window open: ${rss} kB (application and web-view 
 echo "$rss" >"$DW_ARTIFACTS/rss-kb.txt"
 
 check "the tray menu carries the default texts" tray_has_label "退出 Dayweaver"
+check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
+xdotool windowactivate --sync "$(main_window)" >/dev/null 2>&1
+check "the page listens for the close request" probe "listen window_close_requested"
+check "and for navigation" probe "listen navigate"
 
 close_main_window
 check "close is logged and hides to the tray" wait_for_log "hidden_to_tray label=main" 10
 check "the window is hidden after close" wait_hidden 5
-if grep -q '\[placeholder\]' "$DW_LOG"; then
-  check "the page hears the close request" wait_for_log 'close requested' 5
-fi
+check "the page hears the close request" wait_for_event window_close_requested null 5
 check "closing does not end the process" kill -0 "$DW_APP_PID"
 
 xdotool key --clearmodifiers shift+super+f
 check "the shortcut shows the window again" wait_visible 5
-if grep -q '\[placeholder\]' "$DW_LOG"; then
-  # The stand-in page logs each navigate event it receives.
-  check "the shortcut sends navigate /focus to the page" wait_for_log 'navigate /focus' 5
-fi
+check "the shortcut sends navigate /focus to the page" wait_for_event navigate '"/focus"' 5
 
 check "the tray's quit item is clicked" tray_click "退出 Dayweaver"
 check "the process ends" wait_for_exit 10

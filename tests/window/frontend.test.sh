@@ -1,7 +1,10 @@
 # The front end in the real window: a first start shows the onboarding; once
 # onboarding is done, signing in with an account of the local web service leads
-# to the frame and its settings page. Screenshots under artifacts/window/:
-# frontend-onboarding.png, frontend-frame.png, frontend-settings.png.
+# to the frame and its settings page; the page follows the shortcut to the
+# focus view, and closing the window uploads once more. Screenshots under
+# artifacts/window/: frontend-onboarding.png, frontend-frame.png,
+# frontend-settings.png. The clicks are a user's; the probe only reads what is
+# on screen.
 start_app
 check "start-up completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown" wait_visible 10
@@ -22,31 +25,44 @@ sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed',
 # account registered with the code it prints.
 start_service_with_account
 
+export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
 start_app
 check "the second start completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown again" wait_visible 10
-sleep 4
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
-# The sign-in page (window coordinates of its e-mail, password, agreement and submit).
-click 640 329
-# The web view takes typed keys after xdotool returns: let them land before the next click.
-xdotool type --delay 20 "tester@example.com"
+check "the sign-in form is on screen" wait_for_form
 sleep 1
-click 640 407
-xdotool type --delay 20 "tester-password"
+click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
+# The sign-in page (each field focused through the probe, so that no typed
+# key goes astray on a busy machine; the agreement and submit clicked at
+# their window coordinates).
+probe "focus input[name=email]" && xdotool type --delay 20 "tester@example.com"
+probe "focus input[name=password]" && xdotool type --delay 20 "tester-password"
 sleep 1
 click 448 486
 click 640 528
-sleep 3
+shows() { local i; for i in $(seq "${2:-20}"); do probe "find $1" && return 0; sleep 0.5; done; return 1; }
+check "the sign-in leads to the frame" shows "[data-testid=nav-dashboard]" 30
 screenshot frontend-frame
 eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings entry sits at the bottom of the sidebar, the general tab second in the settings menu.
 click 100 $((HEIGHT - 48))
-sleep 1
+check "the settings entry opens the settings page" shows "[data-testid=view-settings]"
 click 380 133
-sleep 2
+check "the second tab is the general one" shows "[data-testid=settings-tab-general]"
+sleep 1
 screenshot frontend-settings
+
+xdotool key --clearmodifiers shift+super+f
+check "the shortcut opens the focus view" shows "[data-testid=view-focus]" 10
+uploads() { grep -c 'POST /api/sync 200' "$HOME/service/dayweaver-service.log" 2>/dev/null || true; }
+# The upload at sign-in first, then the one the close asks for.
+uploaded() { local i; for i in $(seq 300); do [ "$(uploads)" -gt "$1" ] && return 0; sleep 0.1; done; return 1; }
+check "the sign-in uploads" uploaded 0
+sleep 2
+before=$(uploads)
+close_main_window
+check "closing the window uploads once more" uploaded "$before"
 tray_click "退出 Dayweaver"
 check "the second run ends" wait_for_exit 10

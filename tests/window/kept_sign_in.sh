@@ -18,22 +18,24 @@ wait_for_service() {
 }
 count_in_service_log() { grep -c "$1" "$service_log" 2>/dev/null || true; }
 
+export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
 start_app
 check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
 check "the window is shown" wait_visible 10
 check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
-sleep 4
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
+check "the sign-in form is on screen" wait_for_form
+sleep 1
 click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
-# The sign-in page: e-mail, password, "remember me", the agreement, submit.
-click 640 329
-xdotool type --delay 20 "tester@example.com"; sleep 1
-click 640 407
-xdotool type --delay 20 "tester-password"; sleep 1
-click 448 447
-click 448 486
-click 640 528
+# The sign-in page: e-mail, password, "remember me", the agreement, submit
+# (each field focused through the probe, so that no typed key goes astray
+# on a busy machine).
+probe "focus input[name=email]" && xdotool type --delay 20 "tester@example.com"
+probe "focus input[name=password]" && xdotool type --delay 20 "tester-password"
+probe "click [data-testid=remember-box]"
+probe "click [data-testid=agree-box]"
+probe "click [data-testid=login-submit]"
 check "the sign-in reaches the service" wait_for_service 'POST /api/desktop/auth/login 200'
 sleep 2
 check "the session token is kept ($KEPT_IN)" token_kept
@@ -62,9 +64,10 @@ xdotool windowactivate --sync "$w" >/dev/null 2>&1
 screenshot "$KEPT_IN-restored"
 eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings page opens on the account tab; its sign-out button sits at the
-# right end of the card's lower row.
+# right end of the card's lower row (clicked there once the page shows it).
 click 100 $((HEIGHT - 48))
-sleep 2
+for _ in $(seq 30); do probe "find [data-testid=account-logout]" && break; sleep 0.5; done
+sleep 1
 click 1160 284
 check "the sign-out reaches the service" wait_for_service 'POST /auth/logout 200'
 sleep 2

@@ -7,8 +7,8 @@ printf '%s' 'keyring-test-password' | gnome-keyring-daemon --foreground --unlock
 KEPT_PIDS=$!
 trap 'kill $KEPT_PIDS 2>/dev/null; cleanup' EXIT
 sleep 1
-probe() { printf 'x' | secret-tool store --label=probe dayweaver-test probe && [ "$(secret-tool lookup dayweaver-test probe)" = x ]; }
-check "the keyring answers" probe
+keyring_answers() { printf 'x' | secret-tool store --label=probe dayweaver-test probe && [ "$(secret-tool lookup dayweaver-test probe)" = x ]; }
+check "the keyring answers" keyring_answers
 secret-tool clear dayweaver-test probe
 
 KEPT_IN=keyring

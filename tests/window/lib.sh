@@ -139,3 +139,58 @@ open_window() {
   xdotool windowactivate --sync "$w" >/dev/null 2>&1
   eval "$(xdotool getwindowgeometry --shell "$w")"
 }
+
+# probe COMMAND — runs COMMAND in the page through tests/window/probe.js (the
+# application started with DAYWEAVER_TEST_PROBE set to it) and leaves the
+# answer (JSON) in $answer; false when the page does not answer in ten seconds
+# or the command failed. Events the probe listens for are not answers.
+answer=$HOME/answer.json
+probe() { probe_send "$1" && probe_answer; }
+# probe_send COMMAND, then probe_answer — the same in two steps, for a test
+# that acts while the page works on the command.
+probe_send() {
+  probe_before=$(grep -c '\[dwprobe\] ' "$DW_LOG")
+  xdotool key --clearmodifiers F9
+  xdotool type --delay 4 -- "$1"
+  xdotool key Return
+}
+probe_answer() {
+  local until=$((SECONDS + ${1:-10}))
+  : >"$answer"
+  while [ "$SECONDS" -le "$until" ]; do
+    if [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$probe_before" ]; then
+      grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((probe_before + 1)) | grep -m1 '\[dwprobe\] {"cmd":' \
+        | sed 's/.*\[dwprobe\] //' >"$answer"
+      [ -s "$answer" ] && break
+    fi
+    sleep 0.05
+  done
+  [ -s "$answer" ] && [ "$(jq -r .ok "$answer" 2>/dev/null)" = true ]
+}
+# wait_for_event EVENT PAYLOAD [SECONDS] — true once the probe logged EVENT
+# with PAYLOAD (JSON) after "probe listen EVENT"
+wait_for_event() {
+  wait_for_log "\\[dwprobe\\] \\{\"event\":\"$1\",\"payload\":$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$2")\\}" "${3:-10}"
+}
+
+# wait_for_form — true once the sign-in form is on screen (a window opened
+# with the probe; a fresh home builds its font cache first, and a busy
+# machine paints late).
+wait_for_form() {
+  local i
+  for i in $(seq 60); do probe "find input[name=email]" && return 0; sleep 0.5; done
+  return 1
+}
+
+# sign_in — signs in as the test account on the sign-in page of a window
+# opened with the probe; true once the frame is shown.
+sign_in() {
+  local i
+  wait_for_form
+  probe "focus input[name=email]" && xdotool type --delay 15 "tester@example.com"
+  probe "focus input[name=password]" && xdotool type --delay 15 "tester-password"
+  probe "click [data-testid=agree-box]"
+  probe "click [data-testid=login-submit]"
+  for i in $(seq 60); do probe "find [data-testid=nav-dashboard]" && return 0; sleep 0.5; done
+  return 1
+}

@@ -15,6 +15,10 @@
 //   reach            every sidebar entry is in sight, or beyond a marked edge of its scrolled list
 //   where SELECTOR   scrolls SELECTOR to the middle and answers its centre in window coordinates (for a real click)
 //   face FONT        the page's own face for the CSS font FONT loads (and is not a fallback)
+//   find SELECTOR    whether an element matching SELECTOR is on screen
+//   invoke CMD JSON  invoke a native command with the arguments JSON; answers its result
+//   listen EVENT     from now on, log each native EVENT the page receives as "[dwprobe] {event, payload}"
+//   after MS COMMAND run COMMAND MS milliseconds later (its answer comes then)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
 //                    visible controls without a handler, switches, raised surfaces
 (function () {
@@ -315,6 +319,30 @@
         };
         window.dispatchEvent(new CustomEvent(ev[0], { detail: a }));
         return { cmd: line, ok: true };
+      }
+      case 'find':
+        el = q(arg);
+        return { cmd: line, ok: visible(el) };
+      case 'invoke': {
+        var isp = arg.indexOf(' ');
+        var name = isp < 0 ? arg : arg.slice(0, isp);
+        var args = isp < 0 ? {} : JSON.parse(arg.slice(isp + 1));
+        return window.__DAYWEAVER__.invoke(name, args).then(function (result) {
+          return { cmd: line, ok: true, result: result === undefined ? null : result };
+        }, function (error) {
+          return { cmd: line, ok: false, error: error };
+        });
+      }
+      case 'listen':
+        return window.__DAYWEAVER__.listen(arg, function (e) {
+          say({ event: e.event, payload: e.payload === undefined ? null : e.payload });
+        }).then(function () { return { cmd: line, ok: true }; });
+      case 'after': {
+        var asp = arg.indexOf(' ');
+        var ms = parseInt(arg.slice(0, asp), 10);
+        return new Promise(function (done) { setTimeout(done, ms); }).then(function () {
+          return run(arg.slice(asp + 1));
+        });
       }
       case 'bottom': {
         var m = main();

@@ -17,6 +17,11 @@
 #   - a raised surface that lets the page through: text on a see-through
 #     background, or panel pixels that are not the panel's own colour.
 # time limit: 1200
+# Four parts, each a session of its own beside the others (tests/window/run.sh):
+# part: DW_SCREEN_SIZES=1280x800 DW_SCREEN_LOOKS="dark:en-US light:en-US"
+# part: DW_SCREEN_SIZES=1280x800 DW_SCREEN_LOOKS="dark:zh-CN light:zh-CN"
+# part: DW_SCREEN_SIZES=1024x600 DW_SCREEN_LOOKS="dark:en-US light:en-US"
+# part: DW_SCREEN_SIZES=1024x600 DW_SCREEN_LOOKS="dark:zh-CN light:zh-CN"
 SIZES=${DW_SCREEN_SIZES:-1280x800 1024x600}
 LOOKS=${DW_SCREEN_LOOKS:-dark:en-US light:en-US dark:zh-CN light:zh-CN}
 

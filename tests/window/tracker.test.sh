@@ -7,7 +7,13 @@ zutty -title "tracker-term" >/dev/null 2>&1 &
 TERM_PID=$!
 obconf >/dev/null 2>&1 &
 OBCONF_PID=$!
-sleep 2
+# Both windows up before the first turn (a busy machine maps them late).
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name "tracker-term" >/dev/null 2>&1 &&
+    xdotool search --onlyvisible --name "Openbox Configuration Manager" >/dev/null 2>&1 && break
+  sleep 0.2
+done
+sleep 1
 
 activate() { xdotool search --onlyvisible --name "$1" windowactivate --sync >/dev/null 2>&1; }
 activate "tracker-term"; sleep 5
@@ -31,5 +37,22 @@ check "the terminal is recorded with its executable" \
   grep -qE "^zutty\|$(readlink -f "$(command -v zutty)")\|([2-9]|[1-9][0-9]+)$" <<<"$rows"
 check "the second application is recorded with its executable" \
   grep -qE "^obconf\|$(readlink -f "$(command -v obconf)")\|[1-9][0-9]*$" <<<"$rows"
+
+# Each application's icon is saved beside the database as the desktop's icon
+# for it, at 32 pixels: the theme's own 32-pixel file for the terminal, the
+# second application's only picture scaled down.
+icon_of() { sqlite3 "$db" "SELECT icon_path FROM apps WHERE app_id = '$1'"; }
+# like PNG REFERENCE — the PNG is a 32x32 picture and differs from REFERENCE
+# (scaled to 32x32) by less than 8 % (root mean square over the channels).
+like() {
+  [ -s "$1" ] && [ "$(identify -format '%m %wx%h' "$1" 2>/dev/null)" = "PNG 32x32" ] || return 1
+  convert "$2" -background none -resize 32x32 "$HOME/reference.png"
+  local d; d=$(compare -metric RMSE "$1" "$HOME/reference.png" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/')
+  echo "  $(basename "$1"): differs by $d from $2"
+  python3 -c "import sys; sys.exit(0 if float('$d') < 0.08 else 1)"
+}
+check "the terminal's icon is the theme's" like "$(icon_of zutty)" /usr/share/icons/hicolor/32x32/apps/zutty.png
+check "the second application's icon is its picture" like "$(icon_of obconf)" /usr/share/pixmaps/obconf.png
+check "and not the terminal's" bash -c "! cmp -s '$(icon_of zutty)' '$(icon_of obconf)'"
 screenshot tracker
 kill "$TERM_PID" "$OBCONF_PID" 2>/dev/null

@@ -78,12 +78,10 @@ fi
 log_mark=0
 out_mark=0
 mark() { log_mark=$(wc -l <"$DW_LOG"); out_mark=$(wc -l <"$HOME/app.out"); }
-# Page reports since the last mark. The test session has no notification
-# server, so a notification the page sends is refused: that line is no fault.
+# Page reports since the last mark.
 new_reports() {
   tail -n +$((log_mark + 1)) "$DW_LOG" | grep -E '^(ERROR|WARN) \[dayweaver_lib::commands\] \['
-  tail -n +$((out_mark + 1)) "$HOME/app.out" | grep -E 'CONSOLE (JS )?(ERROR|WARN)' \
-    | grep -v 'the notification could not be shown'
+  tail -n +$((out_mark + 1)) "$HOME/app.out" | grep -E 'CONSOLE (JS )?(ERROR|WARN)'
 }
 # view_renders NAME — judges the settled frame in $shot_b and keeps it.
 view_renders() {
