@@ -15,7 +15,7 @@ server_up() {
 }
 check "the notification server runs on the session's display" server_up
 
-# The settings program, and the handler of settings: addresses where there is none.
+# The settings program, and a handler of settings: addresses that must never be used.
 cat >"$HOME/bin/gnome-control-center" <<SCRIPT
 #!/bin/sh
 echo "\$*" >>"$HOME/settings-opened"
@@ -49,8 +49,9 @@ history=$(dunstctl history 2>/dev/null)
 check "with the page's title" grep -qF '"Dayweaver window test"' <<<"$history"
 check "and its body" grep -qF '"Shown on the session display"' <<<"$history"
 
-# The settings pages: the desktop's settings program opens the panel; without
-# one, the settings: address goes to its handler.
+# The settings pages: the desktop's settings program opens the page; without
+# one, nothing is opened (a settings: address is never handed on, where a
+# browser could take it) and the command answers false.
 opened() {
   local i
   for i in $(seq 50); do grep -qxF "$1" "$HOME/settings-opened" 2>/dev/null && return 0; sleep 0.1; done
@@ -58,11 +59,12 @@ opened() {
 }
 check "the permission settings are opened" probe "invoke open_permission_settings"
 check "and answered true" test "$(jq -c .result "$answer")" = true
-check "the settings program shows the privacy panel" opened privacy
+check "the settings program shows the accessibility page" opened universal-access
 rm "$HOME/bin/gnome-control-center"
-check "the notification settings are opened" probe "invoke open_notification_settings"
-check "and answered true" test "$(jq -c .result "$answer")" = true
-check "without a settings program, the settings address is opened" opened settings://notifications
+check "without a settings program, opening the notification settings" probe "invoke open_notification_settings"
+check "answers false" test "$(jq -c .result "$answer")" = false
+sleep 1
+check "and hands no settings address on" bash -c "! grep -q '^settings:' '$HOME/settings-opened'"
 
 # The idle time: the seconds since the last input the X server saw. The
 # probe's own keys are input, so the command is answered four seconds after

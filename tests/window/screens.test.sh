@@ -268,5 +268,5 @@ wait "$JUDGE_PID" 2>/dev/null
 # memory ImageMagick allows itself.
 montage "$DW_ARTIFACTS"/screens-*.png'[320x200]' -tile 8x -geometry 320x200+4+4 -pointsize 9 -label '%t' "$DW_ARTIFACTS/screens-contact.png" 2>/dev/null
 check "the contact sheet is written" test -s "$DW_ARTIFACTS/screens-contact.png"
-tray_click "退出 Dayweaver"
+tray_click "退出 Dayweaver" || tray_click "Quit Dayweaver"
 check "the run ends" wait_for_exit 30
