@@ -96,7 +96,7 @@ program="$stage/tree/bin/dayweaver"
 # fails instead of starting.
 answer=$(cd "$stage" && env -i PATH=/usr/bin:/bin HOME="$stage/home" XDG_DATA_HOME="$stage/home/data" \
   XDG_CONFIG_HOME="$stage/home/config" XDG_CACHE_HOME="$stage/home/cache" \
-  timeout 10 "$program" --version </dev/null 2>/dev/null | head -n1) || true
+  timeout 30 "$program" --version </dev/null 2>/dev/null | head -n1) || true
 [[ $answer =~ ^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$ ]] ||
   die "$exe does not answer --version with a version (it answered \"${answer:0:100}\"): it is not a release build of this program, or it does not run here"
 if [ -n "$version" ]; then

@@ -139,7 +139,7 @@ Result<std::string> version_answer(const std::filesystem::path& program, std::ch
 // answer_timeout. On any failure "current" and the running folder are as they
 // were and the new folder is gone.
 Status install_package(const InstallLayout& layout, const std::filesystem::path& package, const std::string& version,
-                       std::chrono::milliseconds answer_timeout = std::chrono::seconds(10));
+                       std::chrono::milliseconds answer_timeout = std::chrono::seconds(30));
 
 // What starts the installed release: <root>/current/bin/dayweaver.
 std::filesystem::path installed_executable(const InstallLayout& layout);
@@ -158,7 +158,9 @@ struct UpdaterSettings {
   std::string platform{update_platform_key()};
   TransferLimits manifest = manifest_limits();
   TransferLimits package = package_limits();
-  std::chrono::milliseconds answer_timeout = std::chrono::seconds(10);
+  // Generous: the program loads some two hundred libraries, which takes
+  // seconds on a busy machine.
+  std::chrono::milliseconds answer_timeout = std::chrono::seconds(30);
 };
 
 // What the module keeps between its calls: the release the last check

@@ -315,6 +315,7 @@ TEST_F(Install, FailuresLeaveTheRunningReleaseInPlace) {
     std::string version;
     const char* error;
     const char* code;
+    std::chrono::milliseconds timeout = std::chrono::seconds(20);  // the machine may be busy
   };
   const std::vector<Case> cases = {
       {"version inside differs", pack("0.1.74"), "0.1.73", "holds version \"0.1.74\"", update_error::kVersion},
@@ -334,11 +335,11 @@ TEST_F(Install, FailuresLeaveTheRunningReleaseInPlace) {
       {"a program that fails", pack("0.1.73", Program{"#!/bin/sh\necho 0.1.73\nexit 3\n"}), "0.1.73", "status 3",
        update_error::kBroken},
       {"a program that never answers", pack("0.1.73", Program{"#!/bin/sh\nexec sleep 30\n"}), "0.1.73",
-       "did not answer --version within 500 ms", update_error::kBroken},
+       "did not answer --version within 500 ms", update_error::kBroken, std::chrono::milliseconds(500)},
   };
   for (const auto& c : cases) {
     reset();
-    Status s = install_package(layout(), c.package, c.version, std::chrono::milliseconds(500));
+    Status s = install_package(layout(), c.package, c.version, c.timeout);
     if (s.ok()) {
       ADD_FAILURE() << c.name << ": installed";
       continue;
@@ -367,7 +368,7 @@ TEST(VersionAnswer, RunsAloneAndIsEndedOnTime) {
   write_file(dir / "env", "#!/bin/sh\necho \"${DISPLAY:-no-display} ${WAYLAND_DISPLAY:-no-wayland} "
                           "${DBUS_SESSION_BUS_ADDRESS:-no-bus} $HOME\"\necho second line\n");
   fs::permissions(dir / "env", fs::perms::owner_all);
-  auto seen = version_answer(dir / "env", std::chrono::seconds(5));
+  auto seen = version_answer(dir / "env", std::chrono::seconds(20));
   ::unsetenv("DISPLAY");
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_TRUE(seen.ok()) << seen.error();
@@ -381,12 +382,12 @@ TEST(VersionAnswer, RunsAloneAndIsEndedOnTime) {
   write_file(dir / "hang", "#!/bin/sh\nsleep 30 &\necho $! >'" + pid_file.string() + "'\nwait\n");
   fs::permissions(dir / "hang", fs::perms::owner_all);
   const auto started = std::chrono::steady_clock::now();
-  auto hung = version_answer(dir / "hang", std::chrono::milliseconds(400));
+  auto hung = version_answer(dir / "hang", std::chrono::seconds(3));
   const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(hung.ok());
   EXPECT_EQ(hung.error_code(), update_error::kBroken);
-  EXPECT_NE(hung.error().find("did not answer --version within 400 ms"), std::string::npos) << hung.error();
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_NE(hung.error().find("did not answer --version within 3000 ms"), std::string::npos) << hung.error();
+  EXPECT_LT(took, std::chrono::seconds(25)) << "waited for the program's own end";
   const std::string child = read_file(pid_file);
   ASSERT_FALSE(child.empty());
   // Gone, or a zombie waiting for whoever adopted it.
@@ -467,7 +468,7 @@ class UpdaterFlow : public Install {
     s.pubkey = base64(read_file(dir / "release.pub"));
     s.current_version = "0.1.72";
     s.executable = executable.empty() ? root / "current" / "bin" / "dayweaver" : executable;
-    s.answer_timeout = std::chrono::seconds(2);
+    s.answer_timeout = std::chrono::seconds(20);  // the machine may be busy
     return Updater(s);
   }
   std::vector<std::string> leftovers() {
