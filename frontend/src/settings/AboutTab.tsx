@@ -137,7 +137,7 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
               )}
               <div className="flex gap-2">
                 {!update?.cannotInstall && (
-                  <button type="button" onClick={() => void download()} className="inline-flex items-center gap-1 rounded-lg bg-primary px-3 py-1.5 text-xs text-primary-foreground">
+                  <button type="button" data-testid="download-update" onClick={() => void download()} className="inline-flex items-center gap-1 rounded-lg bg-primary px-3 py-1.5 text-xs text-primary-foreground">
                     <Download className="h-3.5 w-3.5" />
                     {t('settings.about.downloadUpdate')}
                   </button>
