@@ -389,15 +389,18 @@ Status download_file(const std::string& url, const fs::path& path, const Transfe
   curl_off_t announced = -1;
   curl_easy_getinfo(curl.h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED ||
-      (announced >= 0 && static_cast<std::uint64_t>(announced) > limits.max_bytes))
-    failure = "the update package is larger than " + size_text(limits.max_bytes), code = ue::kBroken;
-  else if (sink.write_failed || !closed)
-    failure = "cannot write the update package " + path.string() + ": " + std::strerror(errno), code = ue::kDisk;
-  else if (rc != CURLE_OK)
+      (announced >= 0 && static_cast<std::uint64_t>(announced) > limits.max_bytes)) {
+    failure = "the update package is larger than " + size_text(limits.max_bytes);
+    code = ue::kBroken;
+  } else if (sink.write_failed || !closed) {
+    failure = "cannot write the update package " + path.string() + ": " + std::strerror(errno);
+    code = ue::kDisk;
+  } else if (rc != CURLE_OK) {
     failure = "cannot download the update from " + url + ": " + curl_failure(rc, error_buffer);
-  else if (announced >= 0 && static_cast<std::uint64_t>(announced) != sink.received)
+  } else if (announced >= 0 && static_cast<std::uint64_t>(announced) != sink.received) {
     failure = "the update download ended after " + size_text(sink.received) + " of " +
               size_text(static_cast<std::uint64_t>(announced));
+  }
   if (!failure.empty()) {
     std::error_code ec;
     fs::remove(path, ec);

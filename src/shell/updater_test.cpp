@@ -158,16 +158,17 @@ TEST(Download, EventsAndLimits) {
     std::uint64_t max;
     const char* events;  // expected events; nullptr: refused
     const char* error;
+    const char* code = nullptr;
   };
   const std::vector<Case> cases = {
       {"with Content-Length", "/sized", 1 << 20,
        R"({"event":"Started","data":{"contentLength":300000}} Progress(300000) {"event":"Finished"} )", nullptr},
       {"without Content-Length", "/chunked", 1 << 20,
        R"({"event":"Started","data":{"contentLength":null}} Progress(300000) {"event":"Finished"} )", nullptr},
-      {"announced size over the cap", "/sized", 1000, nullptr, "larger than 1000 bytes"},
-      {"streamed size over the cap", "/chunked", 100000, nullptr, "larger than 100000 bytes"},
-      {"partial body", "/short", 1 << 20, nullptr, "cannot download"},
-      {"server error", "/missing", 1 << 20, nullptr, "404"},
+      {"announced size over the cap", "/sized", 1000, nullptr, "larger than 1000 bytes", update_error::kBroken},
+      {"streamed size over the cap", "/chunked", 100000, nullptr, "larger than 100000 bytes", update_error::kBroken},
+      {"partial body", "/short", 1 << 20, nullptr, "cannot download", update_error::kNetwork},
+      {"server error", "/missing", 1 << 20, nullptr, "404", update_error::kNetwork},
   };
   for (const auto& c : cases) {
     std::vector<DownloadEvent> events;
@@ -181,6 +182,7 @@ TEST(Download, EventsAndLimits) {
     } else {
       ASSERT_FALSE(s.ok()) << c.name;
       EXPECT_NE(s.error().find(c.error), std::string::npos) << c.name << ": " << s.error();
+      EXPECT_EQ(s.error_code(), c.code) << c.name;
       EXPECT_FALSE(fs::exists(file)) << c.name << ": a failed download is left behind";
     }
     fs::remove(file);
