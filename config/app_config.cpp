@@ -7,8 +7,7 @@
 #endif
 // Release settings, chosen when the program is built: the version, where the
 // update manifest is published and the public half of the key that signs the
-// releases. The key below is a placeholder whose private half nobody holds, so
-// a build without its own key verifies no update at all.
+// releases (without one, the placeholder of app_config.h).
 #ifndef DAYWEAVER_APP_VERSION
 #define DAYWEAVER_APP_VERSION "0.1.72"
 #endif
@@ -16,9 +15,7 @@
 #define DAYWEAVER_UPDATE_ENDPOINT ""
 #endif
 #ifndef DAYWEAVER_UPDATE_PUBKEY
-#define DAYWEAVER_UPDATE_PUBKEY                                                                                         \
-  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMDBFNzJDQzlFMDg2MTBFRgpSV1R2RUliZ3lTem5BSHRHNG5EeEFINlpnazhr" \
-  "cVpsSDJhRXVFTnp6TEVVVFBSZDhxS1dYdlpaMAo="
+#define DAYWEAVER_UPDATE_PUBKEY dw::config::kPlaceholderUpdateKey
 #endif
 
 #include <cstdio>

@@ -59,6 +59,11 @@ inline constexpr const char* kAppScheme = "dayweaver";
 inline constexpr const char* kAppHost = "localhost";
 // The local-file protocol (application icons).
 inline constexpr const char* kAssetScheme = "asset";
+// The update key of a build made without a release key: a placeholder whose
+// private half nobody holds, so such a build verifies no update at all.
+inline constexpr const char* kPlaceholderUpdateKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMDBFNzJDQzlFMDg2MTBFRgpSV1R2RUliZ3lTem5BSHRHNG5EeEFINlpnazhr"
+    "cVpsSDJhRXVFTnp6TEVVVFBSZDhxS1dYdlpaMAo=";
 
 // The compiled-in configuration. Pure: the same value on every call.
 AppConfig app_config();

@@ -8,20 +8,32 @@
 #                      [--out DIR] [--publish SERVICE_DATA_DIR]
 #
 # --key       the minisign secret key; its public half must be the one the
-#             release was built with (DAYWEAVER_UPDATE_PUBKEY).
-# --exe       the program to release (default: build/src/shell/dayweaver, or
-#             $BUILD_DIR); --version defaults to the version it was built with.
+#             release was built with (DAYWEAVER_UPDATE_PUBKEY). minisign asks
+#             for the key's password on the terminal (or reads it from
+#             standard input).
+# --exe       the program to release (default: $BUILD_DIR/src/shell/dayweaver,
+#             BUILD_DIR defaulting to build-release).
+# --version   the version the release must be; the program's own --version
+#             answer is what is released, and a program answering anything
+#             else (or, without --version, another version than its build
+#             folder was configured with) is refused.
 # --base-url  where the archive will be downloaded from (default: the folder
 #             of the build's manifest address, plus /releases).
-# --out       where the three files are written (default: dist-release/).
+# --out       where the three files are written (default: dist-release/ in
+#             the repository). Paths are taken from where it is run.
 # --publish   also copies them into the "releases" folder of a local service's
 #             data folder, the manifest last, so the service offers the release.
+#
+# Nothing is left in --out or the publish folder when any step fails.
 set -euo pipefail
+caller=$(pwd)
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
+BUILD_DIR=${BUILD_DIR:-build-release}
 
 die() { echo "release.sh: $*" >&2; exit 1; }
-cache_value() { grep -E "^$1:[A-Z]+=" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null | head -n1 | cut -d= -f2-; }
+cache_value() { { grep -E "^$1:[A-Z]+=" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true; } | head -n1 | cut -d= -f2-; }
+# Paths given on the command line are the caller's, not the repository's.
+absolute() { case $1 in /*) printf '%s' "$1" ;; *) printf '%s' "$caller/$1" ;; esac; }
 # A JSON string literal of $1.
 json_string() {
   local s=$1
@@ -32,63 +44,109 @@ json_string() {
 key="" notes="" exe="$BUILD_DIR/src/shell/dayweaver" version="" base_url="" out="dist-release" publish=""
 while [ $# -gt 0 ]; do
   case $1 in
-    --key) key=${2:?}; shift 2 ;;
+    --key) key=$(absolute "${2:?}"); shift 2 ;;
     --notes) notes=${2?}; shift 2 ;;
-    --notes-file) notes=$(cat "${2:?}"); shift 2 ;;
-    --exe) exe=${2:?}; shift 2 ;;
+    --notes-file) notes=$(cat "$(absolute "${2:?}")"); shift 2 ;;
+    --exe) exe=$(absolute "${2:?}"); shift 2 ;;
     --version) version=${2:?}; shift 2 ;;
     --base-url) base_url=${2:?}; shift 2 ;;
-    --out) out=${2:?}; shift 2 ;;
-    --publish) publish=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --out) out=$(absolute "${2:?}"); shift 2 ;;
+    --publish) publish=$(absolute "${2:?}"); shift 2 ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown argument $1" ;;
   esac
 done
 
 command -v minisign >/dev/null || die "minisign is not installed (scripts/install-deps.sh installs it)"
 [ -n "$key" ] && [ -f "$key" ] || die "--key needs the minisign secret key file"
-[ -x "$exe" ] || die "no program at $exe: build it first"
-built=$(cache_value DAYWEAVER_APP_VERSION)
-version=${version:-$built}
-[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$ ]] || die "\"$version\" is not a semantic version"
-if [ -n "$built" ] && [ "$built" != "$version" ] && [ "$exe" = "$BUILD_DIR/src/shell/dayweaver" ]; then
-  die "$exe was built as $built, not $version"
+if [ ! -x "$exe" ]; then
+  [ "$exe" = "$BUILD_DIR/src/shell/dayweaver" ] &&
+    die "no program at $exe: build the release first (BUILD_DIR=$BUILD_DIR scripts/build.sh, see README)"
+  die "no program at $exe"
 fi
+
+# Everything is made in a staging folder and moved to its place only once the
+# whole release is signed; on any failure the trap removes what this run put
+# in place, so no unsigned or half-published release is left behind.
+stage=$(mktemp -d)
+placed=()
+finished=""
+cleanup() {
+  if [ -z "$finished" ] && [ ${#placed[@]} -gt 0 ]; then rm -f -- "${placed[@]}"; fi
+  rm -rf "$stage"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+place() {  # place FILE DIR — copies FILE into DIR, appearing there in one rename
+  local to=$2/$(basename "$1") part=$2/.$(basename "$1").new
+  placed+=("$part")
+  cp -- "$1" "$part"
+  mv -f -- "$part" "$to"
+  placed+=("$to")
+}
+
+mkdir -p "$stage/tree/bin" "$stage/home" "$stage/out" "$out"
+[ -z "$publish" ] || mkdir -p "$publish/releases"
+# Debugging symbols stay with the build; the release carries the program alone.
+install -m 0755 --strip "$exe" "$stage/tree/bin/dayweaver"
+program="$stage/tree/bin/dayweaver"
+
+# The program itself says which release it is. It is asked without a display,
+# a session bus or the user's home, so a program that does not know --version
+# fails instead of starting.
+answer=$(cd "$stage" && env -i PATH=/usr/bin:/bin HOME="$stage/home" XDG_DATA_HOME="$stage/home/data" \
+  XDG_CONFIG_HOME="$stage/home/config" XDG_CACHE_HOME="$stage/home/cache" \
+  timeout 30 "$program" --version </dev/null 2>/dev/null | head -n1) || true
+[[ $answer =~ ^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$ ]] ||
+  die "$exe does not answer --version with a version (it answered \"${answer:0:100}\"): it is not a release build of this program, or it does not run here"
+if [ -n "$version" ]; then
+  [ "$version" = "$answer" ] || die "$exe is version $answer, not $version"
+elif [ "$exe" = "$BUILD_DIR/src/shell/dayweaver" ]; then
+  configured=$(cache_value DAYWEAVER_APP_VERSION)
+  [ -z "$configured" ] || [ "$configured" = "$answer" ] ||
+    die "$exe is version $answer, but $BUILD_DIR is configured for $configured: build it again"
+fi
+version=$answer
+
+# The platform is the program's own (its ELF machine), not this machine's.
+machine=$(od -An -tu2 -j18 -N2 "$program" | tr -d ' ')
+[ "$(od -An -c -N4 "$program" | tr -d ' ')" = '177ELF' ] || die "$exe is not an ELF program"
+case $machine in
+  62) platform=linux-x86_64 ;;
+  183) platform=linux-aarch64 ;;
+  *) die "no platform key for ELF machine $machine" ;;
+esac
+
 if [ -z "$base_url" ]; then
   endpoint=$(cache_value DAYWEAVER_UPDATE_ENDPOINT)
   [ -n "$endpoint" ] || endpoint="$(cache_value DAYWEAVER_WEB_SERVICE_URL)/latest.json"
+  [ "$endpoint" != /latest.json ] || die "no --base-url and no build configuration in $BUILD_DIR to take it from"
   base_url="${endpoint%/*}/releases"
 fi
-case $(uname -m) in
-  x86_64) platform=linux-x86_64 ;;
-  aarch64) platform=linux-aarch64 ;;
-  *) die "no platform key for $(uname -m)" ;;
-esac
 
 name="dayweaver-$version-$platform.tar.gz"
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/tree/bin" "$out"
-# Debugging symbols stay with the build; the release carries the program alone.
-install -m 0755 --strip "$exe" "$stage/tree/bin/dayweaver"
 printf '%s\n' "$version" >"$stage/tree/VERSION"
-tar --create --gzip --sort=name --owner=0 --group=0 --numeric-owner --file "$out/$name" -C "$stage/tree" .
-rm -f "$out/$name.minisig"
-minisign -S -s "$key" -m "$out/$name" -x "$out/$name.minisig" -t "dayweaver $version $platform" >/dev/null
-signature=$(base64 -w0 "$out/$name.minisig")
+tar --create --gzip --sort=name --owner=0 --group=0 --numeric-owner --file "$stage/out/$name" -C "$stage/tree" .
+if ! minisign -S -s "$key" -m "$stage/out/$name" -x "$stage/out/$name.minisig" -t "dayweaver $version $platform" >/dev/null; then
+  die "signing failed: minisign could not use $key (it asks for the key's password on the terminal; without one, give the password on standard input). Nothing was written."
+fi
+signature=$(base64 -w0 "$stage/out/$name.minisig")
 {
   printf '{\n  "version": %s,\n  "notes": %s,\n  "pub_date": %s,\n' "$(json_string "$version")" \
     "$(json_string "$notes")" "$(json_string "$(date -u +%Y-%m-%dT%H:%M:%SZ)")"
   printf '  "platforms": {\n    %s: {\n      "url": %s,\n      "signature": %s\n    }\n  }\n}\n' \
     "$(json_string "$platform")" "$(json_string "$base_url/$name")" "$(json_string "$signature")"
-} >"$out/latest.json"
-echo "release $version: $out/$name, $out/$name.minisig, $out/latest.json"
+} >"$stage/out/latest.json"
 
+# The manifest goes last: it never names a file that is not there yet.
+place "$stage/out/$name" "$out"
+place "$stage/out/$name.minisig" "$out"
+place "$stage/out/latest.json" "$out"
 if [ -n "$publish" ]; then
-  mkdir -p "$publish/releases"
-  cp "$out/$name" "$out/$name.minisig" "$publish/releases/"
-  # The manifest goes last and in one rename: it never names a missing file.
-  cp "$out/latest.json" "$publish/releases/.latest.json.new"
-  mv -f "$publish/releases/.latest.json.new" "$publish/releases/latest.json"
-  echo "published to $publish/releases"
+  place "$stage/out/$name" "$publish/releases"
+  place "$stage/out/$name.minisig" "$publish/releases"
+  place "$stage/out/latest.json" "$publish/releases"
 fi
+finished=1
+echo "release $version: $out/$name, $out/$name.minisig, $out/latest.json"
+[ -z "$publish" ] || echo "published to $publish/releases"

@@ -11,9 +11,13 @@ namespace dw {
 
 struct Error {
   std::string message;
+  // A kind of failure that a caller names in words of its own (the updater's
+  // failures, which the interface translates); empty for most failures.
+  std::string code = {};
 };
 
 inline Error err(std::string message) { return Error{std::move(message)}; }
+inline Error coded_err(std::string code, std::string message) { return Error{std::move(message), std::move(code)}; }
 
 template <class T>
 class [[nodiscard]] Result {
@@ -34,6 +38,7 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
   const std::string& error() const { return std::get<1>(v_).message; }
+  const std::string& error_code() const { return std::get<1>(v_).code; }
   Error take_error() && { return std::get<1>(std::move(v_)); }
 
  private:
@@ -49,6 +54,7 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return !e_.has_value(); }
   explicit operator bool() const { return ok(); }
   const std::string& error() const { return e_->message; }
+  const std::string& error_code() const { return e_->code; }
   Error take_error() && { return std::move(*e_); }
 
  private:

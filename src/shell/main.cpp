@@ -1,5 +1,19 @@
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "app_config.h"
 #include "shell/app.h"
 
-int main(int argc, char** argv) { std::exit(dw::run(argc, argv)); }
+int main(int argc, char** argv) {
+  // Answered before anything starts (no log, no run record, no window, no
+  // database): release.sh and the updater ask an unpacked program which
+  // release it is before they trust it.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::printf("%s\n", dw::config::app_config().identity.version.c_str());
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+  }
+  std::exit(dw::run(argc, argv));
+}

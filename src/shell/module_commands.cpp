@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "records/reader.h"
+
 namespace dw::shell {
 
 std::uint64_t ModuleState::listen(const std::string& event, std::uint64_t handler) {
@@ -68,22 +70,40 @@ void write_text_file(ModuleState& state, std::string_view cmd, const Json& args,
 
 // Check, download and install take seconds to minutes: they answer from a
 // thread of their own. Download events go to the page as "updater://download".
+// A failure of the module answers {"code", "message"}: the code is what the
+// interface translates, the message (English) what the console and log keep.
 void run_updater_command(const ModuleHost& host, std::string_view cmd, const Json& args, const Reply& reply) {
-  const std::string* version_arg = text_member(args, "version");
-  std::string version = version_arg ? *version_arg : std::string();
   std::string name(cmd.substr(cmd.find('|') + 1));
-  std::thread([updater = host.updater, emit = host.emit, name, version, reply] {
+  std::string version;
+  if (name != "check") {
+    // The release to take is named, never assumed: a wrong value is refused
+    // here rather than taken as "the one offered".
+    const Json* v = args.is_object() ? find_member(args, "version") : nullptr;
+    if (!v)
+      return reply(false, bad_args(cmd, "version").get<std::string>() + ": command " + std::string(cmd) +
+                              " missing required key version");
+    auto text = read_text(*v);
+    if (!text.ok()) return reply(false, bad_args(cmd, "version").get<std::string>() + ": " + text.error());
+    version = std::move(*text);
+  }
+  std::thread([updater = host.updater, emit = host.emit, name, version = std::move(version), reply] {
     auto on_event = [&emit](const DownloadEvent& e) {
       if (emit) emit("updater://download", download_event_json(e));
     };
+    auto failure = [&reply](const Error& e) {
+      Json out = Json::object();
+      out["code"] = e.code.empty() ? Json(nullptr) : Json(e.code);
+      out["message"] = e.message;
+      reply(false, std::move(out));
+    };
     if (name == "check") {
       auto found = updater->check();
-      return found.ok() ? reply(true, *found) : reply(false, found.error());
+      return found.ok() ? reply(true, *found) : failure(std::move(found).take_error());
     }
     Status done = name == "download"  ? updater->download(version, on_event)
                   : name == "install" ? updater->install(version)
                                       : updater->download_and_install(version, on_event);
-    done.ok() ? reply(true, nullptr) : reply(false, done.error());
+    done.ok() ? reply(true, nullptr) : failure(std::move(done).take_error());
   }).detach();
 }
 

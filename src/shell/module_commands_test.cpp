@@ -177,11 +177,12 @@ TEST_F(ModuleCommands, UpdaterCommandsAnswerFromAThreadOfTheirOwn) {
   };
   auto check = answer("plugin:updater|check", Json::object());
   EXPECT_FALSE(check.ok);
-  EXPECT_EQ(check.payload.get<std::string>().rfind("cannot fetch the release manifest from http://127.0.0.1:1/", 0), 0u)
+  EXPECT_EQ(check.payload["code"], update_error::kNetwork) << check.payload;
+  EXPECT_EQ(check.payload["message"].get<std::string>().rfind("cannot fetch the release manifest from http://127.0.0.1:1/", 0), 0u)
       << check.payload;
   auto install = answer("plugin:updater|download_and_install", {{"version", "0.1.73"}});
   EXPECT_FALSE(install.ok);
-  EXPECT_EQ(install.payload, "no update was offered: check for updates first");
+  EXPECT_EQ(install.payload, (Json{{"code", "not_offered"}, {"message", "no update was offered: check for updates first"}}));
 
   // An installed copy offered a release whose signature is no signature: the
   // page hears the download on "updater://download", then the refusal.
@@ -198,7 +199,7 @@ TEST_F(ModuleCommands, UpdaterCommandsAnswerFromAThreadOfTheirOwn) {
   fs::create_directory_symlink("versions/0.1.72", dir / "current");
   settings.endpoints = {server.url("/latest.json")};
   settings.executable = dir / "versions" / "0.1.72" / "bin" / "dayweaver";
-  settings.pubkey = config::app_config().updater.pubkey;
+  settings.pubkey = testing_util::some_release_key();
   host.updater = std::make_shared<Updater>(settings);
   std::mutex mu;
   std::vector<std::string> heard;
@@ -210,7 +211,8 @@ TEST_F(ModuleCommands, UpdaterCommandsAnswerFromAThreadOfTheirOwn) {
   EXPECT_EQ(answer("plugin:updater|check", Json::object()).payload["version"], "0.1.73");
   auto refused = answer("plugin:updater|download_and_install", {{"version", "0.1.73"}});
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.payload, "the update signature is not a minisign signature");
+  EXPECT_EQ(refused.payload,
+            (Json{{"code", "signature"}, {"message", "the update signature is not a minisign signature"}}));
   std::lock_guard lock(mu);
   ASSERT_GE(heard.size(), 3u);
   EXPECT_EQ(heard.front(), "updater://download Started");
@@ -219,6 +221,48 @@ TEST_F(ModuleCommands, UpdaterCommandsAnswerFromAThreadOfTheirOwn) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "versions"), fs::directory_iterator()), 1)
       << "nothing of a refused package is unpacked";
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string().rfind(".download-", 0), 0u);
+}
+
+// The release to take is a text naming it: anything else is an argument
+// error (answered at once, not from the module's thread), and a long text is
+// never repeated whole.
+TEST_F(ModuleCommands, UpdaterVersionArgument) {
+  UpdaterSettings settings;
+  settings.endpoints = {"http://127.0.0.1:1/latest.json"};
+  settings.current_version = "0.1.72";
+  host.updater = std::make_shared<Updater>(settings);
+  struct Case {
+    Json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{{"version", 123}}, "invalid args `version` for command `plugin:updater|download`: invalid type: integer `123`, "
+                           "expected a string"},
+      {{{"version", nullptr}}, "invalid args `version` for command `plugin:updater|download`: invalid type: null, "
+                               "expected a string"},
+      {Json::object(), "invalid args `version` for command `plugin:updater|download`: command plugin:updater|download "
+                       "missing required key version"},
+  };
+  for (const auto& c : cases) {
+    Answer a = run("plugin:updater|download", c.args);
+    EXPECT_EQ(a.count, 1) << c.args;
+    EXPECT_FALSE(a.ok) << c.args;
+    EXPECT_EQ(a.payload, c.error) << c.args;
+  }
+  Answer typed = run("plugin:updater|download_and_install", {{"version", Json::array({"0.1.73"})}});
+  EXPECT_EQ(typed.payload, std::string("invalid args `version` for command `plugin:updater|download_and_install`: invalid type: "
+                           "sequence, expected a string"));
+
+  // A text too long to be a version: the module refuses it, quoting it cut.
+  auto promise = std::make_shared<std::promise<Answer>>();
+  run_module_command(ctx, state, host, "plugin:updater|download", {{"version", std::string(1 << 20, '7')}},
+                     [promise](bool ok, Json payload) { promise->set_value(Answer{1, ok, std::move(payload)}); });
+  auto future = promise->get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  Answer huge = future.get();
+  EXPECT_FALSE(huge.ok);
+  EXPECT_EQ(huge.payload["code"], "not_offered");
+  EXPECT_LT(huge.payload.dump().size(), 300u) << huge.payload.dump().substr(0, 300);
 }
 
 }  // namespace

@@ -63,6 +63,15 @@ inline std::string base64(const std::string& bytes) {
   return out;
 }
 
+// A well-formed release key that is not the placeholder one (its private half
+// is nobody's): a copy built with it can install, and verifies nothing.
+inline std::string some_release_key() {
+  std::string raw = "Ed";
+  raw += std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+  raw += std::string(32, '\x11');
+  return base64("untrusted comment: minisign public key 0807060504030201\n" + base64(raw) + "\n");
+}
+
 inline std::filesystem::path fresh_dir(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,14 +16,18 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
+#include "app_config.h"
 #include "lib/log.h"
+#include "records/reader.h"
 #include "shell/minisign.h"
 
 extern char** environ;
 
 namespace dw::shell {
 namespace fs = std::filesystem;
+namespace ue = update_error;
 
 // ---- versions -----------------------------------------------------------------
 
@@ -123,10 +129,10 @@ namespace {
 Result<std::string> text_field(const Json& object, std::string_view key, bool required) {
   const Json* v = find_member(object, key);
   if (!v || v->is_null()) {
-    if (required) return err("the release manifest has no \"" + std::string(key) + "\"");
+    if (required) return coded_err(ue::kManifest, "the release manifest has no \"" + std::string(key) + "\"");
     return std::string();
   }
-  if (!v->is_string()) return err("the release manifest's \"" + std::string(key) + "\" is not a text");
+  if (!v->is_string()) return coded_err(ue::kManifest, "the release manifest's \"" + std::string(key) + "\" is not a text");
   return v->get<std::string>();
 }
 
@@ -134,13 +140,14 @@ Result<std::string> text_field(const Json& object, std::string_view key, bool re
 
 Result<Release> read_manifest(std::string_view text, std::string_view platform) {
   auto parsed = parse_json(text);
-  if (!parsed.ok()) return err("the release manifest is not valid JSON: " + parsed.error());
-  if (!parsed->is_object()) return err("the release manifest is not a JSON object");
+  if (!parsed.ok()) return coded_err(ue::kManifest, "the release manifest is not valid JSON: " + parsed.error());
+  if (!parsed->is_object()) return coded_err(ue::kManifest, "the release manifest is not a JSON object");
   const Json& m = *parsed;
   Release r;
   auto version = text_field(m, "version", true);
   if (!version.ok()) return std::move(version).take_error();
-  if (auto v = parse_semver(*version); !v.ok()) return err("the release manifest's version is " + v.error());
+  if (auto v = parse_semver(*version); !v.ok())
+    return coded_err(ue::kManifest, "the release manifest's version is " + v.error());
   r.version = *version;
   auto notes = text_field(m, "notes", false);
   if (!notes.ok()) return std::move(notes).take_error();
@@ -151,10 +158,10 @@ Result<Release> read_manifest(std::string_view text, std::string_view platform) 
 
   const Json* source = &m;
   if (const Json* platforms = find_member(m, "platforms"); platforms && !platforms->is_null()) {
-    if (!platforms->is_object()) return err("the release manifest's \"platforms\" is not an object");
+    if (!platforms->is_object()) return coded_err(ue::kManifest, "the release manifest's \"platforms\" is not an object");
     const Json* entry = find_member(*platforms, platform);
     if (entry && !entry->is_object())
-      return err("the release manifest's entry for " + std::string(platform) + " is not an object");
+      return coded_err(ue::kManifest, "the release manifest's entry for " + std::string(platform) + " is not an object");
     if (entry) source = entry;
   }
   auto url = text_field(*source, "url", false);
@@ -164,7 +171,7 @@ Result<Release> read_manifest(std::string_view text, std::string_view platform) 
   // A manifest without a package for this platform is still read: it is only
   // a failure when its release is newer than the running one.
   if (url->empty() != signature->empty())
-    return err("the release manifest has no package for " + std::string(platform));
+    return coded_err(ue::kManifest, "the release manifest has no package for " + std::string(platform));
   r.platform = std::string(platform);
   r.url = *url;
   r.signature = *signature;
@@ -176,11 +183,11 @@ Result<Json> update_answer(const Release& release, std::string_view current_vers
   auto current = parse_semver(current_version);
   auto offered = parse_semver(release.version);
   if (!current.ok()) return err("the running version is " + current.error());
-  if (!offered.ok()) return err("the release manifest's version is " + offered.error());
+  if (!offered.ok()) return coded_err(ue::kManifest, "the release manifest's version is " + offered.error());
   // An older or equal release is never offered: the manifest is not signed,
   // so a stale or forged one must not roll the application back.
   if (compare_semver(*offered, *current) <= 0) return Json(nullptr);
-  if (release.url.empty()) return err("the release manifest has no package for " + release.platform);
+  if (release.url.empty()) return coded_err(ue::kNoPackage, "the release manifest has no package for " + release.platform);
   Json out = Json::object();
   out["available"] = true;
   out["currentVersion"] = std::string(current_version);
@@ -197,7 +204,7 @@ Status check_update_url(std::string_view url) {
   // Parsed by the transfer library itself, so the host checked here is the
   // host it would contact.
   CURLU* parsed = curl_url();
-  if (!parsed) return err(refused);
+  if (!parsed) return coded_err(ue::kManifest, refused);
   const std::string text(url);
   char* scheme = nullptr;
   char* host = nullptr;
@@ -208,17 +215,17 @@ Status check_update_url(std::string_view url) {
   curl_free(scheme);
   curl_free(host);
   curl_url_cleanup(parsed);
-  if (!ok || h.empty()) return err(refused);
+  if (!ok || h.empty()) return coded_err(ue::kManifest, refused);
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (s == "https") return {};
-  if (s != "http") return err(refused);
+  if (s != "http") return coded_err(ue::kManifest, refused);
   if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
   in_addr v4{};
   in6_addr v6{};
   const bool loopback = h == "localhost" || (inet_pton(AF_INET, h.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
                         (inet_pton(AF_INET6, h.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
-  if (!loopback) return err(refused);
+  if (!loopback) return coded_err(ue::kManifest, refused);
   return {};
 }
 
@@ -339,7 +346,7 @@ std::string size_text(std::uint64_t bytes) { return std::to_string(bytes) + " by
 Result<std::optional<std::string>> fetch_manifest(const std::string& url, const TransferLimits& limits) {
   DW_TRY(check_update_url(url));
   Curl curl;
-  if (!curl.h) return err("cannot fetch the release manifest: the transfer library cannot start");
+  if (!curl.h) return coded_err(ue::kNetwork, "cannot fetch the release manifest: the transfer library cannot start");
   char error_buffer[CURL_ERROR_SIZE] = {0};
   TextSink sink{{}, limits.max_bytes};
   common_options(curl.h, url, limits, error_buffer);
@@ -347,12 +354,14 @@ Result<std::optional<std::string>> fetch_manifest(const std::string& url, const 
   curl_easy_setopt(curl.h, CURLOPT_WRITEDATA, &sink);
   CURLcode rc = curl_easy_perform(curl.h);
   if (sink.too_large)
-    return err("the release manifest at " + url + " is larger than " + size_text(limits.max_bytes));
-  if (rc != CURLE_OK) return err("cannot fetch the release manifest from " + url + ": " + curl_failure(rc, error_buffer));
+    return coded_err(ue::kManifest, "the release manifest at " + url + " is larger than " + size_text(limits.max_bytes));
+  if (rc != CURLE_OK)
+    return coded_err(ue::kNetwork, "cannot fetch the release manifest from " + url + ": " + curl_failure(rc, error_buffer));
   long status = 0;
   curl_easy_getinfo(curl.h, CURLINFO_RESPONSE_CODE, &status);
   if (status == 204) return std::optional<std::string>();
-  if (status != 200) return err("cannot fetch the release manifest from " + url + ": status " + std::to_string(status));
+  if (status != 200)
+    return coded_err(ue::kNetwork, "cannot fetch the release manifest from " + url + ": status " + std::to_string(status));
   return std::optional<std::string>(std::move(sink.body));
 }
 
@@ -360,9 +369,9 @@ Status download_file(const std::string& url, const fs::path& path, const Transfe
                      const std::function<void(const DownloadEvent&)>& on_event) {
   DW_TRY(check_update_url(url));
   Curl curl;
-  if (!curl.h) return err("cannot download the update: the transfer library cannot start");
+  if (!curl.h) return coded_err(ue::kNetwork, "cannot download the update: the transfer library cannot start");
   std::FILE* file = std::fopen(path.c_str(), "wbxe");
-  if (!file) return err("cannot write the update package " + path.string() + ": " + std::strerror(errno));
+  if (!file) return coded_err(ue::kDisk, "cannot write the update package " + path.string() + ": " + std::strerror(errno));
   char error_buffer[CURL_ERROR_SIZE] = {0};
   FileSink sink;
   sink.file = file;
@@ -376,23 +385,26 @@ Status download_file(const std::string& url, const fs::path& path, const Transfe
   curl_easy_setopt(curl.h, CURLOPT_WRITEDATA, &sink);
   CURLcode rc = curl_easy_perform(curl.h);
   const bool closed = std::fclose(file) == 0;
-  std::string failure;
+  std::string failure, code = ue::kNetwork;
   curl_off_t announced = -1;
   curl_easy_getinfo(curl.h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED ||
-      (announced >= 0 && static_cast<std::uint64_t>(announced) > limits.max_bytes))
+      (announced >= 0 && static_cast<std::uint64_t>(announced) > limits.max_bytes)) {
     failure = "the update package is larger than " + size_text(limits.max_bytes);
-  else if (sink.write_failed || !closed)
+    code = ue::kBroken;
+  } else if (sink.write_failed || !closed) {
     failure = "cannot write the update package " + path.string() + ": " + std::strerror(errno);
-  else if (rc != CURLE_OK)
+    code = ue::kDisk;
+  } else if (rc != CURLE_OK) {
     failure = "cannot download the update from " + url + ": " + curl_failure(rc, error_buffer);
-  else if (announced >= 0 && static_cast<std::uint64_t>(announced) != sink.received)
+  } else if (announced >= 0 && static_cast<std::uint64_t>(announced) != sink.received) {
     failure = "the update download ended after " + size_text(sink.received) + " of " +
               size_text(static_cast<std::uint64_t>(announced));
+  }
   if (!failure.empty()) {
     std::error_code ec;
     fs::remove(path, ec);
-    return err(failure);
+    return coded_err(code, failure);
   }
   sink.start();  // an empty body still has a start
   on_event(DownloadEvent{DownloadEvent::Finished});
@@ -434,7 +446,8 @@ Status unpack(const fs::path& package, const fs::path& into) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return err(std::string("cannot unpack the update: ") + std::strerror(errno));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return err("cannot unpack the update: the package is not a valid archive");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return coded_err(ue::kBroken, "cannot unpack the update: the package is not a valid archive");
   return {};
 }
 
@@ -445,7 +458,115 @@ std::string random_suffix() {
   return buf;
 }
 
+// True once the child has ended, without reaping it: while it is a zombie its
+// process-group id cannot be taken by anyone else.
+bool child_ended(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+    if (errno != EINTR) return true;
+  return info.si_pid == pid;
+}
+
 }  // namespace
+
+Result<std::string> version_answer(const fs::path& program, std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const std::string does_not_run = "the program in the update does not run on this computer: ";
+  std::string home_text = (fs::temp_directory_path() / "dayweaver-version-XXXXXX").string();
+  if (!::mkdtemp(home_text.data())) return coded_err(ue::kDisk, "cannot prepare the update's test run: " + std::string(std::strerror(errno)));
+  const fs::path home = home_text;
+  struct RemoveHome {
+    fs::path path;
+    ~RemoveHome() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } remove_home{home};
+
+  // No display, no session bus, a home of its own: a program that ignores
+  // --version fails to open its window instead of starting for the user.
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
+                                  "HOME=" + home.string(),
+                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                  "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                  "XDG_RUNTIME_DIR=" + home.string(),
+                                  "LC_ALL=C.UTF-8"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = program.string();
+  std::string flag = "--version";
+  char* argv[] = {path.data(), flag.data(), nullptr};
+
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return coded_err(ue::kDisk, "cannot prepare the update's test run: " + std::string(std::strerror(errno)));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A group of its own, so that whatever it starts is ended with it; signals
+  // as a fresh process has them.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    return coded_err(ue::kBroken, does_not_run + std::strerror(rc));
+  }
+
+  const auto deadline = Clock::now() + timeout;
+  auto left_ms = [&] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, 1000)) : 0;
+  };
+  std::string answer;
+  for (;;) {
+    const int wait_ms = left_ms();
+    if (wait_ms == 0) break;
+    pollfd p{out[0], POLLIN, 0};
+    const int n = ::poll(&p, 1, wait_ms);
+    if (n < 0 && errno != EINTR) break;
+    if (n <= 0) continue;
+    char buf[512];
+    const ssize_t got = ::read(out[0], buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // the end of its output
+    if (answer.size() < 4096) answer.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  bool ended = child_ended(pid);
+  while (!ended && left_ms() > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ended = child_ended(pid);
+  }
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!ended)
+    return coded_err(ue::kBroken, "the program in the update did not answer --version within " +
+                                      std::to_string(timeout.count()) + " ms");
+  if (WIFSIGNALED(status))
+    return coded_err(ue::kBroken, does_not_run + "--version ended by signal " + std::to_string(WTERMSIG(status)));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return coded_err(ue::kBroken, does_not_run + "--version ended with status " + std::to_string(WEXITSTATUS(status)));
+  answer = answer.substr(0, answer.find('\n'));
+  while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) answer.pop_back();
+  return answer;
+}
 
 Result<InstallLayout> find_install_layout(const fs::path& executable) {
   std::error_code ec;
@@ -455,41 +576,52 @@ Result<InstallLayout> find_install_layout(const fs::path& executable) {
   const std::string not_installed = "this copy of Dayweaver (" + executable.string() +
                                     ") was not installed from a release, so it cannot update itself";
   if (ec || exe.parent_path().filename() != "bin" || version_dir.parent_path().filename() != kVersions)
-    return err(not_installed);
-  if (!fs::is_symlink(root / kCurrent, ec) || !fs::is_directory(root / kCurrent, ec)) return err(not_installed);
+    return coded_err(ue::kNotInstalled, not_installed);
+  if (!fs::is_symlink(root / kCurrent, ec) || !fs::is_directory(root / kCurrent, ec))
+    return coded_err(ue::kNotInstalled, not_installed);
   return InstallLayout{root, version_dir};
 }
 
 fs::path installed_executable(const InstallLayout& layout) { return layout.root / kCurrent / "bin" / "dayweaver"; }
 
-Status install_package(const InstallLayout& layout, const fs::path& package, const std::string& version) {
+Status install_package(const InstallLayout& layout, const fs::path& package, const std::string& version,
+                       std::chrono::milliseconds answer_timeout) {
   if (version.empty() || version.find('/') != std::string::npos || version[0] == '.')
-    return err("cannot install the update: \"" + version + "\" is not a version");
+    return coded_err(ue::kManifest, "cannot install the update: \"" + quoted_part(version) + "\" is not a version");
   const fs::path versions = layout.root / kVersions;
   const fs::path incoming = versions / (kIncomingPrefix + version + "-" + random_suffix());
   const fs::path target = versions / version;
   std::error_code ec;
   if (fs::equivalent(target, layout.running, ec) || fs::equivalent(target, layout.root / kCurrent, ec))
-    return err("cannot install the update: version " + version + " is the one in use");
+    return coded_err(ue::kVersion, "cannot install the update: version " + version + " is the one in use");
 
-  auto fail = [&](std::string message) -> Status {
+  auto fail = [&](Error e) -> Status {
     std::error_code ignored;
     fs::remove_all(incoming, ignored);
-    return err(std::move(message));
+    if (e.message.rfind("cannot ", 0) != 0) e.message = "cannot install the update: " + e.message;
+    return e;
   };
-  if (!fs::create_directory(incoming, ec)) return fail("cannot install the update: " + ec.message());
-  if (Status s = unpack(package, incoming); !s.ok()) return fail(s.error());
+  if (!fs::create_directory(incoming, ec)) return fail(coded_err(ue::kDisk, ec.message()));
+  if (Status s = unpack(package, incoming); !s.ok()) return fail(std::move(s).take_error());
   const std::string inside = read_small_file(incoming / "VERSION");
   if (inside != version)
-    return fail("cannot install the update: the package holds version \"" + inside + "\", not " + version);
+    return fail(coded_err(ue::kVersion, "the package holds version \"" + quoted_part(inside) + "\", not " + version));
   const fs::path exe = incoming / "bin" / "dayweaver";
-  if (!fs::is_regular_file(fs::symlink_status(exe, ec)) || ::access(exe.c_str(), X_OK) != 0)
-    return fail("cannot install the update: the package has no bin/dayweaver");
+  if (!fs::is_regular_file(fs::symlink_status(exe, ec))) return fail(coded_err(ue::kBroken, "the package has no bin/dayweaver"));
+  if (::access(exe.c_str(), X_OK) != 0) return fail(coded_err(ue::kBroken, "the package's bin/dayweaver is not executable"));
+  // The program itself, not only the file beside it, must be the release: an
+  // older build packed under a newer VERSION, or one made for another
+  // machine, would otherwise become "current" and fail at every later start.
+  auto answer = version_answer(exe, answer_timeout);
+  if (!answer.ok()) return fail(std::move(answer).take_error());
+  if (*answer != version)
+    return fail(coded_err(ue::kVersion, "the program in the package answers --version with \"" + quoted_part(*answer) +
+                                            "\", not " + version));
 
   // A folder of this version left by an earlier attempt is replaced.
   fs::remove_all(target, ec);
   fs::rename(incoming, target, ec);
-  if (ec) return fail("cannot install the update: " + ec.message());
+  if (ec) return fail(coded_err(ue::kDisk, ec.message()));
 
   // The switch is one rename over the old link: a start at any moment finds
   // either the old release or the new one.
@@ -500,7 +632,7 @@ Status install_package(const InstallLayout& layout, const fs::path& package, con
     std::error_code ignored;
     fs::remove(next, ignored);
     fs::remove_all(target, ignored);
-    return err("cannot install the update: " + ec.message());
+    return coded_err(ue::kDisk, "cannot install the update: " + ec.message());
   }
   return {};
 }
@@ -523,15 +655,38 @@ void remove_previous_versions(const InstallLayout& layout) {
   }
 }
 
+Status check_trusted_comment(std::string_view trusted, std::string_view version, std::string_view platform) {
+  std::vector<std::string_view> words;
+  for (auto word : split(trusted, ' '))
+    if (!word.empty()) words.push_back(word);
+  const std::string shown = quoted_part(trusted);
+  if (words.size() != 3 || words[0] != "dayweaver")
+    return coded_err(ue::kSignature, "the signed comment of the update package, \"" + shown + "\", does not name a release");
+  if (words[2] != platform)
+    return coded_err(ue::kPlatform, "the update package is signed as \"" + shown + "\", a release for another platform than " +
+                                        std::string(platform));
+  if (words[1] != version)
+    return coded_err(ue::kVersion, "the update package is signed as \"" + shown + "\", not as version " + std::string(version));
+  return {};
+}
+
 // ---- the module ------------------------------------------------------------------------
 
+std::optional<Error> Updater::install_blocker() const {
+  if (auto layout = find_install_layout(settings_.executable); !layout.ok()) return std::move(layout).take_error();
+  if (settings_.pubkey == config::kPlaceholderUpdateKey)
+    return coded_err(ue::kNoReleaseKey,
+                     "this copy of Dayweaver was built without a release key, so it cannot verify or install any update");
+  return std::nullopt;
+}
+
 Result<Json> Updater::check() {
-  if (settings_.endpoints.empty()) return err("no update address is configured");
-  std::string last_error;
+  if (settings_.endpoints.empty()) return coded_err(ue::kManifest, "no update address is configured");
+  Error last_error;
   for (const std::string& endpoint : settings_.endpoints) {
     auto text = fetch_manifest(endpoint, settings_.manifest);
     if (!text.ok()) {
-      last_error = text.error();
+      last_error = std::move(text).take_error();
       continue;
     }
     if (!*text) return Json(nullptr);  // nothing published
@@ -540,19 +695,23 @@ Result<Json> Updater::check() {
     auto answer = update_answer(*release, settings_.current_version);
     if (!answer.ok()) return answer;
     if (!answer->is_null()) {
+      // Said at once, so that the interface does not offer what must fail.
+      auto blocker = install_blocker();
+      (*answer)["cannotInstall"] = blocker ? Json(blocker->code) : Json(nullptr);
       std::lock_guard lock(mu_);
       offered_ = std::move(*release);
     }
     return answer;
   }
-  return err(last_error);
+  return last_error;
 }
 
 Result<Release> Updater::offered(std::string_view version) const {
   std::lock_guard lock(mu_);
-  if (!offered_) return err("no update was offered: check for updates first");
-  if (!version.empty() && version != offered_->version)
-    return err("version " + std::string(version) + " was not offered by the last check (" + offered_->version + " was)");
+  if (!offered_) return coded_err(ue::kNotOffered, "no update was offered: check for updates first");
+  if (version != offered_->version)
+    return coded_err(ue::kNotOffered, "version \"" + quoted_part(version) + "\" was not offered by the last check (" +
+                                          offered_->version + " was)");
   return *offered_;
 }
 
@@ -579,29 +738,35 @@ class BusyGuard {
   bool held_ = false;
 };
 
+Error busy_error() { return coded_err(ue::kBusy, "an update is already being downloaded or installed"); }
+
 }  // namespace
 
 Status Updater::download(std::string_view version, const std::function<void(const DownloadEvent&)>& on_event) {
   BusyGuard busy(mu_, busy_);
-  if (!busy.held()) return err("an update is already being downloaded or installed");
+  if (!busy.held()) return busy_error();
   auto release = offered(version);
   if (!release.ok()) return std::move(release).take_error();
+  if (auto blocker = install_blocker()) return std::move(*blocker);
   auto layout = find_install_layout(settings_.executable);
   if (!layout.ok()) return std::move(layout).take_error();
   auto key = parse_minisign_key_base64(settings_.pubkey);
-  if (!key.ok()) return std::move(key).take_error();
+  if (!key.ok()) return coded_err(ue::kNoReleaseKey, key.error());
   auto signature = decode_base64(release->signature);
-  if (!signature.ok()) return err("the update signature in the release manifest is not valid base64");
+  if (!signature.ok()) return coded_err(ue::kManifest, "the update signature in the release manifest is not valid base64");
 
   const fs::path package = layout->root / (kDownloadPrefix + release->version + "-" + random_suffix() + ".tar.gz");
   DW_TRY(download_file(release->url, package, settings_.package, on_event));
-  auto verified = verify_minisign_file(*key, *signature, package);
-  if (!verified.ok()) {
+  auto refuse = [&](Error e) -> Status {
     std::error_code ec;
     fs::remove(package, ec);
-    log::warn(log::kApp, "update " + release->version + " refused: " + verified.error());
-    return std::move(verified).take_error();
-  }
+    log::warn(log::kApp, "update " + release->version + " refused: " + e.message);
+    return e;
+  };
+  auto verified = verify_minisign_file(*key, *signature, package);
+  if (!verified.ok()) return refuse(coded_err(ue::kSignature, verified.error()));
+  if (Status s = check_trusted_comment(*verified, release->version, settings_.platform); !s.ok())
+    return refuse(std::move(s).take_error());
   std::lock_guard lock(mu_);
   if (package_) {
     std::error_code ec;
@@ -614,25 +779,29 @@ Status Updater::download(std::string_view version, const std::function<void(cons
 
 Status Updater::install(std::string_view version) {
   BusyGuard busy(mu_, busy_);
-  if (!busy.held()) return err("an update is already being downloaded or installed");
+  if (!busy.held()) return busy_error();
   fs::path package;
   std::string package_version;
   {
     std::lock_guard lock(mu_);
-    if (!package_) return err("no verified update is downloaded: download it first");
+    if (!package_) return coded_err(ue::kNotOffered, "no verified update is downloaded: download it first");
     package = *package_;
     package_version = package_version_;
   }
-  if (!version.empty() && version != package_version)
-    return err("version " + std::string(version) + " is not the downloaded update (" + package_version + " is)");
+  if (version != package_version)
+    return coded_err(ue::kNotOffered, "version \"" + quoted_part(version) + "\" is not the downloaded update (" +
+                                          package_version + " is)");
   auto layout = find_install_layout(settings_.executable);
   if (!layout.ok()) return std::move(layout).take_error();
-  Status installed = install_package(*layout, package, package_version);
+  Status installed = install_package(*layout, package, package_version, settings_.answer_timeout);
   std::error_code ec;
   fs::remove(package, ec);
   std::lock_guard lock(mu_);
   package_.reset();
-  if (!installed.ok()) return installed;
+  if (!installed.ok()) {
+    log::warn(log::kApp, "update " + package_version + " refused: " + installed.error());
+    return installed;
+  }
   relaunch_ = installed_executable(*layout);
   log::info(log::kApp, "update " + package_version + " installed; it starts on relaunch");
   return {};

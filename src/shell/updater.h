@@ -7,9 +7,13 @@
 // and is started through <root>/current/bin/dayweaver. A release is a
 // gzip-compressed tar of one such version folder (a VERSION file holding its
 // version text, bin/dayweaver), signed with minisign. Nothing of a package is
-// unpacked before its signature verifies against the configured key.
+// unpacked before its signature verifies against the configured key and its
+// trusted comment names the offered version and this build's platform, and
+// "current" switches only to a program that runs here and answers --version
+// with that version.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +27,22 @@
 #include "core/result.h"
 
 namespace dw::shell {
+
+// The kinds of failure (Error::code) the interface names in its own words.
+namespace update_error {
+inline constexpr const char* kNotInstalled = "not_installed";  // runs from a build folder
+inline constexpr const char* kNoReleaseKey = "no_release_key";  // built with the placeholder key
+inline constexpr const char* kNetwork = "network";              // the server cannot be reached
+inline constexpr const char* kManifest = "manifest";            // the release information is unusable
+inline constexpr const char* kNoPackage = "no_package";         // nothing published for this platform
+inline constexpr const char* kSignature = "signature";          // the package's signature does not verify
+inline constexpr const char* kPlatform = "platform";            // signed for another platform
+inline constexpr const char* kVersion = "version";              // holds or answers another version
+inline constexpr const char* kBroken = "broken";                // not a release, or its program does not run here
+inline constexpr const char* kDisk = "disk";                    // cannot be written here
+inline constexpr const char* kBusy = "busy";                    // another transfer runs
+inline constexpr const char* kNotOffered = "not_offered";       // not the release the last check offered
+}  // namespace update_error
 
 // ---- versions -----------------------------------------------------------------
 
@@ -58,6 +78,11 @@ Result<Release> read_manifest(std::string_view text, std::string_view platform);
 // The update object answered by a check: null unless the release is newer;
 // an error when a newer release has no package for this platform.
 Result<Json> update_answer(const Release& release, std::string_view current_version);
+
+// The trusted comment release.sh signs, "dayweaver <version> <platform>",
+// must name the offered version and this build's platform: the manifest is
+// not signed, so only the comment ties a signed package to what it claims.
+Status check_trusted_comment(std::string_view trusted, std::string_view version, std::string_view platform);
 
 // https anywhere, plain http only to a loopback address.
 Status check_update_url(std::string_view url);
@@ -101,11 +126,20 @@ struct InstallLayout {
 // from a release (a build folder, for example).
 Result<InstallLayout> find_install_layout(const std::filesystem::path& executable);
 
+// Runs program --version with no display, no session bus and an empty home
+// of its own (so even a program that ignores the flag opens no window and no
+// database of the user), and gives its first output line. A program that
+// does not start, fails, or has not ended after timeout (it is killed, with
+// anything it started) is an error.
+Result<std::string> version_answer(const std::filesystem::path& program, std::chrono::milliseconds timeout);
+
 // Unpacks a verified package into versions/<version> and switches "current"
 // to it in one rename. The package must hold VERSION equal to version and
-// bin/dayweaver. On any failure "current" and the running folder are as they
+// bin/dayweaver, which must answer --version with version within
+// answer_timeout. On any failure "current" and the running folder are as they
 // were and the new folder is gone.
-Status install_package(const InstallLayout& layout, const std::filesystem::path& package, const std::string& version);
+Status install_package(const InstallLayout& layout, const std::filesystem::path& package, const std::string& version,
+                       std::chrono::milliseconds answer_timeout = std::chrono::seconds(30));
 
 // What starts the installed release: <root>/current/bin/dayweaver.
 std::filesystem::path installed_executable(const InstallLayout& layout);
@@ -124,6 +158,9 @@ struct UpdaterSettings {
   std::string platform{update_platform_key()};
   TransferLimits manifest = manifest_limits();
   TransferLimits package = package_limits();
+  // Generous: the program loads some two hundred libraries, which takes
+  // seconds on a busy machine.
+  std::chrono::milliseconds answer_timeout = std::chrono::seconds(30);
 };
 
 // What the module keeps between its calls: the release the last check
@@ -133,8 +170,12 @@ class Updater {
  public:
   explicit Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
 
-  // The update object, or null when nothing newer is published.
+  // The update object, or null when nothing newer is published. Its
+  // "cannotInstall" names why this copy cannot install it (a not_installed or
+  // no_release_key code), or is null.
   Result<Json> check();
+  // Why this copy cannot install any release, or nothing when it can.
+  std::optional<Error> install_blocker() const;
   // Downloads and verifies the offered release (version must match it).
   Status download(std::string_view version, const std::function<void(const DownloadEvent&)>& on_event);
   // Installs the package the last download verified.

@@ -160,6 +160,11 @@ screen permission
 check "onboarding: skipping the permission leads on" probe "click [data-testid=onboarding-step-3] > button:last-child"
 # --
 
+# A newer release on the service, which this copy (the build's own) cannot
+# install: its banner notice is photographed once after the sign-in.
+mkdir -p "$HOME/service/releases"
+echo '{"version":"9.9.9","url":"http://127.0.0.1:1/dayweaver-9.9.9.tar.gz","signature":"eA=="}' >"$HOME/service/releases/latest.json"
+
 # The sign-in page and the terms dialog, at the default size, as a new user meets them.
 tag=sign-in
 for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
@@ -171,6 +176,12 @@ probe "click [data-testid=agree-box]"
 probe "click [data-testid=login-submit]"
 for _ in $(seq 60); do probe "click [data-testid=nav-dashboard]" && break; sleep 0.5; done
 check "the sign-in leads to the frame" probe "click [data-testid=nav-dashboard]"
+tag=banner
+shown=""
+for _ in $(seq 40); do probe "click [data-testid=update-banner][data-phase=cannot-install]" && { shown=1; break; }; sleep 0.5; done
+if [ -n "$shown" ]; then screen cannot-install; else fail "$tag cannot-install" "no notice that this copy cannot install"; fi
+probe "click [data-testid=update-banner-dismiss]" >/dev/null
+rm -f "$HOME/service/releases/latest.json"
 
 views=(dashboard focus timeline heatmap apps goals achievements reports profile)
 tabs=(account general permissions privacy tracking categories rules focus data about)

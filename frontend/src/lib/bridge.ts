@@ -161,6 +161,8 @@ export interface UpdateInfo {
   date?: string | null;
   body?: string | null;
   rawJson?: unknown;
+  /** Why this copy cannot install the release (null: it can). */
+  cannotInstall?: 'not_installed' | 'no_release_key' | null;
 }
 
 export type DownloadEvent =

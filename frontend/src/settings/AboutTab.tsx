@@ -6,6 +6,7 @@ import { API_BASE_URL } from '@/lib/config';
 import { renderMarkdown } from '@/lib/markdown';
 import { openExternal } from '@/lib/openExternal';
 import { progressPercent, progressText, updateErrorDetail } from '@/lib/updateProgress';
+import { isPackageRefusal, updaterErrorKey } from '@/lib/updaterErrors';
 import type { SettingsFrame } from './SettingsPage';
 import { SettingsCard } from './parts';
 
@@ -15,7 +16,8 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
   const { t } = useTranslation();
   const [phase, setPhase] = useState<Phase>('idle');
   const [info, setInfo] = useState({ latestVersion: '', currentVersion: '', releaseNotes: '' });
-  const [detail, setDetail] = useState('');
+  // What went wrong, as translation keys: the heading and the detail.
+  const [failure, setFailure] = useState({ heading: 'settings.about.checkFailed', detail: '' });
   const [progress, setProgress] = useState({ percent: 0, received: 0, total: 0 });
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
   const [linkFailed, setLinkFailed] = useState('');
@@ -27,7 +29,7 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
 
   const check = async () => {
     setPhase('checking');
-    setDetail('');
+    setFailure({ heading: 'settings.about.checkFailed', detail: '' });
     console.info('[updater] check() starting');
     try {
       const found = await checkUpdate();
@@ -45,7 +47,7 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
       const text = updateErrorDetail(e);
       console.error('[updater] check() failed:', e);
       console.error('[updater] formatted detail:', text);
-      setDetail(text);
+      setFailure({ heading: 'settings.about.checkFailed', detail: updaterErrorKey(e) });
       setPhase('error');
     }
   };
@@ -53,7 +55,7 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
   const download = async () => {
     if (!update) return;
     setPhase('downloading');
-    setDetail('');
+    setFailure({ heading: 'settings.about.checkFailed', detail: '' });
     setProgress({ percent: 0, received: 0, total: 0 });
     let received = 0;
     let total = 0;
@@ -73,7 +75,12 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
       const text = updateErrorDetail(e);
       console.error('[updater] downloadAndInstall() failed:', e);
       console.error('[updater] formatted detail:', text);
-      setDetail(text);
+      // A package that failed its check will fail again: "try again later"
+      // would mislead.
+      setFailure({
+        heading: isPackageRefusal(e) ? 'settings.about.packageFailed' : 'settings.about.checkFailed',
+        detail: updaterErrorKey(e),
+      });
       setPhase('error');
     }
   };
@@ -109,9 +116,13 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
             <div className="rounded-xl border border-destructive/40 bg-destructive/10 p-3 text-sm text-destructive" data-testid="update-error">
               <div className="flex items-center gap-2">
                 <AlertCircle className="h-4 w-4" />
-                {t('settings.about.checkFailed')}
+                {t(failure.heading)}
               </div>
-              {detail && <pre className="mt-2 whitespace-pre-wrap break-all font-mono text-xs select-text">{detail}</pre>}
+              {failure.detail && (
+                <pre className="mt-2 whitespace-pre-wrap break-words font-mono text-xs select-text" data-testid="update-error-detail">
+                  {t(failure.detail)}
+                </pre>
+              )}
             </div>
           )}
           {phase === 'available' && (
@@ -124,11 +135,18 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
                   <div className="max-h-72 overflow-y-auto">{renderMarkdown(info.releaseNotes)}</div>
                 </>
               )}
+              {update?.cannotInstall && (
+                <div className="text-xs text-muted-foreground" data-testid="update-cannot-install">
+                  {t(`updater.errors.${update.cannotInstall}`)}
+                </div>
+              )}
               <div className="flex gap-2">
-                <button type="button" onClick={() => void download()} className="inline-flex items-center gap-1 rounded-lg bg-primary px-3 py-1.5 text-xs text-primary-foreground">
-                  <Download className="h-3.5 w-3.5" />
-                  {t('settings.about.downloadUpdate')}
-                </button>
+                {!update?.cannotInstall && (
+                  <button type="button" data-testid="download-update" onClick={() => void download()} className="inline-flex items-center gap-1 rounded-lg bg-primary px-3 py-1.5 text-xs text-primary-foreground">
+                    <Download className="h-3.5 w-3.5" />
+                    {t('settings.about.downloadUpdate')}
+                  </button>
+                )}
                 <button type="button" onClick={() => setPhase('idle')} className="rounded-lg border border-border/60 px-3 py-1.5 text-xs">
                   {t('settings.about.laterUpdate')}
                 </button>

@@ -52,10 +52,11 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
   }, [currentView]);
   return (
     <ErrorBoundary>
-      <div data-testid="app-frame" className="relative flex h-screen w-full overflow-hidden">
+      <div data-testid="app-frame" className="relative flex h-screen w-full flex-col overflow-hidden">
         <div className="pointer-events-none absolute -right-32 -top-32 h-96 w-96 rounded-full bg-primary/15 blur-3xl" />
         <div className="pointer-events-none absolute -left-32 top-1/3 h-96 w-96 rounded-full bg-accent/10 blur-3xl" />
-        <div className="relative flex h-full w-full">
+        <UpdateBanner />
+        <div className="relative flex min-h-0 w-full flex-1">
           <Sidebar />
           <div className="flex min-w-0 flex-1 flex-col">
             <TopBar />
@@ -66,7 +67,6 @@ function Frame({ issue, checking, retry }: { issue?: string; checking: boolean; 
             </main>
           </div>
         </div>
-        <UpdateBanner />
         <InterceptOverlay />
         <MilestoneCelebration />
         <AchievementToasts />

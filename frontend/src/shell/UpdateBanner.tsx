@@ -1,26 +1,26 @@
 import { useEffect, useRef, useState } from 'react';
-import { AlertCircle, ArrowUpCircle, Download, Loader2, X } from 'lucide-react';
+import { AlertCircle, ArrowUpCircle, Download, Info, Loader2, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import '@/goals/celebration.css';
 import { checkUpdate, downloadAndInstall, relaunch, type DownloadEvent, type UpdateInfo } from '@/lib/bridge';
 import { progressPercent } from '@/lib/updateProgress';
+import { updaterErrorKey } from '@/lib/updaterErrors';
 
 export const DISMISSED_KEY = 'dayweaver.update-banner.dismissed-version';
+// The last release a copy that cannot install was told about. It lives in
+// local storage: the notice is said once, not at every start and sign-in.
+export const CANNOT_INSTALL_NOTED_KEY = 'dayweaver.update-banner.cannot-install-noted';
 export const UPDATE_CHECK_DELAY_MS = 5000;
 
-type Phase = 'hidden' | 'visible' | 'downloading' | 'installing' | 'error';
-
-function bannerErrorText(e: unknown): string {
-  if (e instanceof Error) return e.message;
-  if (typeof e === 'string') return e;
-  return JSON.stringify(e);
-}
+type Phase = 'hidden' | 'visible' | 'cannot-install' | 'downloading' | 'installing' | 'error';
 
 export function UpdateBanner() {
   const { t } = useTranslation();
   const [phase, setPhase] = useState<Phase>('hidden');
   const [release, setRelease] = useState<{ version: string; notes: string } | null>(null);
   const [percent, setPercent] = useState(0);
-  const [error, setError] = useState('');
+  // A translation key: the text follows the interface's language.
+  const [errorKey, setErrorKey] = useState('');
   const update = useRef<UpdateInfo | null>(null);
   const bytes = useRef({ total: 0, received: 0 });
 
@@ -32,6 +32,13 @@ export function UpdateBanner() {
         if (window.sessionStorage.getItem(DISMISSED_KEY) === found.version) return;
         update.current = found;
         setRelease({ version: found.version, notes: found.body ?? '' });
+        if (found.cannotInstall) {
+          if (window.localStorage.getItem(CANNOT_INSTALL_NOTED_KEY) === found.version) return;
+          window.localStorage.setItem(CANNOT_INSTALL_NOTED_KEY, found.version);
+          setErrorKey(`updater.errors.${found.cannotInstall}`);
+          setPhase('cannot-install');
+          return;
+        }
         setPhase('visible');
       } catch {
         // a failed check stays silent in the banner
@@ -43,7 +50,7 @@ export function UpdateBanner() {
   const start = async () => {
     if (!update.current) return;
     setPhase('downloading');
-    setError('');
+    setErrorKey('');
     setPercent(0);
     bytes.current = { total: 0, received: 0 };
     try {
@@ -60,9 +67,8 @@ export function UpdateBanner() {
       });
       await relaunch();
     } catch (e) {
-      const text = bannerErrorText(e);
       console.error('[update-banner] downloadAndInstall failed:', e);
-      setError(text);
+      setErrorKey(updaterErrorKey(e));
       setPhase('error');
     }
   };
@@ -73,17 +79,22 @@ export function UpdateBanner() {
   };
 
   if (phase === 'hidden') return null;
+  // In the frame's flow at the top centre: the frame moves down under it, so
+  // the top bar's controls stay where a click reaches them.
   return (
     <div
       role="status"
       aria-live="polite"
       data-testid="update-banner"
-      className="surface-raised fixed left-1/2 top-4 z-50 flex w-[92%] max-w-[36rem] -translate-x-1/2 items-center gap-3 px-4 py-3"
+      data-phase={phase}
+      className="surface-raised dw-drop-in relative z-50 mx-auto mt-3 mb-1 flex w-[92%] max-w-[36rem] shrink-0 items-center gap-3 px-4 py-3"
     >
       {phase === 'error' ? (
         <AlertCircle className="h-5 w-5 shrink-0 text-destructive" />
       ) : phase === 'visible' ? (
         <ArrowUpCircle className="h-5 w-5 shrink-0 text-primary" />
+      ) : phase === 'cannot-install' ? (
+        <Info className="h-5 w-5 shrink-0 text-primary" />
       ) : (
         <Loader2 className="h-5 w-5 shrink-0 animate-spin text-primary" />
       )}
@@ -92,6 +103,12 @@ export function UpdateBanner() {
           <>
             <div className="font-medium">{t('updater.banner.title')}</div>
             <div className="truncate text-muted-foreground">{t('updater.banner.newVersion', { version: release?.version })}</div>
+          </>
+        )}
+        {phase === 'cannot-install' && (
+          <>
+            <div className="font-medium">{t('updater.banner.cannotInstall', { version: release?.version })}</div>
+            <div className="line-clamp-2 text-xs text-muted-foreground">{t(errorKey)}</div>
           </>
         )}
         {phase === 'downloading' && (
@@ -111,7 +128,7 @@ export function UpdateBanner() {
         {phase === 'error' && (
           <>
             <div className="text-destructive">{t('updater.banner.error')}</div>
-            {error && <div className="line-clamp-2 text-xs text-muted-foreground">{error}</div>}
+            {errorKey && <div className="line-clamp-2 text-xs text-muted-foreground">{t(errorKey)}</div>}
           </>
         )}
       </div>
@@ -126,12 +143,14 @@ export function UpdateBanner() {
           </button>
         </div>
       )}
-      {phase === 'error' && (
+      {(phase === 'error' || phase === 'cannot-install') && (
         <div className="flex shrink-0 gap-2">
-          <button type="button" onClick={start} className="rounded-lg bg-primary px-3 py-1 text-xs text-primary-foreground">
-            {t('updater.banner.retry')}
-          </button>
-          <button type="button" aria-label={t('updater.banner.dismiss')} onClick={dismiss} className="rounded-lg p-1 hover:bg-muted/60">
+          {phase === 'error' && (
+            <button type="button" onClick={start} className="rounded-lg bg-primary px-3 py-1 text-xs text-primary-foreground">
+              {t('updater.banner.retry')}
+            </button>
+          )}
+          <button type="button" aria-label={t('updater.banner.dismiss')} data-testid="update-banner-dismiss" onClick={dismiss} className="rounded-lg p-1 hover:bg-muted/60">
             <X className="h-4 w-4" />
           </button>
         </div>

@@ -383,7 +383,8 @@ const enUS = {
       "downloadUpdate": "Download Now",
       "laterUpdate": "Later",
       "checkFailed": "Failed to check for updates. Please try again later.",
-      "linkFailed": "No browser opened: no default web browser took the link. The address: {{url}}"
+      "linkFailed": "No browser opened: no default web browser took the link. The address: {{url}}",
+      "packageFailed": "The update package failed its check and was not installed."
     }
   },
   "themeColors": {
@@ -1579,7 +1580,23 @@ const enUS = {
       "installing": "Installing…",
       "willRelaunch": "The app will relaunch automatically when ready",
       "error": "Update failed",
-      "retry": "Retry"
+      "retry": "Retry",
+      "cannotInstall": "{{version}} is out, but this copy cannot install it."
+    },
+    "errors": {
+      "not_installed": "This copy runs from its build folder, not from an installed release, so it cannot install updates.",
+      "no_release_key": "This copy was built without a release key, so it cannot verify or install updates.",
+      "network": "The update server could not be reached. Please try again later.",
+      "manifest": "The update information could not be read.",
+      "no_package": "The new version has no package for this computer.",
+      "signature": "The update package failed its check: its signature does not verify. Nothing was installed.",
+      "platform": "The update package is made for another kind of computer. Nothing was installed.",
+      "version": "The update package does not hold the version on offer. Nothing was installed.",
+      "broken": "The update package is damaged or its program does not run on this computer. Nothing was installed.",
+      "disk": "The update could not be written to this computer's disk.",
+      "busy": "An update is already being downloaded or installed.",
+      "not_offered": "This update is no longer on offer. Please check for updates again.",
+      "unknown": "The update could not be completed."
     }
   }
 };

@@ -383,7 +383,8 @@ const zhCN = {
       "downloadUpdate": "立即下载",
       "laterUpdate": "稍后再说",
       "checkFailed": "检查更新失败，请稍后重试",
-      "linkFailed": "没有打开浏览器：没有默认浏览器接收此链接。地址：{{url}}"
+      "linkFailed": "没有打开浏览器：没有默认浏览器接收此链接。地址：{{url}}",
+      "packageFailed": "更新包未通过校验，未安装"
     }
   },
   "themeColors": {
@@ -1579,7 +1580,23 @@ const zhCN = {
       "installing": "正在安装…",
       "willRelaunch": "安装完成后应用会自动重启",
       "error": "更新失败",
-      "retry": "重试"
+      "retry": "重试",
+      "cannotInstall": "{{version}} 已发布，但此副本无法安装"
+    },
+    "errors": {
+      "not_installed": "此副本从构建目录运行，不是安装的发布版本，无法安装更新。",
+      "no_release_key": "此副本构建时没有发布密钥，无法校验或安装更新。",
+      "network": "无法连接更新服务器，请稍后重试。",
+      "manifest": "无法读取更新信息。",
+      "no_package": "新版本没有适用于此电脑的安装包。",
+      "signature": "更新包未通过校验：签名无效。未安装任何内容。",
+      "platform": "更新包是为其他类型的电脑制作的。未安装任何内容。",
+      "version": "更新包中的版本与提供的版本不符。未安装任何内容。",
+      "broken": "更新包已损坏，或其中的程序无法在此电脑上运行。未安装任何内容。",
+      "disk": "无法将更新写入此电脑的磁盘。",
+      "busy": "已有更新正在下载或安装。",
+      "not_offered": "此更新已不再提供，请重新检查更新。",
+      "unknown": "更新未能完成。"
     }
   }
 };

@@ -1,0 +1,128 @@
+// scripts/release.sh as a release owner runs it: what it releases is what the
+// program answers to --version, and a failed run leaves nothing behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "shell/update_test_util.h"
+#include "shell/updater.h"
+
+namespace dw::shell {
+namespace {
+namespace fs = std::filesystem;
+using namespace testing_util;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+class ReleaseScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_minisign()) GTEST_SKIP() << "the minisign tool is not installed";
+    dir = fresh_dir("dw-release-script");
+    make_key(dir, "release");
+    // A build folder as build.sh leaves it, with a program that answers
+    // --version like the application.
+    build = dir / "build-release";
+    fs::create_directories(build / "src" / "shell");
+    fs::create_symlink(DAYWEAVER_VERSION_STUB, build / "src" / "shell" / "dayweaver");
+    configure(version);
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  void configure(const std::string& v) {
+    write_file(build / "CMakeCache.txt", "DAYWEAVER_APP_VERSION:STRING=" + v +
+                                             "\nDAYWEAVER_UPDATE_ENDPOINT:STRING=\n"
+                                             "DAYWEAVER_WEB_SERVICE_URL:STRING=http://127.0.0.1:18760\n");
+  }
+  // Runs release.sh with args and nothing on standard input, as a script does.
+  Outcome release(const std::string& args) {
+    const std::string command = "cd '" + dir.string() + "' && BUILD_DIR='" + build.string() + "' '" +
+                                DAYWEAVER_SOURCE_DIR "/scripts/release.sh' --out '" + (dir / "out").string() + "' " +
+                                args + " </dev/null 2>&1";
+    Outcome r;
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+    r.status = ::pclose(p);
+    return r;
+  }
+  std::vector<std::string> out_files() {
+    std::vector<std::string> names;
+    if (!fs::exists(dir / "out")) return names;
+    for (const auto& e : fs::directory_iterator(dir / "out")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  const std::string version = "0.1.73";  // the stand-in's
+  const std::string platform{update_platform_key()};
+  fs::path dir, build;
+};
+
+TEST_F(ReleaseScript, ReleasesWhatTheProgramAnswers) {
+  Outcome r = release("--key '" + (dir / "release.key").string() + "' --notes 'Faster timeline'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string name = "dayweaver-" + version + "-" + platform + ".tar.gz";
+  EXPECT_EQ(out_files(), (std::vector<std::string>{name, name + ".minisig", "latest.json"})) << r.output;
+  EXPECT_NE(read_file(dir / "out" / (name + ".minisig")).find("trusted comment: dayweaver " + version + " " + platform),
+            std::string::npos);
+  auto manifest = read_manifest(read_file(dir / "out" / "latest.json"), platform);
+  ASSERT_TRUE(manifest.ok()) << manifest.error();
+  EXPECT_EQ(manifest->version, version);
+  EXPECT_EQ(manifest->url, "http://127.0.0.1:18760/releases/" + name);
+  EXPECT_EQ(manifest->notes, "Faster timeline");
+  // The archive holds the version and a program that answers it.
+  fs::create_directories(dir / "unpacked");
+  ASSERT_EQ(sh("tar -xzf '" + (dir / "out" / name).string() + "' -C '" + (dir / "unpacked").string() + "'"), 0);
+  EXPECT_EQ(read_file(dir / "unpacked" / "VERSION"), version + "\n");
+  auto answer = version_answer(dir / "unpacked" / "bin" / "dayweaver", std::chrono::seconds(10));
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, version);
+}
+
+TEST_F(ReleaseScript, RefusesAndLeavesNothing) {
+  const std::string key = "--key '" + (dir / "release.key").string() + "'";
+  // A key with a password, which minisign asks for on a terminal this run
+  // does not have. (Made by hand with light derivation settings: minisign's
+  // own take a second and a gigabyte of memory.)
+  std::string locked = "EdScB2" + std::string(32, '\x01');
+  for (std::uint64_t limit : {std::uint64_t{32768}, std::uint64_t{16} << 20})
+    for (int i = 0; i < 8; ++i) locked += static_cast<char>((limit >> (8 * i)) & 0xff);
+  locked += std::string(104, '\x02');
+  write_file(dir / "locked.key", "untrusted comment: minisign encrypted secret key\n" + base64(locked) + "\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string configured;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"another --version than the program answers", key + " --version 0.1.75", version,
+       "is version " + version + ", not 0.1.75"},
+      {"another --version than a named program answers",
+       key + " --exe " DAYWEAVER_VERSION_STUB " --version 0.1.75", version,
+       "is version " + version + ", not 0.1.75"},
+      {"another version than the build was configured for", key, "0.1.70", "configured for 0.1.70"},
+      {"a program that does not answer --version", key + " --exe /bin/true --version " + version, version,
+       "does not answer --version"},
+      {"a key whose password cannot be asked", "--key '" + (dir / "locked.key").string() + "'", version,
+       "signing failed"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "out");
+    configure(c.configured);
+    Outcome r = release(c.args);
+    EXPECT_NE(r.status, 0) << c.name << ": " << r.output;
+    EXPECT_NE(r.output.find(c.error), std::string::npos) << c.name << ": " << r.output;
+    EXPECT_TRUE(out_files().empty()) << c.name << ": left " << out_files().front();
+  }
+}
+
+}  // namespace
+}  // namespace dw::shell
