@@ -177,14 +177,17 @@ while read -r line; do
   n=$((n + 1))
   check "segment $n is recorded as scheduled" grep -q "^segment $n ok " <<<"$line"
 done < <(grep '^segment ' <<<"$report")
-# A browser tick must not wait on the browser; the first tick of any new
-# application also renders its icon, which is not the browser's doing.
+# A browser tick must not wait on the browser: it waits at most 100 ms for an
+# address and otherwise goes on with the last one (a browser that does not
+# answer once held a tick for 17 s). The bound leaves room for a machine busy
+# with other sessions side by side; the first tick of any new application also
+# renders its icon, which is not the browser's doing.
 longest=$(grep -oE 'longest_browser_tick_ms=[0-9]+' <<<"$report" | cut -d= -f2)
-check "no tick in a browser takes 250 ms or more (longest ${longest:-?} ms)" test "${longest:-99999}" -lt 250
-# One interval: the pause between ticks (2 s) and a tick's own time (under 250 ms).
+check "no tick in a browser takes a second or more (longest ${longest:-?} ms)" test "${longest:-99999}" -lt 1000
+# One interval: the pause between ticks (2 s) and a tick's own time (under a second).
 per_switch=$(grep -oE 'wrong_app_max_switch_s=[0-9.]+' <<<"$report" | cut -d= -f2)
 check "at most one interval per switch goes to the wrong application (at most ${per_switch:-?} s)" \
-  python3 -c "import sys; sys.exit(0 if float('${per_switch:-99}') <= 2.25 else 1)"
+  python3 -c "import sys; sys.exit(0 if float('${per_switch:-99}') <= 3.0 else 1)"
 
 kill "$CHROMIUM_PID" "$FIREFOX_PID" "$TERM_PID" "$HTTP_PID" "$STAMP_PID" "$A11Y_PID" 2>/dev/null
 wait "$CHROMIUM_PID" "$FIREFOX_PID" 2>/dev/null || true

@@ -26,11 +26,11 @@ until_true() {
 }
 setting_is() { [ "$(a11y_setting)" = "$1" ]; }
 flag_is() { [ "$(a11y_flag)" = "$1" ]; }
-# Browsers on this session's display (other sessions on the machine may run theirs).
+# Browsers started in this session (sessions side by side may share a display number, never a home).
 browsers() {
   local pid n=0
   for pid in $(pgrep -f '(firefox|chromium)'); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "DISPLAY=$DISPLAY" && n=$((n + 1))
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HOME=$HOME" && n=$((n + 1))
   done
   echo "$n"
 }
