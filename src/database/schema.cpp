@@ -172,6 +172,14 @@ END;
 CREATE TRIGGER IF NOT EXISTS report_bucket_changes_delete AFTER DELETE ON report_buckets BEGIN
   INSERT INTO report_bucket_changes (hour) VALUES (OLD.hour);
 END;
+-- The all-time day totals that readers keep summed from the digests, as of
+-- one change of the log above (see activity_metrics.cpp): only the buckets
+-- changed since are read again after a start.
+CREATE TABLE IF NOT EXISTS report_history (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  seq INTEGER NOT NULL,
+  state BLOB NOT NULL
+);
 -- The number of recorded events, kept by every insert and delete; a missing
 -- row is counted again from the rows.
 CREATE TABLE IF NOT EXISTS event_totals (

@@ -91,7 +91,7 @@ TEST(Schema, FreshFileHasEveryTableIndexAndSeedRow) {
   auto db = open_ok(dir.file());
   ASSERT_TRUE(db);
 
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 27);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 28);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 12);
   EXPECT_EQ(rows(*db, "SELECT id, total, max_hold FROM protection_shields"),
             (std::vector<std::vector<std::string>>{{"main", "0", "2"}}));
