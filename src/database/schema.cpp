@@ -395,6 +395,12 @@ Status seed_shield(Conn& conn) {
   return stmt->bind(1, utc_now_text()).run();
 }
 
+// The count the event triggers keep from here on: a new file starts at
+// zero, a file of an older version counts its rows once.
+Status seed_event_count(Conn& conn) {
+  return conn.exec("INSERT OR IGNORE INTO event_totals (id, events) SELECT 1, COUNT(*) FROM activity_events");
+}
+
 Status seed_categories(Conn& conn) {
   auto count = conn.prepare("SELECT COUNT(*) FROM categories");
   if (!count.ok()) return std::move(count).take_error();
@@ -440,6 +446,7 @@ Result<std::shared_ptr<Database>> create_database(const std::filesystem::path& p
     DW_TRY(create_schema(g.conn()));
     DW_TRY(run_migrations(g.conn()));
     DW_TRY(seed_shield(g.conn()));
+    DW_TRY(seed_event_count(g.conn()));
   }
   {
     auto g = db->lock();
