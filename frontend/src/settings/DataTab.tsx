@@ -11,6 +11,7 @@ import { useAuthStore } from '@/stores/auth';
 import { Modal } from '@/components/ui/overlay';
 import { SettingsCard } from './parts';
 import {
+  backupFailureText,
   backupFileName,
   EXPORT_RANGES,
   exportFileName,
@@ -78,7 +79,7 @@ export function useDataTabState() {
       }
     } catch (e) {
       console.error('备份失败:', e);
-      window.alert(`${t(`${K}.backupFailed`)}: ${errorText(e)}`);
+      window.alert(`${t(`${K}.backupFailed`)}: ${backupFailureText(errorText(e), t)}`);
     } finally {
       setBackingUp(false);
     }
