@@ -187,7 +187,8 @@ Status clear_events(Conn& conn) {
     DW_TRY(conn.exec(std::string("DROP TRIGGER ") + name));
     set_aside.push_back(std::move(*sql));
   }
-  // Without a delete trigger SQLite empties the table and its indexes whole.
+  // Without a delete trigger, and with the reference check off (see
+  // clear_data), SQLite empties the table and its indexes whole.
   DW_TRY(conn.exec("DELETE FROM activity_events"));
   DW_TRY(conn.exec("DELETE FROM report_buckets"));
   DW_TRY(conn.exec("UPDATE event_totals SET events = 0"));

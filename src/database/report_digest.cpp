@@ -53,7 +53,7 @@ thread_local std::vector<Ready> t_ready;
 thread_local std::string t_pending_file;
 
 struct Deferred {
-  const Database* db = nullptr;
+  std::filesystem::path file;  // of the database the read was of
   std::function<Status(Conn&)> write;
 };
 thread_local std::vector<Deferred> t_deferred;
@@ -767,7 +767,7 @@ bool many_missing(Conn& conn, std::int64_t from, std::int64_t to) {
 }
 
 void defer_write(const Database& db, std::function<Status(Conn&)> write) {
-  t_deferred.push_back(Deferred{&db, std::move(write)});
+  t_deferred.push_back(Deferred{db.path(), std::move(write)});
 }
 
 void store_pending(Database& db) {
@@ -789,7 +789,7 @@ void store_pending(Database& db) {
       trim_change_log(db);
   }
   for (auto& d : deferred) {
-    if (d.db != &db) continue;
+    if (!std::filesystem::equivalent(d.file, db.path(), ec)) continue;
     auto g = db.lock();
     (void)with_transaction(g.conn(), [&](Conn& c) { return d.write(c); });
   }
