@@ -90,8 +90,9 @@ struct World {
   SysTime now;
 };
 
-inline World open_world(const std::filesystem::path& path, int days, int workers) {
-  if (!std::filesystem::exists(path)) generate_history(path, days);
+// The database at `path` as it is (created empty when missing) behind such a
+// dispatcher.
+inline World open_database(const std::filesystem::path& path, int workers) {
   auto db = create_database(path);
   if (!db.ok()) std::abort();
   World w;
@@ -104,6 +105,11 @@ inline World open_world(const std::filesystem::path& path, int days, int workers
   state->clock = Clock{[now] { return now; }, [] { return std::chrono::steady_clock::now(); }};
   w.dispatcher = make_dispatcher(state, workers);
   return w;
+}
+
+inline World open_world(const std::filesystem::path& path, int days, int workers) {
+  if (!std::filesystem::exists(path)) generate_history(path, days);
+  return open_database(path, workers);
 }
 
 }  // namespace dw::bench

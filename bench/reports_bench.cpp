@@ -50,6 +50,14 @@ World& world() {
 
 void run_command(benchmark::State& state, const char* name, Json args) {
   World& w = world();
+  // A first call stores whatever digests are missing (a freshly generated
+  // year has none): that one-off cost is BM_Heatmap365ColdDigests's, not a
+  // warm figure.
+  {
+    std::promise<bool> done;
+    dispatch(*w.dispatcher, name, args, [&](bool ok, std::string) { done.set_value(ok); });
+    if (!done.get_future().get()) state.SkipWithError("command failed");
+  }
   for (auto _ : state) {
     std::promise<std::pair<bool, std::size_t>> done;
     dispatch(*w.dispatcher, name, args, [&](bool ok, std::string json) { done.set_value({ok, json.size()}); });

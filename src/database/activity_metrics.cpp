@@ -168,88 +168,141 @@ Result<std::map<std::string, DayActivity>> history_from_rows(Conn& conn) {
 
 namespace {
 
-// Decoded digests kept between calls: per hour bucket, its slots with their
-// local date and hour and their active seconds per application number. A
-// bucket is read again when the log of changed buckets names it.
+// The day totals of the history kept between calls, with what they were
+// summed with; a day is summed again from the digests of its hours when the
+// log of changed buckets names one of them, or while one of them is not
+// stored (built from the rows on a read connection, which nothing logs).
 struct HistoryCache {
-  struct SlotHead {
-    report_time::Day day = 0;
-    int hour = 0;
-    std::int64_t active_rows = 0;
-    std::uint32_t apps_end = 0;  // into `apps`, from the previous head's end
-  };
-  struct Bucket {
-    std::vector<SlotHead> slots;
-    std::vector<std::pair<std::int64_t, std::int64_t>> apps;  // number, seconds
-    std::vector<report_time::Day> days;                       // the dates of its slots
-  };
   std::mutex mutex;
   std::string zone;       // the TZ the local dates were read in
   std::int64_t seq = -1;  // the last change seen; -1 before the first read
-  std::unordered_map<std::int64_t, Bucket> buckets;
-  // Every hour of [covered_first, covered_end) is in `buckets` but those in
-  // `gaps`: a read looks only at what changed, not at every hour.
-  std::int64_t covered_first = 0, covered_end = 0;
-  std::set<std::int64_t> gaps;
-  // The day totals summed from the buckets, with the focus numbers they were
-  // summed with; `dirty` dates are summed again on the next read.
-  std::unordered_map<report_time::Day, std::vector<std::int64_t>> day_buckets;
+  std::vector<std::string> focus;  // the applications counted as focus, sorted
+  std::int64_t covered_first = 0, covered_end = 0;  // the hours read
   std::map<report_time::Day, DayActivity> days;
-  std::vector<char> days_focus;
-  bool days_ready = false;
-  std::set<report_time::Day> dirty;
+  std::set<report_time::Day> unsettled;
+  std::int64_t kept_seq = -1;  // the change the copy in the database was read at
 
   void clear() {
-    buckets.clear();
-    day_buckets.clear();
-    days.clear();
-    dirty.clear();
-    days_ready = false;
     seq = -1;
     covered_first = covered_end = 0;
-    gaps.clear();
-  }
-  void drop(std::int64_t hour) {
-    if (hour >= covered_first && hour < covered_end) gaps.insert(hour);
-    auto it = buckets.find(hour);
-    if (it == buckets.end()) return;
-    for (report_time::Day d : it->second.days) {
-      auto& list = day_buckets[d];
-      list.erase(std::remove(list.begin(), list.end(), hour), list.end());
-      dirty.insert(d);
-    }
-    buckets.erase(it);
-  }
-  void put(std::int64_t hour, Bucket b) {
-    drop(hour);
-    for (report_time::Day d : b.days) {
-      day_buckets[d].push_back(hour);
-      dirty.insert(d);
-    }
-    buckets[hour] = std::move(b);
-    gaps.erase(hour);
-  }
-  // The runs of hours of [first, end) that are not in `buckets`.
-  std::vector<std::pair<std::int64_t, std::int64_t>> missing(std::int64_t first, std::int64_t end) const {
-    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-    auto add = [&runs](std::int64_t lo, std::int64_t hi) {
-      if (lo >= hi) return;
-      if (!runs.empty() && runs.back().second == lo)
-        runs.back().second = hi;
-      else
-        runs.emplace_back(lo, hi);
-    };
-    if (covered_end <= covered_first || end <= covered_first || first >= covered_end) {
-      add(first, end);
-      return runs;
-    }
-    add(first, covered_first);
-    const std::int64_t lo = std::max(first, covered_first), hi = std::min(end, covered_end);
-    for (auto it = gaps.lower_bound(lo); it != gaps.end() && *it < hi; ++it) add(*it, *it + 1);
-    add(covered_end, end);
-    return runs;
+    days.clear();
+    unsettled.clear();
   }
 };
+
+// ---- The cache's copy in the database ----------------------------------------
+// The first read after a start sums again only what the log of changed
+// buckets names since the copy was kept, instead of every digest.
+
+constexpr std::uint64_t kHistoryVersion = 1;
+// Changes seen since the copy was kept after which it is kept again.
+constexpr std::int64_t kKeepEvery = 500;
+
+void put_varint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7f) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+void put_signed(std::string& out, std::int64_t v) {
+  put_varint(out, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+}
+void put_text(std::string& out, std::string_view t) {
+  put_varint(out, t.size());
+  out += t;
+}
+
+struct VarintReader {
+  std::string_view in;
+  bool bad = false;
+  std::uint64_t get() {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      if (in.empty() || shift > 63) {
+        bad = true;
+        return 0;
+      }
+      const auto c = static_cast<unsigned char>(in.front());
+      in.remove_prefix(1);
+      v |= static_cast<std::uint64_t>(c & 0x7f) << shift;
+      if (!(c & 0x80)) return v;
+    }
+  }
+  std::int64_t get_signed() {
+    const std::uint64_t v = get();
+    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+  }
+  std::string text() {
+    const std::uint64_t n = get();
+    if (bad || n > in.size()) {
+      bad = true;
+      return {};
+    }
+    std::string t(in.substr(0, n));
+    in.remove_prefix(n);
+    return t;
+  }
+};
+
+std::string encode_history(const HistoryCache& c) {
+  std::string out;
+  put_varint(out, kHistoryVersion);
+  put_text(out, c.zone);
+  put_varint(out, c.focus.size());
+  for (const auto& id : c.focus) put_text(out, id);
+  put_signed(out, c.seq);
+  put_signed(out, c.covered_first);
+  put_signed(out, c.covered_end);
+  put_varint(out, c.unsettled.size());
+  for (auto d : c.unsettled) put_signed(out, d);
+  put_varint(out, c.days.size());
+  for (const auto& [day, d] : c.days) {
+    put_signed(out, day);
+    put_varint(out, static_cast<std::uint64_t>(d.first_hour + 1));
+    put_signed(out, d.active_sec);
+    put_signed(out, d.focus_sec);
+    put_signed(out, d.night_focus_sec);
+  }
+  return out;
+}
+
+struct KeptHistory {
+  std::string zone;
+  std::vector<std::string> focus;
+  std::int64_t seq = -1, covered_first = 0, covered_end = 0;
+  std::set<report_time::Day> unsettled;
+  std::map<report_time::Day, DayActivity> days;
+};
+
+// The kept copy, when it reads whole.
+std::optional<KeptHistory> decode_history(std::string_view blob) {
+  VarintReader r{blob};
+  if (r.get() != kHistoryVersion) return std::nullopt;
+  std::optional<KeptHistory> c;
+  c.emplace();
+  c->zone = r.text();
+  const std::uint64_t n_focus = r.get();
+  for (std::uint64_t i = 0; i < n_focus && !r.bad; ++i) c->focus.push_back(r.text());
+  c->seq = r.get_signed();
+  c->covered_first = r.get_signed();
+  c->covered_end = r.get_signed();
+  const std::uint64_t n_unsettled = r.get();
+  for (std::uint64_t i = 0; i < n_unsettled && !r.bad; ++i) c->unsettled.insert(static_cast<report_time::Day>(r.get_signed()));
+  const std::uint64_t n_days = r.get();
+  for (std::uint64_t i = 0; i < n_days && !r.bad; ++i) {
+    const auto day = static_cast<report_time::Day>(r.get_signed());
+    DayActivity d;
+    d.any_active = true;
+    d.first_hour = static_cast<int>(r.get()) - 1;
+    d.active_sec = r.get_signed();
+    d.focus_sec = r.get_signed();
+    d.night_focus_sec = r.get_signed();
+    c->days.emplace(day, d);
+  }
+  if (r.bad || !r.in.empty() || c->seq < 0) return std::nullopt;
+  return c;
+}
 
 void add_slot(std::map<report_time::Day, DayActivity>& by_day, report_time::Day day, int hour, std::int64_t active_rows) {
   if (active_rows == 0) return;
@@ -265,6 +318,14 @@ void add_seconds(DayActivity& d, int hour, std::int64_t secs, bool focus) {
   if (hour >= 22) d.night_focus_sec += secs;
 }
 
+// Adds a slot's active events to its day.
+void add_slot_to(DayActivity& d, const report_scan::Catalog& cat, const report_digest::Slot& s) {
+  if (s.active_rows == 0) return;
+  d.any_active = true;
+  if (d.first_hour < 0 || s.hour < d.first_hour) d.first_hour = s.hour;
+  for (const auto& a : s.apps) add_seconds(d, s.hour, a.seconds, a.app >= 0 && cat.apps[static_cast<std::size_t>(a.app)].focus);
+}
+
 Result<std::int64_t> single_int(Conn& conn, const char* sql) {
   auto stmt = conn.cached(sql);
   if (!stmt.ok()) return std::move(stmt).take_error();
@@ -272,6 +333,20 @@ Result<std::int64_t> single_int(Conn& conn, const char* sql) {
   if (!step.ok()) return std::move(step).take_error();
   return *step && !stmt->is_null(0) ? stmt->col_int(0) : std::int64_t{-1};
 }
+
+// The local dates an hour bucket's events can start on: its texts name
+// instants up to 15 hours either side of the hour (offsets), and those of its
+// date's first bucket the whole date (texts with a blank before the time).
+void days_of_bucket(report_time::LocalZone& zone, std::int64_t hour, std::set<report_time::Day>& out) {
+  constexpr std::int64_t kReach = 15 * 3600;
+  const std::int64_t lo = hour * 3600 - kReach;
+  const std::int64_t hi = (hour % 24 == 0 ? (hour / 24 + 1) * 86400 : (hour + 1) * 3600) + kReach;
+  const report_time::Day last = zone.day_of(hi - 1);
+  for (report_time::Day d = zone.day_of(lo); d <= last; ++d) out.insert(d);
+}
+
+// Days summed again one by one up to this many; more are read in one pass.
+constexpr std::size_t kDaysOneByOne = 48;
 
 // The digest reading of scan_history through the cache, leaving the day
 // totals in `cache.days`; false when the digests cannot answer.
@@ -281,6 +356,35 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
     cache.clear();
     cache.zone = tz ? tz : "-";
   }
+  std::vector<std::string> focus;
+  for (const auto& a : cat.apps)
+    if (a.focus) focus.push_back(a.app_id);
+  std::sort(focus.begin(), focus.end());
+  if (focus != cache.focus) {
+    cache.clear();
+    cache.focus = std::move(focus);
+  }
+  if (cache.seq < 0) {
+    // The copy kept in the database, when it was summed in this zone with
+    // these focus applications.
+    auto stmt = conn.cached("SELECT state FROM report_history WHERE id = 1");
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    auto step = stmt->step();
+    if (!step.ok()) return std::move(step).take_error();
+    if (*step && stmt->column_type(0) == SQLITE_BLOB) {
+      auto kept = decode_history(std::string_view(static_cast<const char*>(sqlite3_column_blob(stmt->raw(), 0)),
+                                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt->raw(), 0))));
+      if (kept && kept->zone == cache.zone && kept->focus == cache.focus) {
+        cache.seq = cache.kept_seq = kept->seq;
+        cache.covered_first = kept->covered_first;
+        cache.covered_end = kept->covered_end;
+        cache.days = std::move(kept->days);
+        cache.unsettled = std::move(kept->unsettled);
+      }
+    }
+  }
+  report_time::LocalZone zone;
+  std::set<report_time::Day> dirty;
   // Changes since the last read; when the log no longer reaches back that
   // far, everything is read again.
   auto last = single_int(conn, "SELECT MAX(seq) FROM report_bucket_changes");
@@ -291,153 +395,94 @@ Result<bool> history_from_cache(Conn& conn, HistoryCache& cache, const report_sc
     if (*last < cache.seq || *oldest - 1 > cache.seq) {
       cache.clear();
     } else {
-      auto stmt = conn.cached("SELECT hour FROM report_bucket_changes WHERE seq > ?1");
+      auto stmt = conn.cached("SELECT DISTINCT hour FROM report_bucket_changes WHERE seq > ?1");
       if (!stmt.ok()) return std::move(stmt).take_error();
       stmt->bind(1, cache.seq);
       for (;;) {
         auto step = stmt->step();
         if (!step.ok()) return std::move(step).take_error();
         if (!*step) break;
-        cache.drop(stmt->col_int(0));
+        days_of_bucket(zone, stmt->col_int(0), dirty);
       }
     }
   }
+  const bool cold = cache.seq < 0;
   cache.seq = std::max<std::int64_t>(0, *last);
 
   auto span = report_digest::history_span(conn);
   if (!span) return false;
   const auto [first, end] = *span;
-  report_time::LocalZone zone;
-  // Buckets read now but not stored (built from the rows on a read-only
-  // connection) answer this call only.
-  std::unordered_map<std::int64_t, HistoryCache::Bucket> fresh;
-  // Numbers seen now, with their focus; a number given on a read-only
-  // connection is in no stored table yet.
-  std::unordered_map<std::int64_t, bool> seen_focus;
-  std::vector<std::int64_t> unstored;
-  for (const auto& [lo, hi] : cache.missing(first, end)) {
-    std::vector<std::pair<std::int64_t, bool>> read;
-    // The slots of one bucket come together; those of one local hour are
-    // summed into one head per application number.
-    struct Pending {
-      std::int64_t bucket = -1;
-      report_time::Day day = 0;
-      int hour = -1;
-      std::int64_t active_rows = 0;
-      std::unordered_map<std::int64_t, std::int64_t> secs;
-    } cur;
-    auto flush = [&] {
-      if (cur.hour < 0) return;
-      auto& b = fresh[cur.bucket];
-      for (const auto& [num, secs] : cur.secs) b.apps.emplace_back(num, secs);
-      if (std::find(b.days.begin(), b.days.end(), cur.day) == b.days.end()) b.days.push_back(cur.day);
-      b.slots.push_back({cur.day, cur.hour, cur.active_rows, static_cast<std::uint32_t>(b.apps.size())});
-      cur.hour = -1;
-      cur.active_rows = 0;
-      cur.secs.clear();
-    };
-    const bool ok = report_digest::visit(
-        conn, zone, cat, lo * 3600, hi * 3600,
-        [&](const report_digest::Slot& s) {
-          if (s.bucket < lo || s.bucket >= hi) return;
-          if (s.bucket != cur.bucket || s.day != cur.day || s.hour != cur.hour) {
-            flush();
-            cur.bucket = s.bucket;
-            cur.day = s.day;
-            cur.hour = s.hour;
-          }
-          cur.active_rows += s.active_rows;
-          if (s.active_rows == 0) return;
-          for (const auto& a : s.apps) {
-            cur.secs[a.num] += a.seconds;
-            seen_focus[a.num] = a.app >= 0 && cat.apps[static_cast<std::size_t>(a.app)].focus;
-          }
-        },
-        nullptr, &read);
-    flush();
-    if (!ok) return false;
-    std::vector<char> kept(static_cast<std::size_t>(hi - lo), 0);
-    for (const auto& [hour, stored] : read) {
-      if (hour < lo || hour >= hi || !stored) continue;
-      cache.put(hour, std::move(fresh[hour]));
-      fresh.erase(hour);
-      kept[static_cast<std::size_t>(hour - lo)] = 1;
+  // Hours the last read did not cover: the history grew at either end.
+  for (std::int64_t h = first; h < std::min(end, cache.covered_first); ++h) days_of_bucket(zone, h, dirty);
+  for (std::int64_t h = std::max(first, cache.covered_end); h < end; ++h) days_of_bucket(zone, h, dirty);
+  dirty.insert(cache.unsettled.begin(), cache.unsettled.end());
+
+  std::vector<std::pair<std::int64_t, bool>> read;
+  auto settle = [&](std::set<report_time::Day>& out) {
+    for (const auto& [hour, stored] : read)
+      if (!stored) days_of_bucket(zone, hour, out);
+  };
+  if (cold || dirty.size() > kDaysOneByOne) {
+    // Every day in one pass over the digests.
+    std::map<report_time::Day, DayActivity> days;
+    std::map<report_time::Day, DayActivity>::iterator at = days.end();
+    if (end > first &&
+        !report_digest::visit(
+            conn, zone, cat, first * 3600, end * 3600,
+            [&](const report_digest::Slot& s) {
+              if (s.active_rows == 0) return;
+              if (at == days.end() || at->first != s.day) at = days.try_emplace(s.day).first;
+              add_slot_to(at->second, cat, s);
+            },
+            nullptr, &read))
+      return false;
+    cache.days = std::move(days);
+    cache.unsettled.clear();
+    settle(cache.unsettled);
+  } else {
+    std::set<report_time::Day> unsettled;
+    for (report_time::Day d : dirty) {
+      DayActivity acc;
+      read.clear();
+      if (end > first &&
+          !report_digest::visit(
+              conn, zone, cat, zone.day_start(d), zone.day_start(d + 1),
+              [&](const report_digest::Slot& s) {
+                if (s.day == d) add_slot_to(acc, cat, s);
+              },
+              nullptr, &read))
+        return false;
+      std::set<report_time::Day> open;
+      settle(open);
+      if (open.count(d)) unsettled.insert(d);
+      if (acc.any_active)
+        cache.days[d] = std::move(acc);
+      else
+        cache.days.erase(d);
     }
-    for (std::int64_t hour = lo; hour < hi; ++hour)
-      if (!kept[static_cast<std::size_t>(hour - lo)]) unstored.push_back(hour);
+    cache.unsettled = std::move(unsettled);
   }
-  // Now every hour of the span is kept but those built on a read-only
-  // connection, which are read again next time.
   cache.covered_first = first;
   cache.covered_end = end;
-  cache.gaps.clear();
-  cache.gaps.insert(unstored.begin(), unstored.end());
-
-  // Application numbers to focus, by today's attribution.
-  std::vector<char> focus;
-  auto nums = conn.cached("SELECT num, app_id FROM report_apps");
-  if (!nums.ok()) return std::move(nums).take_error();
-  for (;;) {
-    auto step = nums->step();
-    if (!step.ok()) return std::move(step).take_error();
-    if (!*step) break;
-    const std::int64_t n = nums->col_int(0);
-    if (n < 0 || n > (1 << 24)) return false;
-    if (static_cast<std::size_t>(n) >= focus.size()) focus.resize(static_cast<std::size_t>(n) + 1, 0);
-    const auto* a = cat.find(nums->col_text(1));
-    focus[static_cast<std::size_t>(n)] = a && a->focus;
-  }
-  for (const auto& [n, f] : seen_focus) {
-    if (n < 0 || n > (1 << 24)) return false;
-    if (static_cast<std::size_t>(n) >= focus.size()) focus.resize(static_cast<std::size_t>(n) + 1, 0);
-    focus[static_cast<std::size_t>(n)] = f;
-  }
-  // Dates whose buckets changed are summed again; all of them when the
-  // attribution of some number did.
-  std::unordered_map<report_time::Day, std::vector<const HistoryCache::Bucket*>> fresh_by_day;
-  for (const auto& [hour, b] : fresh)
-    for (report_time::Day d : b.days) {
-      fresh_by_day[d].push_back(&b);
-      cache.dirty.insert(d);
-    }
-  if (!cache.days_ready || cache.days_focus != focus) {
-    cache.days.clear();
-    for (const auto& [d, list] : cache.day_buckets) cache.dirty.insert(d);
-    cache.days_focus = focus;
-    cache.days_ready = true;
-  }
-  auto add_bucket = [&](DayActivity& acc, report_time::Day day, const HistoryCache::Bucket& b) {
-    std::uint32_t k = 0;
-    for (const auto& s : b.slots) {
-      std::int64_t active = 0, in_focus = 0;
-      for (; k < s.apps_end; ++k) {
-        const auto [num, secs] = b.apps[k];
-        active += secs;
-        if (static_cast<std::size_t>(num) < focus.size() && focus[static_cast<std::size_t>(num)]) in_focus += secs;
-      }
-      if (s.day != day || s.active_rows == 0) continue;
-      acc.any_active = true;
-      if (acc.first_hour < 0 || s.hour < acc.first_hour) acc.first_hour = s.hour;
-      acc.active_sec += active;
-      acc.focus_sec += in_focus;
-      if (s.hour >= 22) acc.night_focus_sec += in_focus;
-    }
-  };
-  for (report_time::Day d : cache.dirty) {
-    DayActivity acc;
-    if (auto it = cache.day_buckets.find(d); it != cache.day_buckets.end())
-      for (std::int64_t h : it->second) add_bucket(acc, d, cache.buckets.at(h));
-    if (auto it = fresh_by_day.find(d); it != fresh_by_day.end())
-      for (const auto* b : it->second) add_bucket(acc, d, *b);
-    if (acc.any_active)
-      cache.days[d] = std::move(acc);
-    else
-      cache.days.erase(d);
-  }
-  cache.dirty.clear();
-  // Fresh buckets are not kept: their dates are summed again next time.
-  for (const auto& [d, list] : fresh_by_day) cache.dirty.insert(d);
   return true;
+}
+
+// Leaves the cache's state to be kept in the database when it has moved on
+// far enough from the copy there (or there is none).
+void keep_history(Database& db, HistoryCache& cache) {
+  if (cache.seq < 0 || (cache.kept_seq >= 0 && cache.seq - cache.kept_seq < kKeepEvery)) return;
+  cache.kept_seq = cache.seq;
+  report_digest::defer_write(db, [state = encode_history(cache), seq = cache.seq](Conn& c) -> Status {
+    // A copy read at a later change than this one stays.
+    auto stmt = c.prepare(
+        "INSERT INTO report_history (id, seq, state) VALUES (1, ?1, ?2) "
+        "ON CONFLICT(id) DO UPDATE SET seq = excluded.seq, state = excluded.state WHERE excluded.seq >= seq");
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    stmt->bind(1, seq);
+    if (sqlite3_bind_blob64(stmt->raw(), 2, state.data(), state.size(), SQLITE_STATIC) != SQLITE_OK)
+      return err(c.last_error());
+    return stmt->run();
+  });
 }
 
 using DatedTotals = std::map<report_time::Day, DayActivity>;
@@ -458,8 +503,12 @@ Result<bool> with_digested_history(Conn& conn, Database* keep, const report_scan
       (void)conn.exec("ROLLBACK TO history");
       (void)conn.exec("RELEASE history");
     }
-    if (!r.ok()) cache->clear();
-    if (!r.ok() || !*r) return false;
+    // A read that failed half-way may have taken in changes it did not sum.
+    if (!r.ok() || !*r) {
+      cache->clear();
+      return false;
+    }
+    keep_history(*keep, *cache);
     use(std::as_const(cache->days));
     return true;
   }
@@ -519,10 +568,12 @@ Result<HistoryTotals> history_totals(Conn& conn, Database* keep) {
 
 namespace {
 
-// `scan(conn, db)` on a read connection; any digest it had to build from the
-// rows is stored once the connection is handed back.
+// `scan(conn, db)` on a read connection, with the digests of the whole
+// history stored first (built on a read connection too); any digest it still
+// had to build from the rows is stored once the connection is handed back.
 template <class Scan>
 auto on_read_connection(Database& db, Scan&& scan) {
+  report_digest::prepare_history(db);
   auto out = [&] {
     auto g = db.read();
     return scan(g.conn(), &db);

@@ -1,5 +1,7 @@
 #include "database/classification.h"
 
+#include <mutex>
+
 #include "database/attribution.h"
 
 #include "database/row_reader.h"
@@ -131,27 +133,139 @@ Status set_app_category(Database& db, std::string_view app_id, std::string_view 
   return stmt->bind_all(app_id, category_id, custom_name, now_text).run();
 }
 
-Result<std::vector<DetectedApp>> get_detected_apps(Database& db) {
-  auto guard = db.lock();
+namespace {
+
+// A kept total being summed holds this base plus whatever the triggers added
+// to it since (see settle_app_totals); anything below kSummingBelow is one.
+constexpr std::int64_t kSummingBase = -(std::int64_t{1} << 62);
+constexpr std::int64_t kSummingBelow = -(std::int64_t{1} << 61);
+
+// Applications whose kept total is missing or being summed.
+constexpr const char* kUnsettled =
+    "SELECT a.app_id FROM apps a LEFT JOIN app_totals t ON a.app_id = t.app_id "
+    "WHERE t.app_id IS NULL OR t.total_sec < -2305843009213693952";
+
+struct AppTotalsTurn {
+  std::mutex mutex;
+};
+
+// Applications summed per hold of the write lock when their sums are stored.
+constexpr std::size_t kSettleBatch = 64;
+
+// Sums the kept totals that are missing (a write dropped them, or the
+// application never had one) on a read connection, and stores them in short
+// transactions, so the writer never waits for a sum. Each such row first
+// becomes kSummingBase; the triggers go on raising it by every event written
+// after that (or drop it where a total cannot be kept), so a snapshot's sum
+// of the rows plus what the row gained since that snapshot is the total,
+// whenever it is stored. A row the triggers dropped meanwhile is left
+// missing.
+void settle_app_totals(Database& db) {
+  if (!db.has_read_pool()) return;
+  auto turn = db.memo<AppTotalsTurn>("app_totals.upkeep");
+  std::lock_guard<std::mutex> hold(turn->mutex);
+  std::vector<std::string> apps;
+  {
+    auto g = db.read();
+    auto stmt = g->prepare(kUnsettled);
+    if (!stmt.ok()) return;
+    for (;;) {
+      auto step = stmt->step();
+      if (!step.ok()) return;
+      if (!*step) break;
+      apps.push_back(stmt->col_text(0));
+    }
+  }
+  for (std::size_t i = 0; i < apps.size(); i += kSettleBatch) {
+    auto g = db.lock();
+    auto st = with_transaction(g.conn(), [&](Conn& c) -> Status {
+      auto mark = c.prepare("INSERT OR REPLACE INTO app_totals (app_id, total_sec, last_end) VALUES (?1, ?2, NULL)");
+      if (!mark.ok()) return std::move(mark).take_error();
+      for (std::size_t k = i; k < std::min(apps.size(), i + kSettleBatch); ++k) {
+        DW_TRY(mark->bind_all(apps[k], kSummingBase).run());
+        DW_TRY(mark->reset());
+      }
+      return {};
+    });
+    if (!st.ok()) return;
+  }
+  struct Sum {
+    std::string app_id;
+    std::int64_t base = 0, seconds = 0;
+    std::optional<std::string> last_end;
+  };
+  std::vector<Sum> sums;
+  auto store = [&] {
+    auto g = db.lock();
+    (void)with_transaction(g.conn(), [&](Conn& c) -> Status {
+      auto put = c.prepare(
+          "UPDATE app_totals SET total_sec = ?2 + (total_sec - ?3), "
+          "last_end = CASE WHEN ?4 IS NULL THEN last_end WHEN last_end IS NULL OR ?4 > last_end THEN ?4 "
+          "ELSE last_end END WHERE app_id = ?1 AND total_sec < ?5");
+      if (!put.ok()) return std::move(put).take_error();
+      for (const auto& s : sums) {
+        DW_TRY(put->bind_all(s.app_id, s.seconds, s.base, s.last_end, kSummingBelow).run());
+        DW_TRY(put->reset());
+      }
+      return {};
+    });
+    sums.clear();
+  };
+  for (const auto& app : apps) {
+    {
+      auto g = db.read();
+      // One statement, one snapshot: the row as it stood then and the sum of
+      // the events it then had.
+      auto stmt = g->prepare(
+          "SELECT t.total_sec, COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0), "
+          "MAX(e.ts_end) FROM app_totals t LEFT JOIN activity_events e ON e.app_id = t.app_id "
+          "WHERE t.app_id = ?1 GROUP BY t.app_id");
+      if (!stmt.ok()) continue;
+      stmt->bind(1, app);
+      auto row = stmt->step();
+      if (!row.ok() || !*row || stmt->column_type(0) != SQLITE_INTEGER || stmt->col_int(0) >= kSummingBelow ||
+          stmt->column_type(1) != SQLITE_INTEGER || (!stmt->is_null(2) && stmt->column_type(2) != SQLITE_TEXT))
+        continue;
+      sums.push_back(Sum{app, stmt->col_int(0), stmt->col_int(1), stmt->col_opt_text(2)});
+    }
+    if (sums.size() >= kSettleBatch) store();
+  }
+  if (!sums.empty()) store();
+}
+
+}  // namespace
+
+namespace {
+
+// The list from the kept totals; none when some total is missing or being
+// summed (`fill` sums them here first, under the guard's lock).
+std::optional<Result<std::vector<DetectedApp>>> detected_apps_on(Conn& conn, bool fill) {
+  using Out = Result<std::vector<DetectedApp>>;
+  if (fill) {
+    if (auto st = conn.exec(
+            "INSERT OR REPLACE INTO app_totals (app_id, total_sec, last_end) "
+            "SELECT a.app_id, COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0), "
+            "MAX(e.ts_end) FROM apps a LEFT JOIN activity_events e ON a.app_id = e.app_id "
+            "WHERE a.app_id IN (" + std::string(kUnsettled) + ") GROUP BY a.app_id");
+        !st.ok())
+      return Out(std::move(st).take_error());
+  } else {
+    auto unsettled = conn.prepare(kUnsettled);
+    if (!unsettled.ok()) return Out(std::move(unsettled).take_error());
+    auto any = unsettled->step();
+    if (!any.ok()) return Out(std::move(any).take_error());
+    if (*any) return std::nullopt;
+  }
   // The same attribution as the reports, so the two views always agree; an
   // application that no pin or rule places is named "other" here.
-  auto inputs = load_attribution_inputs(guard.conn());
-  if (!inputs.ok()) return std::move(inputs).take_error();
-  // The totals of applications whose stored row a write dropped (or that
-  // never had one) are summed from their events first, under the same hold.
-  if (auto fill = guard->exec(
-          "INSERT INTO app_totals (app_id, total_sec, last_end) "
-          "SELECT a.app_id, COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0), MAX(e.ts_end) "
-          "FROM apps a LEFT JOIN activity_events e ON a.app_id = e.app_id "
-          "WHERE a.app_id NOT IN (SELECT app_id FROM app_totals) GROUP BY a.app_id");
-      !fill.ok())
-    return std::move(fill).take_error();
-  auto stmt = guard->prepare(
+  auto inputs = load_attribution_inputs(conn);
+  if (!inputs.ok()) return Out(std::move(inputs).take_error());
+  auto stmt = conn.prepare(
       "SELECT a.app_id, a.process_name, a.display_name, a.icon_path, '' AS category_id, "
       "COALESCE(t.total_sec, 0) AS total_time, t.last_end AS last_used "
       "FROM apps a LEFT JOIN app_totals t ON a.app_id = t.app_id ORDER BY total_time DESC");
-  if (!stmt.ok()) return std::move(stmt).take_error();
-  return lenient_list(
+  if (!stmt.ok()) return Out(std::move(stmt).take_error());
+  return Out(lenient_list(
       *stmt,
       [&](const Stmt& s) -> Result<DetectedApp> {
         DetectedApp d;
@@ -168,7 +282,23 @@ Result<std::vector<DetectedApp>> get_detected_apps(Database& db) {
         if (last) d.last_used = parse_stored_timestamp(*last);
         return d;
       },
-      "detected app");
+      "detected app"));
+}
+
+}  // namespace
+
+Result<std::vector<DetectedApp>> get_detected_apps(Database& db) {
+  // The kept totals are settled first, off the write lock, and the list is
+  // read on a read connection once none is missing. Should writes keep
+  // dropping some meanwhile, the last try sums them under the write lock.
+  constexpr int kTries = 3;
+  for (int attempt = 1; db.has_read_pool() && attempt < kTries; ++attempt) {
+    settle_app_totals(db);
+    auto guard = db.read();
+    if (auto out = detected_apps_on(guard.conn(), false)) return std::move(*out);
+  }
+  auto guard = db.lock();
+  return std::move(*detected_apps_on(guard.conn(), true));
 }
 
 Status add_rule(Database& db, const Rule& rule) {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -138,6 +139,9 @@ class Database {
    public:
     Conn& conn() { return conn_; }
     Conn* operator->() { return &conn_; }
+    Guard(Guard&& o) noexcept
+        : lock_(std::move(o.lock_)), conn_(o.conn_), owner_(std::exchange(o.owner_, nullptr)), reader_(o.reader_) {}
+    Guard& operator=(Guard&&) = delete;
     ~Guard();
 
    private:

@@ -88,6 +88,10 @@ Result<std::vector<ExportRow>> get_export_rows(Database& db, report_time::Day fi
   if (last < first) return std::vector<ExportRow>{};
   Result<std::vector<ExportRow>> rows = std::vector<ExportRow>{};
   {
+    report_time::LocalZone zone;
+    report_digest::prepare(db, zone.day_start(first), zone.day_start(last + 1));
+  }
+  {
     // A long read: on a read connection, beside the writer.
     auto guard = db.read();
     rows = export_rows_on(guard.conn(), first, last);

@@ -5,8 +5,10 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,13 +72,14 @@ DatabaseInfo get_database_info(Database& db) {
   auto size = std::filesystem::file_size(db.path(), ec);
   if (!ec) info.size_bytes = size;
   bool counted = false;
+  report_digest::prepare_history(db);
   {
     auto guard = db.read();
     auto count = [&](const char* sql) {
       auto r = single_count(guard.conn(), sql);
       return r.ok() ? *r : 0;
     };
-    // The kept count; without one, the rows are counted.
+    // The kept count (see schema.cpp); without one, the rows are counted.
     auto kept = guard->prepare("SELECT events FROM event_totals WHERE id = 1");
     counted = kept.ok() && [&] {
       auto row = kept->step();
@@ -89,25 +92,66 @@ DatabaseInfo get_database_info(Database& db) {
     info.app_count = count("SELECT COUNT(*) FROM apps");
   }
   report_digest::store_pending(db);
-  if (!counted) {
-    auto guard = db.lock();
-    (void)guard->exec("INSERT OR IGNORE INTO event_totals (id, events) SELECT 1, COUNT(*) FROM activity_events");
-  }
   return info;
 }
 
+namespace {
+
+// The path with every symbolic link followed, the last one included even
+// when what it names does not exist yet.
+std::filesystem::path resolved(std::filesystem::path p) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  p = fs::absolute(p, ec);
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  const fs::path out = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : out;
+}
+
+}  // namespace
+
+bool is_live_database_file(const std::filesystem::path& db_path, const std::filesystem::path& dest) {
+  const std::string& raw = db_path.native();
+  if (raw.empty() || raw == ":memory:" || raw.rfind("file:", 0) == 0) return false;
+  const std::filesystem::path target = resolved(dest);
+  struct stat dest_st {};
+  const bool dest_exists = ::stat(target.c_str(), &dest_st) == 0;
+  // SQLite names the side files after the database's path, with or without
+  // its links followed depending on the build: both count.
+  std::error_code ec;
+  for (const std::filesystem::path& base : {std::filesystem::absolute(db_path, ec).lexically_normal(), resolved(db_path)}) {
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+      const std::filesystem::path live = base.native() + side;
+      if (resolved(live) == target) return true;
+      struct stat st {};
+      if (dest_exists && ::stat(live.c_str(), &st) == 0 && st.st_dev == dest_st.st_dev && st.st_ino == dest_st.st_ino)
+        return true;
+    }
+  }
+  return false;
+}
+
 Status backup_database(Database& db, std::string_view dest_path) {
+  // Renaming a copy over the open file (or its log) would leave the writer
+  // writing to a file no longer there and the next start reading a stranger.
+  const std::filesystem::path dest{std::string(dest_path)};
+  if (is_live_database_file(db.path(), dest)) return err(std::string(kBackupOverLiveDatabase));
   // The save dialog has asked before replacing a file. The copy goes to a
   // new file beside the target (the engine writes only into a new or empty
   // one) and is renamed over it, so the target is either the whole backup
   // or left as it was.
-  const std::filesystem::path dest{std::string(dest_path)};
   std::string temp = (dest.parent_path() / ("." + dest.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return err(std::strerror(errno));
   ::close(fd);
   Status copied = [&]() -> Status {
-    auto guard = db.lock();
+    // One read transaction of a read connection: a consistent copy of the
+    // last commit, while the tracker keeps writing.
+    auto guard = db.read();
     auto stmt = guard->prepare("VACUUM INTO ?1");
     if (!stmt.ok()) return std::move(stmt).take_error();
     return stmt->bind(1, temp).run();
@@ -117,15 +161,88 @@ Status backup_database(Database& db, std::string_view dest_path) {
   return copied;
 }
 
+namespace {
+
+// The triggers that keep the report digests, the event count and the
+// applications' totals, run once per deleted event.
+constexpr std::array<const char*, 3> kEventDeleteTriggers = {"report_buckets_event_delete", "event_totals_delete",
+                                                            "app_totals_event_delete"};
+
+// Deletes every event at once instead of row by row through the triggers
+// above: they are set aside for the transaction (a rollback brings them back)
+// and what they would have left is written directly: no digest of an hour that
+// held events, a count of none, every application's total at zero.
+Status clear_events(Conn& conn) {
+  std::vector<std::string> set_aside;
+  auto q = conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
+  if (!q.ok()) return std::move(q).take_error();
+  for (const char* name : kEventDeleteTriggers) {
+    q->bind(1, name);
+    auto row = q->step();
+    if (!row.ok()) return std::move(row).take_error();
+    std::optional<std::string> sql;
+    if (*row) sql = q->col_opt_text(0);
+    DW_TRY(q->reset());
+    if (!sql) continue;
+    DW_TRY(conn.exec(std::string("DROP TRIGGER ") + name));
+    set_aside.push_back(std::move(*sql));
+  }
+  // Without a delete trigger, and with the reference check off (see
+  // clear_data), SQLite empties the table and its indexes whole.
+  DW_TRY(conn.exec("DELETE FROM activity_events"));
+  DW_TRY(conn.exec("DELETE FROM report_buckets"));
+  DW_TRY(conn.exec("UPDATE event_totals SET events = 0"));
+  DW_TRY(conn.exec("DELETE FROM app_totals"));
+  DW_TRY(conn.exec("INSERT INTO app_totals (app_id, total_sec, last_end) SELECT app_id, 0, NULL FROM apps"));
+  for (const auto& sql : set_aside) DW_TRY(conn.exec(sql));
+  return {};
+}
+
+}  // namespace
+
 Status clear_data(Database& db, ClearScope scope) {
   auto guard = db.lock();
-  DW_TRY(with_transaction(guard.conn(), [&](Conn& conn) -> Status {
-    for (auto table : tables_of(scope)) DW_TRY(conn.exec("DELETE FROM " + std::string(table)));
+  // Two settings of the connection make SQLite delete the events row by row
+  // and write every freed page: the reference check of each deleted event
+  // (deleting events can break no reference, and every event is gone before
+  // any application goes), and the overwriting of deleted content (the
+  // compaction below rewrites the file without the freed pages anyway).
+  const std::optional<std::int64_t> secure_delete = [&]() -> std::optional<std::int64_t> {
+    auto q = guard->prepare("PRAGMA secure_delete");
+    if (!q.ok()) return std::nullopt;
+    auto row = q->step();
+    if (!row.ok() || !*row) return std::nullopt;
+    return q->col_int(0);
+  }();
+  (void)guard->exec("PRAGMA foreign_keys=OFF");
+  if (secure_delete) (void)guard->exec("PRAGMA secure_delete=FAST");
+  auto cleared = with_transaction(guard.conn(), [&](Conn& conn) -> Status {
+    for (auto table : tables_of(scope)) {
+      if (table == "activity_events")
+        DW_TRY(clear_events(conn));
+      else
+        DW_TRY(conn.exec("DELETE FROM " + std::string(table)));
+    }
+    // Applications deleted after their events keep no total.
+    if (scope == ClearScope::all) DW_TRY(conn.exec("DELETE FROM app_totals"));
     return {};
-  }));
+  });
+  (void)guard->exec("PRAGMA foreign_keys=ON");
+  if (secure_delete) (void)guard->exec(*secure_delete == 2 ? "PRAGMA secure_delete=FAST"
+                                                           : "PRAGMA secure_delete=" + std::to_string(*secure_delete));
+  DW_TRY(std::move(cleared));
   // The deletions are committed, which is what was asked: a failed
-  // compaction only leaves the file at its old size.
+  // compaction only leaves the file at its old size. The compaction builds
+  // its copy in a file, not in memory: the copy can be as large as the
+  // database.
+  (void)guard->exec("PRAGMA temp_store=FILE");
   if (auto st = guard->exec("VACUUM"); !st.ok()) log::warn(log::kDatabase, "压缩数据库失败: " + st.error());
+  (void)guard->exec("PRAGMA temp_store=MEMORY");
+  // The compaction wrote the new file into the log: copy it back and cut the
+  // log now rather than keep it at its largest until the next start.
+  db.settle_checkpoints();
+  if (auto st = guard->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !st.ok())
+    log::warn(log::kDatabase, "截断预写日志失败: " + st.error());
   return {};
 }
 

@@ -3,6 +3,7 @@
 // are fixed words of the program; caller input only selects among them.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -21,9 +22,19 @@ std::optional<ClearScope> parse_clear_scope(std::string_view text);
 DatabaseInfo get_database_info(Database& db);
 
 // A complete, compacted copy of the live database at dest_path (bound as a
-// parameter, never spliced into the SQL). The engine refuses a file that
-// exists and is not empty.
+// parameter, never spliced into the SQL), written from a read connection so
+// the writer goes on meanwhile. A path that leads to the open database or one
+// of its side files is refused with kBackupOverLiveDatabase and nothing is
+// written.
 Status backup_database(Database& db, std::string_view dest_path);
+
+// The refusal's text; the front end recognises it.
+inline constexpr std::string_view kBackupOverLiveDatabase = "不能覆盖正在使用的数据库文件";
+
+// Whether `dest` is the database at `db_path` or one of its side files
+// (-wal, -shm, -journal): the same file, or the same path once relative
+// parts and symbolic links are resolved.
+bool is_live_database_file(const std::filesystem::path& db_path, const std::filesystem::path& dest);
 
 // Deletes every row of the scope's tables in one transaction, then compacts
 // the file. A failed compaction is reported; the deletions stay.

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <vector>
 
 #include "commands/data_test_fixture.h"
+#include "database/maintenance.h"
 #include "database/report_test_util.h"
+#include "database/sync_feeds.h"
 
 namespace dw {
 namespace {
@@ -178,6 +182,111 @@ TEST_F(Maintenance, BackupWritesACopyThatOpensOnItsOwn) {
   for (const auto& n : names) listed += n + ";";
   EXPECT_EQ(listed.find(".XXX"), std::string::npos);
   for (const auto& n : names) EXPECT_NE(n.front(), '.') << n;
+}
+
+TEST_F(Maintenance, BackupRefusesTheOpenDatabaseAndItsSideFilesByAnyPath) {
+  namespace fs = std::filesystem;
+  fill();
+  const fs::path live = dir_ / "dayweaver.db";
+  ASSERT_TRUE(fs::exists(live.string() + "-wal"));
+  fs::create_symlink(live, dir_ / "link.db");
+  fs::create_directory_symlink(dir_, dir_ / "folder-link");
+  fs::create_hard_link(live, dir_ / "hard.db");
+  // A link to the journal, which write-ahead logging never creates.
+  fs::create_symlink(live.string() + "-journal", dir_ / "journal-link");
+  const auto home = fs::current_path();
+  fs::current_path(dir_);
+  const std::vector<std::string> refused = {
+      live.string(),
+      live.string() + "-wal",
+      live.string() + "-shm",
+      live.string() + "-journal",
+      (dir_ / "link.db").string(),
+      (dir_ / "folder-link" / "dayweaver.db-wal").string(),
+      (dir_ / "hard.db").string(),
+      (dir_ / "journal-link").string(),
+      "dayweaver.db",
+      "./folder-link/./dayweaver.db-shm",
+      "../" + dir_.filename().string() + "/folder-link/dayweaver.db",
+  };
+  std::vector<std::string> before;
+  for (const auto& e : fs::directory_iterator(dir_)) before.push_back(e.path().filename().string());
+  std::sort(before.begin(), before.end());
+  for (const auto& dest : refused)
+    EXPECT_EQ(error("backup_database", Json{{"destPath", dest}}.dump()), "备份数据库失败: 不能覆盖正在使用的数据库文件")
+        << dest;
+  fs::current_path(home);
+  // Nothing was written: no copy, no temporary file, the links as they were.
+  std::vector<std::string> after;
+  for (const auto& e : fs::directory_iterator(dir_)) after.push_back(e.path().filename().string());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "journal-link"));
+  EXPECT_FALSE(fs::exists(live.string() + "-journal"));
+  // The database goes on, and opens whole after a restart.
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
+       "('e4', '2024-05-04T09:00:00+00:00', '2024-05-04T09:01:00+00:00', 'a')");
+  state_.db.reset();
+  db_.reset();
+  auto reopened = create_database(live);
+  ASSERT_TRUE(reopened.ok()) << reopened.error();
+  db_ = *reopened;
+  state_.db = db_;
+  EXPECT_EQ(rows("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM activity_events"), "4");
+}
+
+// The copy and the events feed's parts read on read connections: a writer
+// holding its lock throughout delays neither.
+TEST_F(Maintenance, BackupAndEventPartsGoOnWhileTheWriterIsHeld) {
+  fill();
+  const auto dest = dir_ / "copy.db";
+  {
+    auto held = db_->lock();
+    auto backup = std::async(std::launch::async, [&] { return backup_database(*db_, dest.string()); });
+    auto part = std::async(std::launch::async, [&] { return get_events_part(*db_, std::nullopt, "e1", 5); });
+    ASSERT_EQ(backup.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(part.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(backup.get().ok());
+    auto events = part.get();
+    ASSERT_TRUE(events.ok()) << events.error();
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_EQ((*events)[0].id, "e2");
+  }
+  auto copy = Database::open_connection(dest);
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  auto g = (*copy)->lock();
+  auto s = g->prepare("SELECT COUNT(*) FROM activity_events");
+  ASSERT_TRUE(s.ok() && *s->step());
+  EXPECT_EQ(s->col_int(0), 3);
+}
+
+// Clearing empties the events whole, with the kept figures set as the
+// triggers would have left them, the triggers back for later writes, the
+// connection's settings restored and the log cut.
+TEST_F(Maintenance, ClearingTheActivityLeavesKeptFiguresTriggersAndLogInOrder) {
+  fill();
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('b', 'b', 'b')");
+  ASSERT_EQ(ok("clear_data", R"({"scope":"activity"})"), "null");
+  EXPECT_EQ(rows("SELECT events FROM event_totals"), "0");
+  EXPECT_EQ(rows("SELECT app_id, total_sec, last_end FROM app_totals ORDER BY app_id"), "a|0|NULL;b|0|NULL");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM report_buckets"), "0");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                 "('report_buckets_event_delete', 'event_totals_delete', 'app_totals_event_delete')"),
+            "3");
+  EXPECT_EQ(rows("PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(rows("PRAGMA temp_store"), "2");
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "dayweaver.db-wal", ec), 0u);
+  // Later writes are counted by the triggers again.
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
+       "('n1', '2024-06-01T08:00:00+00:00', '2024-06-01T08:02:00+00:00', 'a')");
+  EXPECT_EQ(rows("SELECT events FROM event_totals"), "1");
+  EXPECT_EQ(rows("SELECT total_sec, last_end FROM app_totals WHERE app_id = 'a'"), "120|2024-06-01T08:02:00+00:00");
+  EXPECT_EQ(error("clear_data", R"({"scope":"none"})").rfind("无效的清理范围: ", 0), 0u);
+  ASSERT_EQ(ok("clear_data", R"({"scope":"all"})"), "null");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM app_totals"), "0");
+  EXPECT_EQ(rows("SELECT events FROM event_totals"), "0");
 }
 
 TEST_F(Maintenance, ClearDataSucceedsOnceTheDeletionsAreCommitted) {

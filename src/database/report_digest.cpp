@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <unordered_map>
 
@@ -20,8 +26,47 @@ constexpr std::int64_t kMaxBuckets = 30 * 366 * 24;
 
 std::atomic<bool> g_enabled{true};
 // The hour buckets [first, end) that digests were built for on a read-only
-// connection, waiting for store_pending.
+// connection where no row of the bucket was stored, waiting for store_pending.
 thread_local std::int64_t t_pending_first = 0, t_pending_end = 0;
+
+// A bucket that upkeep is about to digest holds a placeholder: a text
+// digest with this prefix and a token of its own. Every write to an event
+// of the bucket deletes the row (the triggers), so a digest built from any
+// snapshot that still shows the placeholder may replace it for as long as
+// the same placeholder is stored: nothing the digest depends on changed in
+// between. Readers take a placeholder for a missing digest.
+constexpr std::string_view kPlaceholder = "pending:";
+
+// The application numbers a digest was built with that were not stored yet.
+using AddedNumbers = std::vector<std::pair<std::int64_t, std::string>>;
+
+// A digest built on a read connection over a placeholder, to be stored.
+struct Ready {
+  std::int64_t hour = 0;
+  std::string token;
+  std::string blob;
+  std::shared_ptr<const AddedNumbers> added;
+};
+thread_local std::vector<Ready> t_ready;
+// The file the pending work of this thread belongs to: work left for another
+// database is dropped rather than written to this one.
+thread_local std::string t_pending_file;
+
+struct Deferred {
+  std::filesystem::path file;  // of the database the read was of
+  std::function<Status(Conn&)> write;
+};
+thread_local std::vector<Deferred> t_deferred;
+
+// Notes the file whose reads leave pending work, dropping what another left.
+void pending_for(Conn& conn) {
+  const char* name = sqlite3_db_filename(conn.raw(), "main");
+  const std::string file = name ? name : "";
+  if (file == t_pending_file) return;
+  t_ready.clear();
+  t_pending_first = t_pending_end = 0;
+  t_pending_file = file;
+}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -148,6 +193,46 @@ struct BucketAcc {
     return out;
   }
 };
+
+// A stored digest read back into its parts; none when it is not one.
+std::optional<BucketAcc> decode(std::string_view blob, std::int64_t hour) {
+  Reader r{reinterpret_cast<const unsigned char*>(blob.data()),
+           reinterpret_cast<const unsigned char*>(blob.data()) + blob.size()};
+  if (r.get() != kVersion) return std::nullopt;
+  const std::uint64_t n_slots = r.get();
+  if (r.bad || n_slots > blob.size()) return std::nullopt;
+  BucketAcc b;
+  std::int64_t slot = hour * 4;
+  for (std::uint64_t i = 0; i < n_slots; ++i) {
+    SlotAcc s;
+    slot += r.get_signed();
+    s.slot = slot;
+    s.rows = r.amount();
+    s.active_rows = r.amount();
+    s.idle = r.amount();
+    s.clip_active = r.amount();
+    s.clip_idle = r.amount();
+    const std::uint64_t n_apps = r.get();
+    if (r.bad || n_apps > blob.size()) return std::nullopt;
+    for (std::uint64_t k = 0; k < n_apps; ++k) {
+      const std::int64_t num = r.amount();
+      const std::int64_t secs = r.amount();
+      s.apps.emplace_back(num, secs);
+    }
+    b.slots.push_back(std::move(s));
+  }
+  const std::uint64_t n_over = r.get();
+  if (r.bad || n_over > blob.size()) return std::nullopt;
+  for (std::uint64_t i = 0; i < n_over; ++i) {
+    Overrun o;
+    o.start = hour * 3600 + r.get_signed();
+    o.end = o.start + r.amount();
+    o.idle = r.get() != 0;
+    b.overruns.push_back(o);
+  }
+  if (r.bad || r.p != r.end) return std::nullopt;
+  return b;
+}
 
 // Application numbers of the digests.
 struct Numbers {
@@ -422,26 +507,292 @@ std::optional<std::pair<std::int64_t, std::int64_t>> history_span(Conn& conn) {
 void set_enabled(bool on) { g_enabled.store(on); }
 bool enabled() { return g_enabled.load(); }
 
-void store_pending(Database& db) {
-  if (t_pending_end == t_pending_first) return;
-  const std::int64_t lo = t_pending_first * 3600, hi = t_pending_end * 3600;
-  t_pending_first = t_pending_end = 0;
-  // A week of buckets per hold of the write lock, newest first, so a history
-  // built from cold never stops the tracker for long.
-  constexpr std::int64_t kStep = 7 * 86400;
-  const auto noop = [](const Slot&) {};
-  for (std::int64_t to = hi; to > lo; to -= kStep) {
-    auto g = db.lock();
-    auto cat = report_scan::load_catalog(g.conn());
-    if (!cat.ok()) return;
-    report_time::LocalZone zone;
-    if (!visit(g.conn(), zone, *cat, std::max(lo, to - kStep), to, noop, nullptr)) return;
+namespace {
+
+std::string new_token() {
+  thread_local std::mt19937_64 rng{std::random_device{}() ^
+                                   static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string t(kPlaceholder);
+  for (int i = 0; i < 2; ++i) {
+    std::uint64_t v = rng();
+    for (int k = 0; k < 16; ++k, v >>= 4) t += kHex[v & 15];
   }
-  // The log of changed buckets only needs to reach back as far as readers
-  // that keep decoded digests look; one further back starts afresh.
-  auto g = db.lock();
-  (void)g->exec(
-      "DELETE FROM report_bucket_changes WHERE seq < (SELECT MAX(seq) FROM report_bucket_changes) - 50000");
+  return t;
+}
+
+// Stores digests built over placeholders, each only where its placeholder is
+// still stored, in one transaction of the write connection. The numbers the
+// builders gave to applications are kept where they are still free, and
+// changed in the digest where another writer has used them meanwhile.
+bool store_ready(Conn& conn, std::span<const Ready> list) {
+  return with_transaction(conn, [&](Conn& c) -> Status {
+    TextMap<std::int64_t> by_id;
+    std::unordered_map<std::int64_t, std::string> by_num;
+    std::int64_t next = 1;
+    {
+      auto stmt = c.prepare("SELECT num, app_id FROM report_apps");
+      if (!stmt.ok()) return std::move(stmt).take_error();
+      for (;;) {
+        auto step = stmt->step();
+        if (!step.ok()) return std::move(step).take_error();
+        if (!*step) break;
+        const std::int64_t n = stmt->col_int(0);
+        std::string id = stmt->col_text(1);
+        next = std::max(next, n + 1);
+        by_num.emplace(n, id);
+        by_id.emplace(std::move(id), n);
+      }
+    }
+    if (next >= kMaxNum) return err("application numbers exhausted");
+    auto add_number = c.prepare("INSERT INTO report_apps (num, app_id) VALUES (?1, ?2)");
+    if (!add_number.ok()) return std::move(add_number).take_error();
+    auto put_digest =
+        c.prepare("UPDATE report_buckets SET digest = ?1 WHERE hour = ?2 AND typeof(digest) = 'text' AND digest = ?3");
+    if (!put_digest.ok()) return std::move(put_digest).take_error();
+    // The numbers of one builder map the same way for all its digests.
+    std::map<const AddedNumbers*, std::unordered_map<std::int64_t, std::int64_t>> maps;
+    for (const Ready& r : list) {
+      auto [it, fresh] = maps.try_emplace(r.added.get());
+      auto& map = it->second;
+      if (fresh && r.added) {
+        for (const auto& [n, id] : *r.added) {
+          std::int64_t to = n;
+          if (auto known = by_id.find(id); known != by_id.end()) {
+            to = known->second;
+          } else {
+            if (by_num.count(n)) to = next++;
+            if (to >= kMaxNum) return err("application numbers exhausted");
+            DW_TRY(add_number->bind_all(to, id).run());
+            DW_TRY(add_number->reset());
+            by_num.emplace(to, id);
+            by_id.emplace(id, to);
+          }
+          if (to != n) map.emplace(n, to);
+        }
+      }
+      std::string blob = r.blob;
+      if (!map.empty()) {
+        auto parts = decode(blob, r.hour);
+        if (!parts) continue;
+        for (auto& slot : parts->slots)
+          for (auto& [num, secs] : slot.apps)
+            if (auto m = map.find(num); m != map.end()) num = m->second;
+        blob = parts->encode(r.hour);
+      }
+      put_digest->bind(2, r.hour).bind(3, r.token);
+      if (sqlite3_bind_blob64(put_digest->raw(), 1, blob.data(), blob.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+        return err(c.last_error());
+      DW_TRY(put_digest->run());
+      DW_TRY(put_digest->reset());
+    }
+    return {};
+  }).ok();
+}
+
+// Digests stored per hold of the write lock: a few milliseconds of writing.
+constexpr std::size_t kStoreBatch = 256;
+
+bool store_all_ready(Database& db, std::vector<Ready>& ready) {
+  for (std::size_t i = 0; i < ready.size(); i += kStoreBatch) {
+    auto g = db.lock();
+    if (!store_ready(g.conn(), std::span<const Ready>(ready).subspan(i, std::min(kStoreBatch, ready.size() - i))))
+      return false;
+  }
+  ready.clear();
+  return true;
+}
+
+// Keeps the log of changed buckets within what readers that keep decoded
+// digests look back on; one further back starts afresh. A few thousand rows
+// per hold of the write lock.
+void trim_change_log(Database& db) {
+  for (int round = 0; round < 64; ++round) {
+    auto g = db.lock();
+    if (!g->exec("DELETE FROM report_bucket_changes WHERE seq IN (SELECT seq FROM report_bucket_changes WHERE seq < "
+                 "(SELECT MAX(seq) FROM report_bucket_changes) - 50000 ORDER BY seq LIMIT 4000)")
+             .ok() ||
+        g->changes() < 4000)
+      return;
+  }
+}
+
+// One upkeep at a time per database: a second waits and then finds the work done.
+struct UpkeepTurn {
+  std::mutex mutex;
+};
+
+// Hours built per read: the read connection's snapshot, and the digests kept
+// in memory until stored, stay small.
+constexpr std::int64_t kBuildBatch = 1024;
+
+// Digests every bucket of the hours `span(conn)` answers that has none
+// stored: placeholders first (short write transactions), then the digests
+// built on a read connection, then stored over their placeholders (short
+// write transactions).
+template <class Span>
+void prepare_hours(Database& db, Span&& span) {
+  auto turn = db.memo<UpkeepTurn>("report_digest.upkeep");
+  std::lock_guard<std::mutex> hold(turn->mutex);
+  // The hours without a stored digest, placeholders or none. Read on the
+  // write connection: its cache holds the digests the reports read, where
+  // a read connection starts afresh after every write of another.
+  std::vector<std::int64_t> todo;
+  std::vector<char> has_row;
+  std::int64_t first = 0;
+  {
+    auto g = db.lock();
+    const std::optional<std::pair<std::int64_t, std::int64_t>> hours = span(g.conn());
+    if (!hours || hours->second <= hours->first || hours->second - hours->first > kMaxBuckets) return;
+    first = hours->first;
+    const std::int64_t end = hours->second;
+    has_row.assign(static_cast<std::size_t>(end - first), 0);
+    auto stmt = g->prepare("SELECT hour, typeof(digest) = 'blob' FROM report_buckets WHERE hour >= ?1 AND hour < ?2");
+    if (!stmt.ok()) return;
+    stmt->bind_all(first, end);
+    std::vector<char> stored(has_row.size(), 0);
+    for (;;) {
+      auto step = stmt->step();
+      if (!step.ok()) return;
+      if (!*step) break;
+      const auto i = static_cast<std::size_t>(stmt->col_int(0) - first);
+      has_row[i] = 1;
+      stored[i] = stmt->col_int(1) != 0;
+    }
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      if (!stored[i]) todo.push_back(first + static_cast<std::int64_t>(i));
+  }
+  if (todo.empty()) return;
+  for (std::size_t i = 0; i < todo.size(); i += kStoreBatch) {
+    auto g = db.lock();
+    auto ok = with_transaction(g.conn(), [&](Conn& c) -> Status {
+      auto ins = c.prepare("INSERT OR IGNORE INTO report_buckets (hour, lo, hi, digest) VALUES (?1, ?2, ?3, ?4)");
+      if (!ins.ok()) return std::move(ins).take_error();
+      for (std::size_t k = i; k < std::min(todo.size(), i + kStoreBatch); ++k) {
+        if (has_row[static_cast<std::size_t>(todo[k] - first)]) continue;
+        DW_TRY(ins->bind_all(todo[k], bucket_lo(todo[k]), bucket_hi(todo[k]), new_token()).run());
+        DW_TRY(ins->reset());
+      }
+      return {};
+    });
+    if (!ok.ok()) return;
+  }
+  const report_scan::Catalog no_catalog;
+  for (std::size_t i = 0; i < todo.size();) {
+    // The hours of this read: consecutive runs within kBuildBatch hours.
+    const std::int64_t lo = todo[i];
+    std::size_t j = i;
+    while (j < todo.size() && todo[j] < lo + kBuildBatch) ++j;
+    const std::int64_t hi = todo[j - 1] + 1;
+    std::vector<Ready> ready;
+    {
+      auto g = db.read();
+      Conn& conn = g.conn();
+      Savepoint sp(conn);
+      if (!sp.open()) return;
+      // The placeholders this snapshot shows; only their hours are built.
+      std::map<std::int64_t, std::string> tokens;
+      {
+        auto stmt = conn.prepare(
+            "SELECT hour, digest FROM report_buckets WHERE hour >= ?1 AND hour < ?2 AND typeof(digest) = 'text'");
+        if (!stmt.ok()) return;
+        stmt->bind_all(lo, hi);
+        for (;;) {
+          auto step = stmt->step();
+          if (!step.ok()) return;
+          if (!*step) break;
+          std::string token = stmt->col_text(1);
+          if (token.rfind(kPlaceholder, 0) == 0) tokens.emplace(stmt->col_int(0), std::move(token));
+        }
+      }
+      Numbers nums;
+      if (!load_numbers(conn, no_catalog, nums)) return;
+      std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+      for (const auto& [hour, token] : tokens) {
+        if (!runs.empty() && runs.back().second == hour)
+          ++runs.back().second;
+        else
+          runs.emplace_back(hour, hour + 1);
+      }
+      std::vector<std::pair<std::int64_t, std::string>> built;
+      for (const auto& [a, b] : runs) {
+        std::vector<std::string> blobs;
+        if (!build(conn, no_catalog, nums, a, static_cast<std::size_t>(b - a), blobs)) return;
+        for (std::int64_t h = a; h < b; ++h) built.emplace_back(h, std::move(blobs[static_cast<std::size_t>(h - a)]));
+      }
+      auto added = std::make_shared<const AddedNumbers>(std::move(nums.added));
+      for (auto& [hour, blob] : built) ready.push_back(Ready{hour, tokens[hour], std::move(blob), added});
+    }
+    if (!store_all_ready(db, ready)) return;
+    i = j;
+  }
+  trim_change_log(db);
+}
+
+}  // namespace
+
+void prepare(Database& db, std::int64_t from, std::int64_t to) {
+  if (!g_enabled.load() || !db.has_read_pool() || to <= from) return;
+  prepare_hours(db, [&](Conn& conn) { return bucket_span(conn, from, to); });
+}
+
+void prepare_history(Database& db) {
+  if (!g_enabled.load() || !db.has_read_pool()) return;
+  prepare_hours(db, [](Conn& conn) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+    auto span = history_span(conn);
+    // As many rows as hours: nothing to do, or so little (rows outside the
+    // history after its first hours were deleted) that the reader builds it.
+    // Counted from the small index on the bucket texts, not the digests.
+    auto rows = conn.cached("SELECT COUNT(*) FROM report_buckets");
+    if (span && rows.ok()) {
+      auto step = rows->step();
+      if (step.ok() && *step && rows->col_int(0) >= span->second - span->first) return std::nullopt;
+    }
+    return span;
+  });
+}
+
+bool many_missing(Conn& conn, std::int64_t from, std::int64_t to) {
+  // A day of hours is built under the caller's lock in a few milliseconds.
+  constexpr std::int64_t kFew = 24;
+  if (!g_enabled.load() || to <= from) return false;
+  auto span = bucket_span(conn, from, to);
+  if (!span || span->second - span->first <= kFew) return false;
+  auto stmt = conn.cached(
+      "SELECT COUNT(*) FROM report_buckets WHERE hour >= ?1 AND hour < ?2 AND typeof(digest) = 'blob'");
+  if (!stmt.ok()) return false;
+  stmt->bind_all(span->first, span->second);
+  auto step = stmt->step();
+  return step.ok() && *step && span->second - span->first - stmt->col_int(0) > kFew;
+}
+
+void defer_write(const Database& db, std::function<Status(Conn&)> write) {
+  t_deferred.push_back(Deferred{db.path(), std::move(write)});
+}
+
+void store_pending(Database& db) {
+  std::vector<Ready> ready;
+  ready.swap(t_ready);
+  const std::int64_t first = t_pending_first, end = t_pending_end;
+  t_pending_first = t_pending_end = 0;
+  std::vector<Deferred> deferred;
+  deferred.swap(t_deferred);
+  // Work of another file (a read whose caller never stored) is dropped.
+  std::error_code ec;
+  const bool ours = !t_pending_file.empty() && std::filesystem::equivalent(t_pending_file, db.path(), ec);
+  t_pending_file.clear();
+  if (ours) {
+    if (!ready.empty() && db.has_read_pool()) store_all_ready(db, ready);
+    if (end > first)
+      prepare_hours(db, [&](Conn&) { return std::optional(std::pair{first, end}); });
+    else if (!ready.empty())
+      trim_change_log(db);
+  }
+  for (auto& d : deferred) {
+    if (!std::filesystem::equivalent(d.file, db.path(), ec)) continue;
+    auto g = db.lock();
+    (void)with_transaction(g.conn(), [&](Conn& c) { return d.write(c); });
+  }
 }
 
 bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog& cat, std::int64_t from,
@@ -460,6 +811,8 @@ bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog&
   if (!load_numbers(conn, cat, nums)) return false;
   std::vector<std::string> blobs(count);
   std::vector<char> have(count, 0);
+  // The placeholder of each hour that shows one.
+  std::vector<std::string> tokens(count);
   {
     auto stmt = conn.cached("SELECT hour, lo, digest FROM report_buckets WHERE hour >= ?1 AND hour < ?2");
     if (!stmt.ok()) return false;
@@ -469,8 +822,14 @@ bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog&
       if (!step.ok()) return false;
       if (!*step) break;
       const std::int64_t hour = stmt->col_int(0);
-      if (stmt->column_type(2) != SQLITE_BLOB || stmt->col_text(1) != bucket_lo(hour)) continue;
+      if (stmt->col_text(1) != bucket_lo(hour)) continue;
       const auto i = static_cast<std::size_t>(hour - first);
+      if (stmt->column_type(2) == SQLITE_TEXT) {
+        std::string text = stmt->col_text(2);
+        if (text.rfind(kPlaceholder, 0) == 0) tokens[i] = std::move(text);
+        continue;
+      }
+      if (stmt->column_type(2) != SQLITE_BLOB) continue;
       const void* p = sqlite3_column_blob(stmt->raw(), 2);
       blobs[i].assign(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt->raw(), 2)));
       have[i] = 1;
@@ -508,9 +867,17 @@ bool visit(Conn& conn, report_time::LocalZone& zone, const report_scan::Catalog&
   bool stored = true;
   if (any_built && sqlite3_db_readonly(conn.raw(), "main") == 1) {
     stored = false;
+    pending_for(conn);
+    // Over a placeholder the digest is kept for store_pending; elsewhere the
+    // hour is noted for it to digest.
+    auto added = std::make_shared<const AddedNumbers>(nums.added);
     for (std::size_t i = 0; i < count; ++i) {
       if (!built[i]) continue;
       const std::int64_t hour = first + static_cast<std::int64_t>(i);
+      if (!tokens[i].empty()) {
+        t_ready.push_back(Ready{hour, tokens[i], blobs[i], added});
+        continue;
+      }
       if (t_pending_end == t_pending_first) {
         t_pending_first = hour;
         t_pending_end = hour + 1;

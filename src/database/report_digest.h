@@ -13,7 +13,9 @@
 // Digests are exact by construction: triggers on `activity_events` drop the
 // digest of every bucket a write touches (schema.cpp), whoever writes. A
 // missing or unreadable digest is rebuilt from the rows and stored in the
-// transaction that read them. When the local zone does not move in whole
+// transaction that read them; upkeep off the write lock builds on a read
+// connection over a placeholder row that any such write would have dropped,
+// and stores only where that placeholder is still there. When the local zone does not move in whole
 // 15-minute steps around the slots in question, or the digests cannot be read
 // or built, `visit` answers false and the report reads the rows.
 #pragma once
@@ -24,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "database/database.h"
 #include "database/report_scan.h"
 
 namespace dw::report_digest {
@@ -79,9 +82,26 @@ std::optional<std::pair<std::int64_t, std::int64_t>> bucket_span(Conn& conn, std
 std::optional<std::pair<std::int64_t, std::int64_t>> history_span(Conn& conn);
 
 // On a read-only connection the digests built from the rows are used but
-// not stored; the thread notes it, and `store_pending` (called once the read
-// connection is given back) builds and stores them through the writer.
+// not stored; the thread notes them, and `store_pending` (called once the
+// read connection is given back) stores them through the writer, with the
+// writes left by `defer_write`.
 void store_pending(Database& db);
+
+// A short write that a read on a read connection of `db` leaves for the
+// writer: store_pending runs it in a transaction of its own.
+void defer_write(const Database& db, std::function<Status(Conn&)> write);
+
+// Stores the digest of every hour bucket that can hold the events of the
+// instants [from, to) (`prepare_history`: of every recorded start) and has
+// none stored. The digests are built on a read connection and written in
+// short transactions, so the writer is never held for long; called before
+// a report takes the write lock, whose `visit` then finds them stored.
+// Without read connections it does nothing: `visit` builds what it needs.
+void prepare(Database& db, std::int64_t from, std::int64_t to);
+void prepare_history(Database& db);
+// Whether more digests of the instants [from, to) are missing than `visit`
+// builds in a few milliseconds: reason to `prepare` them first.
+bool many_missing(Conn& conn, std::int64_t from, std::int64_t to);
 
 // Whether reports use the digests (on by default); tests compare both paths.
 void set_enabled(bool on);

@@ -2,7 +2,10 @@
 // from the rows, whatever the stored texts, the zone and the writes since.
 #include "database/report_digest.h"
 
+#include <atomic>
 #include <random>
+#include <thread>
+#include <tuple>
 
 #include "database/activity_metrics.h"
 #include "database/classification.h"
@@ -119,13 +122,18 @@ class ReportDigest : public testing::ReportDb {
   // focus total, and the database information's day count.
   std::string all_time() {
     std::string out;
+    auto lines = [](const std::map<std::string, DayActivity>& days) {
+      std::string text;
+      for (const auto& [date, d] : days)
+        text += date + " " + std::to_string(d.any_active) + " " + std::to_string(d.active_sec) + " " +
+                std::to_string(d.focus_sec) + " " + std::to_string(d.night_focus_sec) + " " +
+                std::to_string(d.first_hour) + "\n";
+      return text;
+    };
     auto history = read_history(*db_);
     EXPECT_TRUE(history.ok());
     if (!history.ok()) return out;
-    for (const auto& [date, d] : *history)
-      out += date + " " + std::to_string(d.any_active) + " " + std::to_string(d.active_sec) + " " +
-             std::to_string(d.focus_sec) + " " + std::to_string(d.night_focus_sec) + " " +
-             std::to_string(d.first_hour) + "\n";
+    out += lines(*history);
     {
       // The same without the decoded digests kept between calls.
       auto g = db_->read();
@@ -139,6 +147,17 @@ class ReportDigest : public testing::ReportDb {
       }
     }
     report_digest::store_pending(*db_);
+    {
+      // After a restart: from the copy kept in the file and the buckets
+      // changed since, not from every digest.
+      auto restarted = Database::open_connection(path_);
+      EXPECT_TRUE(restarted.ok());
+      if (restarted.ok()) {
+        auto again = read_history(**restarted);
+        EXPECT_TRUE(again.ok());
+        if (again.ok()) EXPECT_EQ(lines(*again), lines(*history)) << "after a restart";
+      }
+    }
     auto days = get_usage_days(*db_);
     auto focus = get_total_focus_seconds(*db_);
     EXPECT_TRUE(days.ok() && focus.ok());
@@ -208,6 +227,16 @@ class ReportDigest : public testing::ReportDb {
     // Again from the digests the first pass stored.
     const std::string stored = reports();
     EXPECT_TRUE(stored == rows) << what << " (stored digests) " << first_difference(stored, rows);
+  }
+
+  // The first column of every row, one row a line.
+  std::string text_rows(const std::string& sql) {
+    auto g = db_->lock();
+    auto s = g->prepare(sql);
+    EXPECT_TRUE(s.ok());
+    std::string out;
+    while (s.ok() && *s->step()) out += s->col_text(0) + "\n";
+    return out;
   }
 
   std::int64_t count(const std::string& sql) {
@@ -293,9 +322,29 @@ TEST_F(ReportDigest, MatchesRowsInEveryZoneAndAfterEveryKindOfWrite) {
   }
   page.push_back(RestoreEvent{"n1", "2025-03-25T10:00:00+00:00", "2025-03-25T11:00:00+00:00", "app3", std::nullopt,
                               std::nullopt, true, false});
+  // An application the page brings its first events for, and one whose kept
+  // total a write dropped before.
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('fresh', 'Figma.exe', 'Fresh')");
+  exec("DELETE FROM app_totals WHERE app_id = 'app3'");
+  for (int i = 0; i < 6; ++i)
+    page.push_back(RestoreEvent{"fresh" + std::to_string(i), text_of(1742500000 + i * 4001, i % 4),
+                                text_of(1742500000 + i * 4001 + 300 + i, (i + 1) % 8), "fresh", std::nullopt,
+                                std::nullopt, true, i == 2});
   auto added = restore_events(*db_, page);
   ASSERT_TRUE(added.ok()) << added.error();
-  EXPECT_EQ(*added, 40u);
+  EXPECT_EQ(*added, 46u);
+  // The import keeps the totals it can exact by itself: before any list is
+  // read, the kept rows equal the plain sums, and a dropped one stays
+  // dropped.
+  const std::string kept =
+      "SELECT t.app_id || ' ' || t.total_sec || ' ' || COALESCE(t.last_end, '-') FROM app_totals t ORDER BY t.app_id";
+  const std::string summed =
+      "SELECT a.app_id || ' ' || COALESCE(SUM(strftime('%s', e.ts_end) - strftime('%s', e.ts_start)), 0) || ' ' || "
+      "COALESCE(MAX(e.ts_end), '-') FROM apps a LEFT JOIN activity_events e ON a.app_id = e.app_id "
+      "WHERE a.app_id IN (SELECT app_id FROM app_totals) GROUP BY a.app_id ORDER BY a.app_id";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM app_totals WHERE app_id = 'fresh'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM app_totals WHERE app_id = 'app3'"), 0);
+  EXPECT_EQ(text_rows(kept), text_rows(summed));
   expect_same("restore import");
   expect_detected_apps_match("restore import");
   EXPECT_EQ(count(insert_triggers), 3);
@@ -309,6 +358,152 @@ TEST_F(ReportDigest, MatchesRowsInEveryZoneAndAfterEveryKindOfWrite) {
        "('after', '2025-03-21T09:00:00+00:00', '2025-03-21T09:30:00+00:00', 'app1')");
   expect_same("a write after the restore");
   expect_detected_apps_match("a write after the restore");
+
+  // Clearing the activity does the work of the delete triggers itself.
+  ASSERT_TRUE(clear_data(*db_, ClearScope::activity).ok());
+  expect_same("cleared");
+  expect_detected_apps_match("cleared");
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES "
+       "('c1', '2025-03-22T09:00:00+00:00', '2025-03-22T09:40:00+00:00', 'app0', 0),"
+       "('c2', '2025-03-22 22:10:00', '2025-03-22T23:00:00Z', 'app5', 0)");
+  expect_same("written after the clear");
+  expect_detected_apps_match("written after the clear");
+}
+
+// A digest built on a read connection over a placeholder is stored only
+// while that placeholder stands: a write to the bucket in between deletes it,
+// and the stale digest goes nowhere. A number the builder gave an application
+// that another writer has given away meanwhile is changed in the digest.
+TEST_F(ReportDigest, ADigestBuiltOnAReadConnectionIsStoredOnlyOverItsOwnPlaceholder) {
+  generate(13);
+  ZoneGuard zone("Europe/Berlin");
+  expect_same("all stored");
+  auto bucket = [&](int nth) {
+    auto g = db_->lock();
+    auto s = g->prepare("SELECT hour, lo, hi FROM report_buckets WHERE lo GLOB '*T*' AND length(digest) > 20 "
+                        "ORDER BY hour LIMIT 1 OFFSET ?1");
+    EXPECT_TRUE(s.ok() && *s->bind(1, nth).step());
+    return std::tuple{s->col_int(0), s->col_text(1), s->col_text(2)};
+  };
+  auto read_elsewhere = [&] {
+    auto g = db_->read();
+    ASSERT_NE(sqlite3_db_readonly(g->raw(), "main"), 0);
+    ASSERT_TRUE(scan_history(g.conn()).ok());
+  };
+  auto kind = [&](std::int64_t hour) {
+    auto g = db_->lock();
+    auto s = g->prepare("SELECT typeof(digest) FROM report_buckets WHERE hour = ?1");
+    return s.ok() && *s->bind(1, hour).step() ? s->col_text(0) : std::string("none");
+  };
+  for (bool written_between : {false, true}) {
+    const auto [hour, lo, hi] = bucket(written_between ? 200 : 100);
+    exec("UPDATE report_buckets SET digest = 'pending:test' WHERE hour = " + std::to_string(hour));
+    read_elsewhere();
+    if (written_between)
+      exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES ('between', '" + lo +
+           ":30:00+00:00', '" + lo + ":50:00+00:00', 'app2')");
+    report_digest::store_pending(*db_);
+    EXPECT_EQ(kind(hour), written_between ? "none" : "blob");
+    expect_same(written_between ? "written between" : "stored over its placeholder");
+  }
+
+  const auto [hour, lo, hi] = bucket(300);
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('late', 'Figma.exe', 'Late'), "
+       "('later', 'Spotify.exe', 'Later')");
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES ('late1', '" + lo + ":10:00+00:00', '" + lo +
+       ":40:00+00:00', 'late')");
+  exec("INSERT INTO report_buckets (hour, lo, hi, digest) VALUES (" + std::to_string(hour) + ", '" + lo + "', '" + hi +
+       "', 'pending:numbers')");
+  const std::int64_t next = count("SELECT MAX(num) FROM report_apps") + 1;
+  read_elsewhere();  // gives 'late' the next number, in memory only
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
+       "('later1', '2025-03-30T09:10:00+00:00', '2025-03-30T09:40:00+00:00', 'later')");
+  ASSERT_TRUE(summarize_day(*db_, report_time::parse_day("2025-03-30").value()).ok());
+  EXPECT_EQ(count("SELECT num FROM report_apps WHERE app_id = 'later'"), next);
+  report_digest::store_pending(*db_);
+  EXPECT_EQ(kind(hour), "blob");
+  EXPECT_EQ(count("SELECT num FROM report_apps WHERE app_id = 'late'"), next + 1);
+  expect_same("numbers given away meanwhile");
+}
+
+// The kept total of an application is summed on a read connection while
+// events of it are written: what the writes added after the sum's snapshot
+// is added to it, and nothing twice. (app0 is summed first, so app1's writes
+// fall between its placeholder and its sum as well as after.)
+TEST_F(ReportDigest, DetectedAppsSettleTotalsWhileEventsAreWritten) {
+  ZoneGuard zone("UTC");
+  {
+    auto g = db_->lock();
+    ASSERT_TRUE(g->exec("BEGIN").ok());
+    auto ins = g->prepare("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES (?1, ?2, ?3, ?4)");
+    ASSERT_TRUE(ins.ok());
+    for (int i = 0; i < 20000; ++i) {
+      ASSERT_TRUE(ins->bind_all("b" + std::to_string(i), text_of(1740000000 + i * 60, i % 4),
+                                text_of(1740000000 + i * 60 + 30, 0), i % 2 ? "app1" : "app0")
+                      .run()
+                      .ok());
+      ASSERT_TRUE(ins->reset().ok());
+    }
+    ASSERT_TRUE(g->exec("COMMIT").ok());
+  }
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done.load(); ++i) {
+      auto g = db_->lock();
+      if (i % 2 == 0) {
+        (void)g->exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES ('w" + std::to_string(i) +
+                      "', '2025-05-01T10:00:00+00:00', '2025-05-01T10:00:0" + std::to_string(i % 10) + "+00:00', 'app1')");
+      } else {
+        // Grows an event: the trigger raises the kept total by the growth.
+        (void)g->exec("UPDATE activity_events SET ts_end = '2025-05-02T0" + std::to_string(i % 10) +
+                      ":00:00+00:00' WHERE id = 'b" + std::to_string(2 * (i % 10000) + 1) + "'");
+      }
+    }
+  });
+  int checked = 0;
+  for (int round = 0; round < 10; ++round) {
+    exec("DELETE FROM app_totals WHERE app_id IN ('app0', 'app1')");
+    ASSERT_TRUE(get_detected_apps(*db_).ok());
+    // The stored row against the rows, with the writer held.
+    auto g = db_->lock();
+    auto row = g->prepare(
+        "SELECT t.total_sec = s.total AND t.last_end = s.last, t.total_sec, s.total FROM app_totals t, "
+        "(SELECT SUM(strftime('%s', ts_end) - strftime('%s', ts_start)) AS total, MAX(ts_end) AS last "
+        "FROM activity_events WHERE app_id = 'app1') s WHERE t.app_id = 'app1'");
+    ASSERT_TRUE(row.ok());
+    if (!*row->step()) continue;
+    EXPECT_EQ(row->col_int(0), 1) << "kept " << row->col_int(1) << ", rows " << row->col_int(2);
+    ++checked;
+  }
+  done = true;
+  writer.join();
+  EXPECT_GT(checked, 0);
+}
+
+// The copy of the all-time figures kept in the file marks the days of
+// digests that could not be stored: writes to those hours leave nothing in
+// the log, so a restart sums those days again.
+TEST_F(ReportDigest, AKeptCopySumsUnstoredDaysAgainAfterARestart) {
+  generate(17);
+  ZoneGuard zone("Asia/Kathmandu");
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON report_buckets BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+  ASSERT_TRUE(read_history(*db_).ok());
+  ASSERT_EQ(count("SELECT COUNT(*) FROM report_history"), 1);
+  ASSERT_EQ(count("SELECT COUNT(*) FROM report_buckets"), 0);
+  exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
+       "('late', '2025-03-20T10:05:00+00:00', '2025-03-20T10:45:00+00:00', 'app0')");
+  auto restarted = Database::open_connection(path_);
+  ASSERT_TRUE(restarted.ok());
+  auto kept = read_history(**restarted);
+  DigestGuard restore;
+  report_digest::set_enabled(false);
+  auto rows = read_history(*db_);
+  ASSERT_TRUE(kept.ok() && rows.ok());
+  auto line = [](const DayActivity& d) {
+    return std::to_string(d.active_sec) + "/" + std::to_string(d.focus_sec) + "/" + std::to_string(d.first_hour);
+  };
+  ASSERT_EQ(kept->size(), rows->size());
+  for (const auto& [date, d] : *rows) EXPECT_EQ(line(kept->at(date)), line(d)) << date;
 }
 
 // A local date's figures read from the index range of its instants equal

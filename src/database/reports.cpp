@@ -81,6 +81,26 @@ double share(std::int64_t part, std::int64_t whole) {
   return whole > 0 ? static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
 
+// The write lock for a report that reads the digests of the instants
+// [from, to). When more than a few are missing (a history restored or
+// written by an older version), they are built first on a read connection,
+// so the report's own hold of the lock stays as short as with them stored.
+Database::Guard lock_with_digests(Database& db, std::int64_t from, std::int64_t to) {
+  {
+    auto guard = db.lock();
+    if (!report_digest::many_missing(guard.conn(), from, to)) return guard;
+  }
+  report_digest::prepare(db, from, to);
+  return db.lock();
+}
+
+// The same for the local dates [first, last].
+Database::Guard lock_with_digests(Database& db, Day first, Day last) {
+  if (last < first) return db.lock();
+  LocalZone zone;
+  return lock_with_digests(db, zone.day_start(first), zone.day_start(last + 1));
+}
+
 // Per-application active seconds of a selection, and what it takes to turn
 // them into top applications and category items.
 struct AppTotals {
@@ -292,13 +312,16 @@ Day local_today(SysTime now) {
 }
 
 Result<DailySummary> summarize_day(Database& db, Day day) {
-  auto guard = db.lock();
-  Conn& conn = guard.conn();
   LocalZone zone;
+  const std::int64_t day_start = zone.day_start(day), day_end = zone.day_start(day + 1);
+  // The tracker ends every event at local midnight, so only imported events
+  // start the day before and run into it; the scan reaches back this far for them.
+  constexpr std::int64_t kOverlapReach = 15 * 3600;
+  auto guard = lock_with_digests(db, day_start - kOverlapReach, day_end);
+  Conn& conn = guard.conn();
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
 
-  const std::int64_t day_start = zone.day_start(day), day_end = zone.day_start(day + 1);
   // Hour slots: the instant of each local hour (the earlier when shown twice,
   // the day start plus k hours when never shown); none at all when either
   // midnight is never shown.
@@ -309,9 +332,6 @@ Result<DailySummary> summarize_day(Database& db, Day day) {
     bounds[24] = day_end;
   }
   std::int64_t hour_active[24] = {}, hour_idle[24] = {};
-  // The tracker ends every event at local midnight, so only imported events
-  // start the day before and run into it; the scan reaches back this far for them.
-  constexpr std::int64_t kOverlapReach = 15 * 3600;
 
   DailySummary s;
   s.date = report_time::format_day(day);
@@ -382,7 +402,7 @@ Result<std::vector<TopApp>> get_top_apps_for_day(Database& db, Day day, std::uin
 }
 
 Result<std::vector<TopApp>> get_top_apps_by_dates(Database& db, Day first, Day last, std::uint64_t limit) {
-  auto guard = db.lock();
+  auto guard = lock_with_digests(db, first, last);
   Conn& conn = guard.conn();
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
@@ -505,7 +525,7 @@ Result<Json> get_timeline_json(Database& db, Day day, SysTime now) {
 Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
   std::vector<HeatmapDay> out;
   {
-    auto guard = db.lock();
+    auto guard = lock_with_digests(db, first, last);
     Conn& conn = guard.conn();
     LocalZone zone;
     if (first <= last) {
@@ -560,7 +580,7 @@ Result<std::vector<HeatmapDay>> get_heatmap(Database& db, Day first, Day last) {
 }
 
 Result<WeeklyReport> get_weekly_report(Database& db, Day week_start) {
-  auto guard = db.lock();
+  auto guard = lock_with_digests(db, week_start, week_start + 6);
   Conn& conn = guard.conn();
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
@@ -590,13 +610,13 @@ Result<WeeklyReport> get_weekly_report(Database& db, Day week_start) {
 }
 
 Result<MonthlyReport> get_monthly_report(Database& db, std::int32_t year, std::uint32_t month) {
-  auto guard = db.lock();
-  Conn& conn = guard.conn();
   // Years of the calendar that activity can have been recorded in.
   if (month < 1 || month > 12 || year < 1970 || year > 9999) return err("Invalid parameter name: 无效的年月");
   const Day first = report_time::day_from_ymd(year, month, 1);
   const Day next = month == 12 ? report_time::day_from_ymd(year + 1, 1, 1) : report_time::day_from_ymd(year, month + 1, 1);
   const Day last = next - 1;
+  auto guard = lock_with_digests(db, first, last);
+  Conn& conn = guard.conn();
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
   if (!cat.ok()) return std::move(cat).take_error();
@@ -653,7 +673,7 @@ Result<MonthlyReport> get_monthly_report(Database& db, std::int32_t year, std::u
 
 Result<CustomRangeReport> get_custom_range_report(Database& db, Day first, Day last, std::string start_text,
                                                   std::string end_text) {
-  auto guard = db.lock();
+  auto guard = lock_with_digests(db, first, last);
   Conn& conn = guard.conn();
   LocalZone zone;
   auto cat = report_scan::load_catalog(conn);
@@ -787,9 +807,10 @@ Result<DayTotals> get_day_totals(Conn& conn, std::string_view date) {
 }
 
 Result<DayTotals> get_today_totals(Database& db, SysTime now) {
-  auto guard = db.lock();
+  const Day today = local_today(now);
+  auto guard = lock_with_digests(db, today, today);
   Conn& conn = guard.conn();
-  return get_day_totals(conn, report_time::format_day(local_today(now)));
+  return get_day_totals(conn, report_time::format_day(today));
 }
 
 }  // namespace dw

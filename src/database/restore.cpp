@@ -1,7 +1,10 @@
 #include "database/restore.h"
 
+#include "database/report_time.h"
+
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -142,12 +145,27 @@ Status drop_digests_of(Conn& conn, const std::vector<std::string>& starts) {
 
 }  // namespace
 
+namespace {
+
+// What a page adds to one application's kept total.
+struct AppPageTotal {
+  bool kept = false;      // a stored row (or one being summed) exists
+  bool no_events = false;  // no event of it was recorded before the page
+  bool exact = true;      // every added length read as a whole number
+  std::int64_t seconds = 0;
+  std::optional<std::string> last_end;
+};
+
+}  // namespace
+
 // A page of events arrives in one transaction. The insert triggers on events
 // (report digests, the event count, per-application totals) would run for
 // every row; instead they are set aside for the transaction (no other writer
 // can insert meanwhile, and a rollback brings them back) and their work is done
 // once for the rows actually added: their hours' digests dropped, the count
-// raised, their applications' totals dropped to be summed again when read.
+// raised, their applications' totals raised by the page's sums. An
+// application without a stored total gets one when the page holds all of its
+// events; otherwise it keeps none, to be summed when read.
 Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEvent>& records) {
   auto guard = db.lock();
   return with_transaction(guard.conn(), [&](Conn& conn) -> Result<std::uint64_t> {
@@ -169,13 +187,38 @@ Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEven
         set_aside.push_back(std::move(*sql));
       }
     }
+    std::map<std::string, AppPageTotal, std::less<>> apps;
+    {
+      auto q = conn.prepare("SELECT EXISTS (SELECT 1 FROM app_totals WHERE app_id = ?1)");
+      if (!q.ok()) return std::move(q).take_error();
+      auto events = conn.prepare("SELECT NOT EXISTS (SELECT 1 FROM activity_events WHERE app_id = ?1)");
+      if (!events.ok()) return std::move(events).take_error();
+      for (const auto& r : records) {
+        auto [it, fresh] = apps.try_emplace(r.app_id);
+        if (!fresh) continue;
+        q->bind(1, r.app_id);
+        auto row = q->step();
+        if (!row.ok()) return std::move(row).take_error();
+        it->second.kept = *row && q->col_int(0) != 0;
+        DW_TRY(q->reset());
+        if (it->second.kept) continue;
+        events->bind(1, r.app_id);
+        row = events->step();
+        if (!row.ok()) return std::move(row).take_error();
+        it->second.no_events = *row && events->col_int(0) != 0;
+        DW_TRY(events->reset());
+      }
+    }
     std::vector<std::string> added;
-    std::set<std::string> apps;
     {
       auto stmt = conn.prepare(
           "INSERT OR IGNORE INTO activity_events (id, ts_start, ts_end, app_id, window_title_hash, "
           "url_domain, input_active, idle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
       if (!stmt.ok()) return std::move(stmt).take_error();
+      // An added row's length as the totals' trigger reads it; the texts that
+      // parse_stored_time leaves aside are read by SQLite itself.
+      auto length = conn.prepare("SELECT COALESCE(strftime('%s', ?2) - strftime('%s', ?1), 0)");
+      if (!length.ok()) return std::move(length).take_error();
       for (const auto& r : records) {
         stmt->bind_all(r.id, r.ts_start, r.ts_end, r.app_id, r.window_title_hash, r.url_domain, r.input_active,
                        r.idle);
@@ -183,7 +226,23 @@ Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEven
         if (conn.changes() >= 1) {
           ++counter;
           added.push_back(r.ts_start);
-          apps.insert(r.app_id);
+          AppPageTotal& t = apps[r.app_id];
+          std::optional<std::int64_t> secs;
+          const auto start = report_time::parse_stored_time(r.ts_start);
+          const auto end = report_time::parse_stored_time(r.ts_end);
+          if (start && end) {
+            secs = end->sec - start->sec;
+          } else {
+            length->bind_all(r.ts_start, r.ts_end);
+            auto row = length->step();
+            if (!row.ok()) return std::move(row).take_error();
+            if (*row && length->column_type(0) == SQLITE_INTEGER) secs = length->col_int(0);
+            DW_TRY(length->reset());
+          }
+          if (!secs || __builtin_add_overflow(t.seconds, *secs, &t.seconds))
+            t.exact = false;
+          else if (!t.last_end || r.ts_end > *t.last_end)
+            t.last_end = r.ts_end;
         }
         DW_TRY(stmt->reset());
       }
@@ -195,12 +254,26 @@ Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEven
       if (!count.ok()) return std::move(count).take_error();
       count->bind(1, static_cast<std::int64_t>(counter));
       DW_TRY(count->run());
+      auto raise = conn.prepare(
+          "UPDATE app_totals SET total_sec = total_sec + ?2, "
+          "last_end = CASE WHEN last_end IS NULL OR ?3 > last_end THEN ?3 ELSE last_end END WHERE app_id = ?1");
+      auto create = conn.prepare("INSERT INTO app_totals (app_id, total_sec, last_end) VALUES (?1, ?2, ?3)");
       auto drop = conn.prepare("DELETE FROM app_totals WHERE app_id = ?1");
+      if (!raise.ok()) return std::move(raise).take_error();
+      if (!create.ok()) return std::move(create).take_error();
       if (!drop.ok()) return std::move(drop).take_error();
-      for (const auto& app : apps) {
-        drop->bind(1, app);
-        DW_TRY(drop->run());
-        DW_TRY(drop->reset());
+      for (const auto& [app, t] : apps) {
+        if (!t.last_end && t.exact) continue;  // nothing of it added
+        Stmt& write = !t.exact ? *drop : t.kept ? *raise : *create;
+        if (!t.exact) {
+          write.bind(1, app);
+        } else if (t.kept || t.no_events) {
+          write.bind_all(app, t.seconds, *t.last_end);
+        } else {
+          continue;
+        }
+        DW_TRY(write.run());
+        DW_TRY(write.reset());
       }
     }
     for (const auto& sql : set_aside) DW_TRY(conn.exec(sql));

@@ -172,6 +172,14 @@ END;
 CREATE TRIGGER IF NOT EXISTS report_bucket_changes_delete AFTER DELETE ON report_buckets BEGIN
   INSERT INTO report_bucket_changes (hour) VALUES (OLD.hour);
 END;
+-- The all-time day totals that readers keep summed from the digests, as of
+-- one change of the log above (see activity_metrics.cpp): only the buckets
+-- changed since are read again after a start.
+CREATE TABLE IF NOT EXISTS report_history (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  seq INTEGER NOT NULL,
+  state BLOB NOT NULL
+);
 -- The number of recorded events, kept by every insert and delete; a missing
 -- row is counted again from the rows.
 CREATE TABLE IF NOT EXISTS event_totals (
@@ -387,6 +395,12 @@ Status seed_shield(Conn& conn) {
   return stmt->bind(1, utc_now_text()).run();
 }
 
+// The count the event triggers keep from here on: a new file starts at
+// zero, a file of an older version counts its rows once.
+Status seed_event_count(Conn& conn) {
+  return conn.exec("INSERT OR IGNORE INTO event_totals (id, events) SELECT 1, COUNT(*) FROM activity_events");
+}
+
 Status seed_categories(Conn& conn) {
   auto count = conn.prepare("SELECT COUNT(*) FROM categories");
   if (!count.ok()) return std::move(count).take_error();
@@ -432,6 +446,7 @@ Result<std::shared_ptr<Database>> create_database(const std::filesystem::path& p
     DW_TRY(create_schema(g.conn()));
     DW_TRY(run_migrations(g.conn()));
     DW_TRY(seed_shield(g.conn()));
+    DW_TRY(seed_event_count(g.conn()));
   }
   {
     auto g = db->lock();

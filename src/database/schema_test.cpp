@@ -91,8 +91,9 @@ TEST(Schema, FreshFileHasEveryTableIndexAndSeedRow) {
   auto db = open_ok(dir.file());
   ASSERT_TRUE(db);
 
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 27);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 28);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 12);
+  EXPECT_EQ(count(*db, "SELECT events FROM event_totals"), 0);
   EXPECT_EQ(rows(*db, "SELECT id, total, max_hold FROM protection_shields"),
             (std::vector<std::vector<std::string>>{{"main", "0", "2"}}));
   auto shield_time = rows(*db, "SELECT updated_at FROM protection_shields")[0][0];
@@ -222,7 +223,10 @@ TEST(Schema, OlderFileGainsMigratedColumnsAndLosesLocalDateIndex) {
             "CREATE TABLE activity_events (id TEXT PRIMARY KEY, ts_start TEXT NOT NULL, ts_end TEXT NOT NULL, "
             "app_id TEXT NOT NULL REFERENCES apps(app_id), window_title_hash TEXT, url_domain TEXT, "
             "input_active INTEGER NOT NULL DEFAULT 1, idle INTEGER NOT NULL DEFAULT 0);"
-            "CREATE INDEX idx_events_date_local ON activity_events(ts_end);");
+            "CREATE INDEX idx_events_date_local ON activity_events(ts_end);"
+            "INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
+            "('e1', '2024-01-02T10:00:00+00:00', '2024-01-02T10:05:00+00:00', 'a1'), "
+            "('e2', '2024-01-02T11:00:00+00:00', '2024-01-02T11:05:00+00:00', 'a1');");
   }
   auto db = open_ok(dir.file());
   ASSERT_TRUE(db);
@@ -236,6 +240,8 @@ TEST(Schema, OlderFileGainsMigratedColumnsAndLosesLocalDateIndex) {
   EXPECT_EQ(columns(*db, "activity_events").back(), "page_title");
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name='idx_events_date_local'"), 0);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), 12);
+  // The kept event count starts from the rows the older file holds.
+  EXPECT_EQ(count(*db, "SELECT events FROM event_totals"), 2);
 }
 
 TEST(Schema, DefaultRulesReturnWhenDeletedAndKeepUserEdits) {

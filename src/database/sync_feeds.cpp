@@ -161,7 +161,8 @@ Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::opt
 
 Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
                                                    const std::optional<std::string>& after_id, std::int64_t limit) {
-  auto guard = db.lock();
+  // On a read connection like the other feeds: the tracker never waits for a part.
+  auto guard = db.read();
   Conn& conn = guard.conn();
   // The position to continue after: the index on ts_start holds the row id
   // too, so (ts_start, rowid) is its order and needs no sorting.

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
 import { useAuthStore } from '@/stores/auth';
@@ -41,6 +41,7 @@ describe('DataTab', () => {
   let savePath: string | null;
   let info: { sizeBytes: number; eventCount: number; trackedDays: number; appCount: number };
   let clearFails: boolean;
+  let backupError: string | null;
 
   beforeEach(async () => {
     await i18n.changeLanguage('en-US');
@@ -49,13 +50,17 @@ describe('DataTab', () => {
     useAuthStore.setState({ status: 'authenticated' });
     savePath = '/tmp/out.csv';
     clearFails = false;
+    backupError = null;
     info = { sizeBytes: 2048, eventCount: 12, trackedDays: 3, appCount: 4 };
     shell = installFakeShell({
       get_database_info: () => info,
       export_data: (a) => `text of ${String(a.format)}`,
       'plugin:dialog|save': () => savePath,
       'plugin:fs|write_text_file': () => null,
-      backup_database: () => null,
+      backup_database: () => {
+        if (backupError) throw backupError;
+        return null;
+      },
       clear_data: () => {
         if (clearFails) throw '清理数据失败: database is locked';
         info = { sizeBytes: 1024, eventCount: 0, trackedDays: 0, appCount: 0 };
@@ -144,6 +149,33 @@ describe('DataTab', () => {
     expect(calls('backup_database')).toEqual([{ destPath: '/tmp/b.db' }]);
     expect(String((calls('plugin:dialog|save')[0].options as { defaultPath: string }).defaultPath)).toMatch(
       /^dayweaver-backup-\d{4}-\d\d-\d\d\.db$/,
+    );
+
+    backupError = '备份数据库失败: output file already exists';
+    fireEvent.click(screen.getByTestId('backup-database'));
+    await waitFor(() =>
+      expect(window.alert).toHaveBeenCalledWith('Database backup failed: 备份数据库失败: output file already exists'),
+    );
+  });
+
+  it('says in the page\'s language that the open database cannot be backed up over', async () => {
+    render(<FramedDataTab />);
+    savePath = '/home/u/.local/share/com.dayweaver.desktop/dayweaver.db';
+    backupError = '备份数据库失败: 不能覆盖正在使用的数据库文件';
+    fireEvent.click(screen.getByTestId('backup-database'));
+    await waitFor(() =>
+      expect(window.alert).toHaveBeenCalledWith(
+        'Database backup failed: The backup cannot be written over the database in use. Please choose another file.',
+      ),
+    );
+    expect(screen.queryByTestId('file-message')).toBeNull();
+    await waitFor(() => expect(screen.getByTestId('backup-database').hasAttribute('disabled')).toBe(false));
+    await act(async () => {
+      await i18n.changeLanguage('zh-CN');
+    });
+    fireEvent.click(screen.getByTestId('backup-database'));
+    await waitFor(() =>
+      expect(window.alert).toHaveBeenLastCalledWith('数据库备份失败: 不能把备份写到正在使用的数据库文件上，请另选一个文件。'),
     );
   });
 

@@ -12,6 +12,7 @@ import { Modal } from '@/components/ui/overlay';
 import { LoadError } from '@/components/ui/feedback';
 import { SettingsCard } from './parts';
 import {
+  backupFailureText,
   backupFileName,
   EXPORT_RANGES,
   exportFileName,
@@ -83,7 +84,7 @@ export function useDataTabState() {
       }
     } catch (e) {
       console.error('备份失败:', e);
-      window.alert(`${t(`${K}.backupFailed`)}: ${errorText(e)}`);
+      window.alert(`${t(`${K}.backupFailed`)}: ${backupFailureText(errorText(e), t)}`);
     } finally {
       setBackingUp(false);
     }

@@ -54,3 +54,14 @@ export function resolveExportRange(
 
 export const backupFileName = (today: Date = new Date()) => `dayweaver-backup-${isoDate(today)}.db`;
 export const exportFileName = (start: string, end: string, fmt: 'csv' | 'json') => `dayweaver-export-${start}_${end}.${fmt}`;
+
+/** The native side's refusal of a backup path that leads to the open database or one of its side files. */
+export const LIVE_DATABASE_REFUSAL = '不能覆盖正在使用的数据库文件';
+
+/**
+ * What follows "backupFailed: " in the alert: that refusal in the page's language (the native text is
+ * Chinese only), any other failure as the native side wrote it.
+ */
+export function backupFailureText(error: string, t: (key: string) => string): string {
+  return error.includes(LIVE_DATABASE_REFUSAL) ? t('settings.data.dataManagement.backupOverLiveDatabase') : error;
+}

@@ -339,6 +339,7 @@ const enUS = {
         "backupDatabase": "Backup Database",
         "backupSuccess": "Database backup successful",
         "backupFailed": "Database backup failed",
+        "backupOverLiveDatabase": "The backup cannot be written over the database in use. Please choose another file.",
         "exportRange": "Export Range",
         "exportRangeDesc": "Select the time range for export",
         "range7d": "Last 7 days",

@@ -339,6 +339,7 @@ const zhCN = {
         "backupDatabase": "备份数据库",
         "backupSuccess": "数据库备份成功",
         "backupFailed": "数据库备份失败",
+        "backupOverLiveDatabase": "不能把备份写到正在使用的数据库文件上，请另选一个文件。",
         "exportRange": "导出范围",
         "exportRangeDesc": "选择要导出的时间范围",
         "range7d": "最近 7 天",
