@@ -1549,6 +1549,19 @@ const enUS = {
       "error": "Update failed",
       "retry": "Retry"
     }
+  },
+  // Accessible names of icon-only controls and of the heatmap's days.
+  "a11y": {
+    "previousDay": "Previous day",
+    "nextDay": "Next day",
+    "previous": "Previous",
+    "next": "Next",
+    "previousMonth": "Previous month",
+    "nextMonth": "Next month",
+    "refresh": "Refresh",
+    "openNotificationSettings": "Open notification settings",
+    "blacklisted": "Blacklisted",
+    "heatmapDay": "{{date}}, {{value}}"
   }
 };
 

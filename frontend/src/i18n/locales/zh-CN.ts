@@ -1549,6 +1549,19 @@ const zhCN = {
       "error": "更新失败",
       "retry": "重试"
     }
+  },
+  // Accessible names of icon-only controls and of the heatmap's days.
+  "a11y": {
+    "previousDay": "前一天",
+    "nextDay": "后一天",
+    "previous": "上一个",
+    "next": "下一个",
+    "previousMonth": "上个月",
+    "nextMonth": "下个月",
+    "refresh": "刷新",
+    "openNotificationSettings": "打开通知设置",
+    "blacklisted": "已列入黑名单",
+    "heatmapDay": "{{date}}，{{value}}"
   }
 };
 
