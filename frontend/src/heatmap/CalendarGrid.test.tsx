@@ -90,6 +90,11 @@ describe('CalendarGrid for the keyboard', () => {
     const onSelect = renderGrid();
     fireEvent.focus(cell('2026-06-09'));
     expect(screen.getByTestId('heatmap-tooltip').textContent).toContain('90 min');
+    // The pointer passing over another day shows that day, and leaving it shows the focused one again.
+    fireEvent.mouseEnter(cell('2026-06-03'));
+    expect(screen.getByTestId('heatmap-tooltip').textContent).toContain('30 min');
+    fireEvent.mouseLeave(cell('2026-06-03'));
+    expect(screen.getByTestId('heatmap-tooltip').textContent).toContain('90 min');
     fireEvent.click(cell('2026-06-09'));
     fireEvent.click(cell('2026-06-08'));
     expect(onSelect.mock.calls).toEqual([['2026-06-09']]);

@@ -7,6 +7,12 @@ const LABEL_WIDTH = 28;
 const MONTH_ROW = 18;
 const TIP_MARGIN = 120;
 
+interface TipAt {
+  date: string;
+  x: number;
+  y: number;
+}
+
 interface Props {
   today: Date;
   todayKey: string;
@@ -44,7 +50,9 @@ export function CalendarGrid({
 }: Props) {
   const container = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
-  const [hover, setHover] = useState<{ date: string; x: number; y: number } | null>(null);
+  // The tooltip of the day under the pointer, else of the day with the keyboard focus.
+  const [hover, setHover] = useState<TipAt | null>(null);
+  const [focusTip, setFocusTip] = useState<TipAt | null>(null);
   const [focused, setFocused] = useState<string | null>(null);
 
   // Measured before the first paint, so that the grid never flashes empty.
@@ -63,10 +71,10 @@ export function CalendarGrid({
   // The one day the Tab key reaches: the last one focused, else the chosen day, else today.
   const tabStop = [focused, selectedDate, todayKey].find((d): d is string => d !== null && days.includes(d)) ?? days[days.length - 1];
 
-  const showTip = (date: string, cell: HTMLElement) => {
+  const tipAt = (date: string, cell: HTMLElement): TipAt => {
     const box = container.current!.getBoundingClientRect();
     const at = cell.getBoundingClientRect();
-    setHover({ date, x: at.left - box.left + at.width / 2, y: at.top - box.top });
+    return { date, x: at.left - box.left + at.width / 2, y: at.top - box.top };
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
@@ -79,7 +87,8 @@ export function CalendarGrid({
   };
   const { size, gap, radius } = cellLayout(width, grid.columns.length);
   const labelled = (i: number) => size >= 14 || i === 1 || i === 3 || i === 5;
-  const tip = hover ? tooltip(hover.date, entries.get(hover.date)) : null;
+  const tipPlace = hover ?? focusTip;
+  const tip = tipPlace ? tooltip(tipPlace.date, entries.get(tipPlace.date)) : null;
 
   return (
     <div ref={container} className="relative w-full" data-testid="heatmap-calendar">
@@ -115,13 +124,13 @@ export function CalendarGrid({
                       aria-disabled={entry ? undefined : true}
                       aria-current={date === todayKey ? 'date' : undefined}
                       onClick={() => entry && onSelect(date)}
-                      onMouseEnter={(e) => showTip(date, e.currentTarget)}
+                      onMouseEnter={(e) => setHover(tipAt(date, e.currentTarget))}
                       onMouseLeave={() => setHover(null)}
                       onFocus={(e) => {
                         setFocused(date);
-                        showTip(date, e.currentTarget);
+                        setFocusTip(tipAt(date, e.currentTarget));
                       }}
-                      onBlur={() => setHover(null)}
+                      onBlur={() => setFocusTip(null)}
                       className={cn(
                         'block p-0 outline-none transition-shadow hover:ring-2 hover:ring-primary/40 focus-visible:ring-2 focus-visible:ring-foreground',
                         entry ? 'cursor-pointer' : 'cursor-default',
@@ -137,16 +146,16 @@ export function CalendarGrid({
           </div>
         </div>
       )}
-      {tip && hover && (
+      {tip && tipPlace && (
         <div
           role="tooltip"
           data-testid="heatmap-tooltip"
           className={cn(
             'pointer-events-none absolute z-20 -translate-y-full whitespace-nowrap rounded-lg border border-border/60 bg-popover px-2.5 py-1.5 text-xs text-popover-foreground shadow-lg',
             // Near an edge the box opens inwards so that it stays inside the card.
-            hover.x < TIP_MARGIN ? '' : hover.x > width - TIP_MARGIN ? '-translate-x-full' : '-translate-x-1/2',
+            tipPlace.x < TIP_MARGIN ? '' : tipPlace.x > width - TIP_MARGIN ? '-translate-x-full' : '-translate-x-1/2',
           )}
-          style={{ left: hover.x, top: hover.y - 6 }}
+          style={{ left: tipPlace.x, top: tipPlace.y - 6 }}
         >
           <div className="font-medium">{tip.title}</div>
           <div className="text-muted-foreground">{tip.detail}</div>
