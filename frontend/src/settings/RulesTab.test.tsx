@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
+import { deferred } from '@/test/helpers';
 import { RulesTab } from './RulesTab';
 import type { SettingsFrame } from './SettingsPage';
 import type { Rule } from './types';
@@ -12,12 +13,14 @@ const rule = (n: number): Rule => ({
 
 let shell: ReturnType<typeof installFakeShell> | null = null;
 let stored: Rule[] = [];
+// A reload the test answers itself, so that the spinner is on screen in between.
+let pendingLoad: ReturnType<typeof deferred<Rule[]>> | null = null;
 
 beforeEach(async () => {
   await i18n.changeLanguage('en-US');
   stored = Array.from({ length: 12 }, (_, i) => rule(i));
   shell = installFakeShell({
-    get_all_rules: () => stored.map((r) => ({ ...r })),
+    get_all_rules: () => (pendingLoad ? pendingLoad.promise : stored.map((r) => ({ ...r }))),
     update_rule: (a) => {
       const r = a.rule as Rule;
       stored = stored.map((x) => (x.ruleId === r.ruleId ? r : x));
@@ -29,7 +32,10 @@ beforeEach(async () => {
     },
   });
 });
-afterEach(() => shell?.remove());
+afterEach(() => {
+  shell?.remove();
+  pendingLoad = null;
+});
 
 const frame = { categories: [] } as unknown as SettingsFrame;
 const flush = () => act(async () => {});
@@ -73,7 +79,11 @@ describe('RulesTab for the keyboard', () => {
   it('keeps the focus in its place when a switch reloads the list behind the spinner', async () => {
     const grid = await renderTab();
     within(grid).getByRole('switch', { name: 'app3' }).focus();
+    pendingLoad = deferred<Rule[]>();
     await act(async () => fireEvent.click(document.activeElement!));
+    expect(screen.queryByRole('grid')).toBeNull();
+    expect(document.activeElement).toBe(document.body);
+    await act(async () => pendingLoad!.resolve(stored.map((r) => ({ ...r }))));
     expect(stored[3].enabled).toBe(false);
     expect(focusedIn()).toEqual(['r3', 'rule-enabled']);
     expect(document.activeElement?.getAttribute('aria-checked')).toBe('false');
@@ -82,7 +92,10 @@ describe('RulesTab for the keyboard', () => {
   it('lands on the next row when the focused rule is deleted', async () => {
     const grid = await renderTab();
     within(grid).getByRole('button', { name: 'Delete: app5' }).focus();
+    pendingLoad = deferred<Rule[]>();
     await act(async () => fireEvent.click(document.activeElement!));
+    expect(screen.queryByRole('grid')).toBeNull();
+    await act(async () => pendingLoad!.resolve(stored.map((r) => ({ ...r }))));
     expect(focusedIn()).toEqual(['r6', 'rule-delete']);
   });
 
