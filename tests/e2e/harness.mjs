@@ -227,3 +227,28 @@ export async function signIn(page) {
   await page.getByTestId('login-submit').click();
   await page.getByTestId('app-frame').waitFor();
 }
+
+/**
+ * Answers chosen commands of `page` in place of the host, so that a test can
+ * show states the host's real commands do not reach (a failed load, an update
+ * on offer). `answer(cmd, args)` returns nothing to let the host answer, or
+ * {error: text} for a failed call, or {result}. Resolves with a function that
+ * stops answering.
+ */
+export async function answerCommands(page, host, answer) {
+  const url = new URL('invoke', host.url).href;
+  const handler = async (route) => {
+    let body = {};
+    try {
+      body = JSON.parse(route.request().postData() ?? '{}');
+    } catch {
+      // not a command: the host answers it
+    }
+    const a = typeof body.cmd === 'string' ? answer(body.cmd, body.args ?? {}) : undefined;
+    if (!a) return route.fallback();
+    const reply = 'error' in a ? { ok: false, error: a.error } : { ok: true, result: a.result ?? null };
+    return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(reply) });
+  };
+  await page.route(url, handler);
+  return () => page.unroute(url, handler);
+}

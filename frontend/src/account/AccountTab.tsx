@@ -121,9 +121,9 @@ export function AccountTab({ state }: { state: AccountTabState }) {
         </button>
         <input ref={chooser} data-testid="avatar-input" type="file" accept={AVATAR_TYPES} className="hidden" onChange={onChosen} />
         <div className="min-w-0">
-          <p data-testid="account-name" className="truncate text-lg font-semibold">
+          <h2 data-testid="account-name" className="truncate text-lg font-semibold">
             {user?.name || t('settings.account.loggedInUser')}
-          </p>
+          </h2>
           <p data-testid="account-email" className="truncate text-sm text-muted-foreground">
             {user?.email}
           </p>

@@ -32,7 +32,14 @@ export function LegalDocumentDialog({ open, document, onClose }: Props) {
             {t('legal.close')}
           </button>
         </div>
-        <div className="h-[60vh] space-y-5 overflow-y-auto pr-2">
+        {/* The text scrolls on its own: it takes the focus so that the keyboard can scroll it. */}
+        <div
+          className="h-[60vh] space-y-5 overflow-y-auto rounded-lg pr-2 focus-visible:outline-2 focus-visible:outline-ring"
+          tabIndex={0}
+          role="region"
+          aria-labelledby="legal-dialog-title"
+          data-testid="legal-text"
+        >
           {document.sections.map((section) => (
             <section key={section.title} className="space-y-2">
               <h3 className="text-sm font-semibold">{section.title}</h3>

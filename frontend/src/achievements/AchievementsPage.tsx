@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
 import { LoadError, Spinner } from '@/components/ui/feedback';
 import { StatTile } from '@/components/ui/stat';
+import { tabListProps, tabProps } from '@/components/ui/tabs';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
@@ -255,13 +256,12 @@ export function AchievementsPage() {
         <StatTile icon={Star} label={t('achievements.totalPoints')} testId="ach-points">{String(counters.points)}</StatTile>
         <StatTile icon={Sparkles} label={t('achievements.completionRate')} testId="ach-completion">{`${counters.completion}%`}</StatTile>
       </div>
-      <div className="flex w-fit flex-wrap gap-1 rounded-xl bg-muted/60 p-1" role="tablist">
+      <div className="flex w-fit flex-wrap gap-1 rounded-xl bg-muted/60 p-1" {...tabListProps<Tab>(setTab)}>
         {TABS.map(({ key, labelKey }) => (
           <button
             key={key}
             type="button"
-            role="tab"
-            aria-selected={tab === key}
+            {...tabProps(key, tab)}
             data-testid={`ach-tab-${key}`}
             onClick={() => setTab(key)}
             className={cn('rounded-lg px-4 py-1.5 text-sm transition-colors', tab === key ? 'bg-card font-medium text-foreground shadow' : 'text-muted-foreground hover:text-foreground')}

@@ -78,13 +78,13 @@ export function CheckInCalendar({ onCheckInClick, className }: Props) {
     <div className={cn('flex flex-col gap-3', className)} data-testid="checkin-calendar">
       <div className="flex flex-wrap items-center justify-between gap-2">
         <div className="flex items-center gap-1">
-          <button type="button" onClick={() => move(-1)} className="rounded-lg p-1.5 hover:bg-muted" data-testid="calendar-prev" aria-label="previous month">
+          <button type="button" onClick={() => move(-1)} className="rounded-lg p-1.5 hover:bg-muted" data-testid="calendar-prev" aria-label={t('a11y.previousMonth')}>
             <ChevronLeft className="h-4 w-4" />
           </button>
           <span className="min-w-24 text-center text-sm font-semibold" data-testid="calendar-month">
             {t('common.yearMonth', { year, month })}
           </span>
-          <button type="button" onClick={() => move(1)} className="rounded-lg p-1.5 hover:bg-muted" data-testid="calendar-next" aria-label="next month">
+          <button type="button" onClick={() => move(1)} className="rounded-lg p-1.5 hover:bg-muted" data-testid="calendar-next" aria-label={t('a11y.nextMonth')}>
             <ChevronRight className="h-4 w-4" />
           </button>
         </div>

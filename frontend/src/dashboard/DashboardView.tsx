@@ -323,7 +323,7 @@ export function DashboardView() {
                       <DomainFavicon domain={d.urlDomain} size={20} />
                       <span className="min-w-0 flex-1 truncate text-sm font-medium">{d.urlDomain}</span>
                       {isBlacklistedDomain(d.urlDomain, blacklist) && (
-                        <ShieldOff className="h-4 w-4 shrink-0 text-muted-foreground" data-testid="blacklisted" aria-label="blacklisted" />
+                        <ShieldOff className="h-4 w-4 shrink-0 text-muted-foreground" data-testid="blacklisted" role="img" aria-label={t('a11y.blacklisted')} />
                       )}
                       {category && (
                         <span

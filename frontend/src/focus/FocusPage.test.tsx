@@ -232,3 +232,39 @@ describe('FocusPage', () => {
     expect(useUiStore.getState().currentView).toBe('goals');
   });
 });
+
+describe('FocusPage for the keyboard', () => {
+  it('keeps the focus on the session buttons as they replace one another, never on the page', async () => {
+    shell = installFocusShell(nativeSide().handlers);
+    render(<FocusPage />);
+    await flush();
+    const start = screen.getByTestId('focus-start');
+    start.focus();
+    await act(async () => fireEvent.click(start));
+    expect(document.activeElement).toBe(screen.getByTestId('focus-cancel'));
+    fireEvent.click(screen.getByTestId('focus-cancel'));
+    // The button turns into its confirmation; Escape takes it back.
+    expect(document.activeElement).toBe(screen.getByTestId('focus-confirm-cancel'));
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByTestId('focus-confirm-cancel')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByTestId('focus-cancel'));
+    fireEvent.click(screen.getByTestId('focus-cancel'));
+    await act(async () => fireEvent.click(screen.getByTestId('focus-confirm-cancel')));
+    await flush();
+    expect(screen.getByTestId('focus-summary')).toBeTruthy();
+    expect(document.activeElement).toBe(screen.getByTestId('focus-start'));
+    // The summary going away under the keyboard leaves it on the start button too.
+    screen.getByTestId('focus-summary-done').focus();
+    fireEvent.click(screen.getByTestId('focus-summary-done'));
+    expect(screen.queryByTestId('focus-summary')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByTestId('focus-start'));
+  });
+
+  it('leaves the focus alone when it is elsewhere', async () => {
+    shell = installFocusShell(nativeSide().handlers);
+    render(<FocusPage />);
+    await flush();
+    await act(async () => fireEvent.click(screen.getByTestId('focus-start')));
+    expect(document.activeElement).toBe(document.body);
+  });
+});

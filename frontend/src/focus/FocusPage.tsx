@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type FocusEvent } from 'react';
 import { formatDistanceToNow, format } from 'date-fns';
 import { Ban, Check, Settings, Target, TriangleAlert, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
@@ -117,6 +117,26 @@ export function FocusPage() {
   const [celebrating, setCelebrating] = useState(false);
   const [busy, setBusy] = useState(false);
   const [endError, setEndError] = useState<{ status: EndStatus; message: string } | null>(null);
+
+  // The session's buttons replace one another (start, give up, confirm, back)
+  // and the summary comes and goes: while the keyboard is among them, the
+  // focus moves on to the button that takes the place of the one it was on,
+  // instead of falling to the page.
+  const controls = useRef<HTMLDivElement>(null);
+  const summaryBox = useRef<HTMLDivElement>(null);
+  const startButton = useRef<HTMLButtonElement>(null);
+  const cancelButton = useRef<HTMLButtonElement>(null);
+  const confirmButton = useRef<HTMLButtonElement>(null);
+  const focusAmongControls = useRef(false);
+  const focusTracking = {
+    onFocus: () => {
+      focusAmongControls.current = true;
+    },
+    onBlur: (e: FocusEvent) => {
+      const to = e.relatedTarget;
+      if (to instanceof Node && !controls.current?.contains(to) && !summaryBox.current?.contains(to)) focusAmongControls.current = false;
+    },
+  };
 
   const toastTimer = useRestartableTimer();
   const summaryTimer = useRestartableTimer();
@@ -239,6 +259,15 @@ export function FocusPage() {
   const active = session?.status === 'active';
 
   useEffect(() => {
+    if (!focusAmongControls.current) return;
+    const at = document.activeElement;
+    if (at instanceof HTMLElement && at !== document.body && at.isConnected && !(at as HTMLButtonElement).disabled) return;
+    // Giving up turns the button under the keyboard into its confirmation; Escape or "back" returns.
+    const next = active ? (confirmingCancel ? confirmButton : cancelButton) : startButton;
+    next.current?.focus();
+  }, [active, confirmingCancel, summary, busy]);
+
+  useEffect(() => {
     if (!session || session.status !== 'active') return;
     const tick = () => {
       const left = remainingSeconds(session, Date.now());
@@ -330,11 +359,19 @@ export function FocusPage() {
                     </button>
                   </div>
                 )}
-                <div className="flex gap-3">
+                <div
+                  className="flex gap-3"
+                  ref={controls}
+                  {...focusTracking}
+                  onKeyDown={(e) => {
+                    if (e.key === 'Escape' && confirmingCancel) setConfirmingCancel(false);
+                  }}
+                >
                   {active ? (
                     confirmingCancel ? (
                       <>
                         <button
+                          ref={confirmButton}
                           type="button"
                           data-testid="focus-confirm-cancel"
                           disabled={busy}
@@ -354,6 +391,7 @@ export function FocusPage() {
                       </>
                     ) : (
                       <button
+                        ref={cancelButton}
                         type="button"
                         data-testid="focus-cancel"
                         onClick={() => setConfirmingCancel(true)}
@@ -364,6 +402,7 @@ export function FocusPage() {
                     )
                   ) : (
                     <button
+                      ref={startButton}
                       type="button"
                       data-testid="focus-start"
                       disabled={presets.length === 0 || busy}
@@ -612,6 +651,8 @@ export function FocusPage() {
 
       {summary && (
         <div
+          ref={summaryBox}
+          {...focusTracking}
           data-testid="focus-summary"
           role="status"
           className="surface-raised fixed bottom-8 left-1/2 z-50 flex w-[min(92vw,26rem)] -translate-x-1/2 flex-col gap-3 p-5"

@@ -4,6 +4,7 @@ import { Globe, Search } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
 import { Modal } from '@/components/ui/overlay';
+import { tabListProps, tabProps } from '@/components/ui/tabs';
 import { invoke } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
 import {
@@ -115,8 +116,7 @@ export function FocusRulePicker({ mode, rules, onAdd, onClose }: Props) {
   const tabButton = (key: 'recent' | 'manual', label: string) => (
     <button
       type="button"
-      role="tab"
-      aria-selected={tab === key}
+      {...tabProps(key, tab)}
       data-testid={`picker-tab-${key}`}
       onClick={() => setTab(key)}
       className={cn(
@@ -138,7 +138,7 @@ export function FocusRulePicker({ mode, rules, onAdd, onClose }: Props) {
         </h2>
         <p className="text-sm text-muted-foreground">{t(`${k}.picker.description`)}</p>
       </div>
-      <div role="tablist" className="flex gap-1 rounded-xl bg-muted/60 p-1">
+      <div {...tabListProps<'recent' | 'manual'>(setTab)} className="flex gap-1 rounded-xl bg-muted/60 p-1">
         {tabButton('recent', t(`${k}.picker.tabRecent`))}
         {tabButton('manual', t(`${k}.picker.tabManual`))}
       </div>

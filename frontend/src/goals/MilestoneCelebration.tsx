@@ -15,12 +15,14 @@ interface MilestoneStyle {
   titleKey: string;
   descKey: string;
   gradient: string;
+  /** The button's gradient, dark enough at every stop (and in its solid colour beneath) for white text. */
+  button: string;
 }
 
 const STYLES: Readonly<Record<string, MilestoneStyle>> = {
-  focus_25min: { icon: Zap, titleKey: 'celebration.focus25Title', descKey: 'celebration.focus25Desc', gradient: 'from-amber-400 to-orange-500' },
-  focus_60min: { icon: Flame, titleKey: 'celebration.focus60Title', descKey: 'celebration.focus60Desc', gradient: 'from-purple-500 to-violet-600' },
-  focus_90min: { icon: Target, titleKey: 'celebration.focus90Title', descKey: 'celebration.focus90Desc', gradient: 'from-blue-500 to-cyan-500' },
+  focus_25min: { icon: Zap, titleKey: 'celebration.focus25Title', descKey: 'celebration.focus25Desc', gradient: 'from-amber-400 to-orange-500', button: 'bg-orange-700 from-amber-700 to-orange-700' },
+  focus_60min: { icon: Flame, titleKey: 'celebration.focus60Title', descKey: 'celebration.focus60Desc', gradient: 'from-purple-500 to-violet-600', button: 'bg-violet-700 from-purple-600 to-violet-700' },
+  focus_90min: { icon: Target, titleKey: 'celebration.focus90Title', descKey: 'celebration.focus90Desc', gradient: 'from-blue-500 to-cyan-500', button: 'bg-cyan-700 from-blue-700 to-cyan-700' },
 };
 
 /** The look of a milestone type; an unknown type looks like the 25-minute one. */
@@ -116,7 +118,7 @@ export function MilestoneCelebration({ isFocusMode = false, poller = milestonePo
         type="button"
         data-testid="milestone-close"
         onClick={close}
-        className={cn('rounded-xl bg-linear-to-r px-6 py-2 text-sm font-medium text-white shadow transition hover:opacity-90', style.gradient)}
+        className={cn('rounded-xl bg-linear-to-r px-6 py-2 text-sm font-medium text-white shadow transition hover:opacity-90', style.button)}
       >
         {t('celebration.keepGoing', { defaultValue: '继续加油！' })}
       </button>

@@ -90,6 +90,11 @@ export function HeatmapView() {
     [cells, rowLabels, theme, valueText],
   );
 
+  const dayTip = (date: string, entry: DayEntry | undefined) => ({
+    title: long(parseDateKey(date)),
+    detail: entry ? valueText(entry.value) : t('heatmap.noData'),
+  });
+
   const selected = selectedDate ? byDate.get(selectedDate) : undefined;
   const best = summary.bestDay;
   const bestText = (d: DayEntry) =>
@@ -200,10 +205,9 @@ export function HeatmapView() {
               colors={theme.heatmap.denseRange}
               monthLabel={(d) => format(d, 'MMM', { locale })}
               weekdayLabel={(k) => t(`heatmap.weekdaysShort.${k}`)}
-              tooltip={(date, entry) => ({
-                title: long(parseDateKey(date)),
-                detail: entry ? valueText(entry.value) : t('heatmap.noData'),
-              })}
+              tooltip={dayTip}
+              label={t('heatmap.activityCalendar')}
+              dayLabel={(date, entry) => t('a11y.heatmapDay', { date: dayTip(date, entry).title, value: dayTip(date, entry).detail })}
               onSelect={(date) => setSelectedDate((cur) => (cur === date ? null : date))}
             />
             {selected && (

@@ -20,9 +20,11 @@ function Badge({ badges, achievement }: { badges?: BadgeMap; achievement: Achiev
   return createElement(art as ComponentType);
 }
 
+// The pill's text stays at 4.5:1 against every stop of its gradient, and
+// against the solid colour beneath it where no gradient is drawn.
 const LOOKS = {
-  epic: { glow: 'rgba(168, 85, 247, 0.55)', pill: 'from-purple-500 to-violet-600' },
-  legendary: { glow: 'rgba(245, 158, 11, 0.55)', pill: 'from-amber-400 to-yellow-500' },
+  epic: { glow: 'rgba(168, 85, 247, 0.55)', pill: 'bg-violet-700 from-purple-600 to-violet-700' },
+  legendary: { glow: 'rgba(245, 158, 11, 0.55)', pill: 'bg-amber-300 from-amber-300 to-yellow-400 text-amber-950' },
 } as const;
 
 /**

@@ -42,3 +42,17 @@ describe('unlock toasts', () => {
     expect(useUiStore.getState().currentView).toBe('achievements');
   });
 });
+
+describe('unlock announcements', () => {
+  it('tell a screen reader each unlock through a live region that is there before it', async () => {
+    render(<AchievementToasts />);
+    const region = screen.getByRole('status');
+    expect(region.getAttribute('aria-live')).toBe('polite');
+    expect(region.textContent).toBe('');
+    raise('achievement-unlocked', achievement('a', 'epic', 'First light'));
+    expect(screen.getByRole('status')).toBe(region);
+    expect(region.textContent).toBe('Achievement Unlocked! First light');
+    await tick(5000);
+    expect(region.textContent).toBe('');
+  });
+});

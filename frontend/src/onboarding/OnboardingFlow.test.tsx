@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
+import { useUiStore } from '@/stores/ui';
 import { OnboardingFlow } from './OnboardingFlow';
 
 let shell: ReturnType<typeof installFakeShell> | null = null;
@@ -24,13 +25,18 @@ describe('OnboardingFlow', () => {
   it('waits for role, country and purpose, then stores the profile', async () => {
     shell = installFakeShell({ set_kv_setting: () => null });
     await toStepTwo();
+    expect(document.activeElement).toBe(screen.getByRole('heading', { name: 'Tell us a bit about yourself' }));
+    expect(screen.getByTestId('role-developer').getAttribute('aria-pressed')).toBe('false');
     const cont = screen.getByText('Continue') as HTMLButtonElement;
     fireEvent.click(screen.getByTestId('role-developer'));
     fireEvent.click(screen.getByTestId('purpose-study'));
+    expect(screen.getByTestId('role-developer').getAttribute('aria-pressed')).toBe('true');
     expect(cont.disabled).toBe(true);
     fireEvent.change(screen.getByTestId('country'), { target: { value: 'DE' } });
     expect(cont.disabled).toBe(false);
     await act(async () => fireEvent.click(cont));
+    // The keyboard starts each new step at its title.
+    expect(document.activeElement).toBe(screen.getByRole('heading', { name: 'One Permission Needed' }));
     expect(shell.calls[0]).toEqual({
       cmd: 'set_kv_setting',
       args: { key: 'user_profile', value: '{"role":"developer","country":"DE","purpose":"study"}' },
@@ -115,4 +121,71 @@ describe('OnboardingFlow', () => {
       expect(commands()).toEqual(['open_permission_settings']);
     });
   }
+});
+
+describe('OnboardingFlow language menu', () => {
+  const pill = () => screen.getByTestId('onboarding-language');
+  const key = (k: string, shiftKey = false) => fireEvent.keyDown(document.activeElement!, { key: k, shiftKey });
+
+  it('opens on the current language, moves with the arrows, chooses with Enter and hands the focus back', async () => {
+    shell = installFakeShell({ set_kv_setting: () => null });
+    await act(async () => {
+      await i18n.changeLanguage('en-US');
+    });
+    useUiStore.getState().setLanguage('en-US');
+    render(<OnboardingFlow onComplete={vi.fn()} />);
+    expect(pill().getAttribute('aria-label')).toBe('Change language (English)');
+    expect(pill().getAttribute('aria-expanded')).toBe('false');
+    pill().focus();
+    fireEvent.click(pill());
+    const menu = screen.getByRole('menu');
+    expect(pill().getAttribute('aria-expanded')).toBe('true');
+    expect(document.activeElement).toBe(screen.getByRole('menuitemradio', { name: 'English' }));
+    expect(screen.getByRole('menuitemradio', { name: 'English' }).getAttribute('aria-checked')).toBe('true');
+    key('ArrowDown');
+    expect(document.activeElement?.textContent).toBe('简体中文');
+    key('ArrowDown');
+    expect(document.activeElement?.textContent).toBe('English');
+    key('ArrowUp');
+    // Enter on a button is its click.
+    act(() => (document.activeElement as HTMLElement).click());
+    expect(useUiStore.getState().language).toBe('zh-CN');
+    expect(menu.isConnected).toBe(false);
+    expect(document.activeElement).toBe(pill());
+    expect(pill().getAttribute('aria-label')).toBe('切换语言 (简体中文)');
+    useUiStore.getState().setLanguage('en-US');
+  });
+
+  it('closes on Escape and on Tab without losing the focus, and opens from the keyboard at either end', () => {
+    useUiStore.getState().setLanguage('en-US');
+    render(<OnboardingFlow onComplete={vi.fn()} />);
+    pill().focus();
+    key('ArrowUp');
+    expect(document.activeElement?.textContent).toBe('English');
+    key('Escape');
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(pill());
+    key('ArrowDown');
+    expect(document.activeElement?.textContent).toBe('简体中文');
+    key('Tab');
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(pill());
+    expect(useUiStore.getState().language).toBe('en-US');
+  });
+
+  it('closes a moment after the focus leaves it, not while it moves inside', () => {
+    vi.useFakeTimers();
+    useUiStore.getState().setLanguage('en-US');
+    render(<OnboardingFlow onComplete={vi.fn()} />);
+    fireEvent.click(pill());
+    const item = screen.getByRole('menuitemradio', { name: 'English' });
+    fireEvent.blur(pill(), { relatedTarget: item });
+    act(() => vi.advanceTimersByTime(200));
+    expect(screen.queryByRole('menu')).not.toBeNull();
+    fireEvent.blur(item, { relatedTarget: screen.getByText('Get Started') });
+    act(() => vi.advanceTimersByTime(100));
+    expect(screen.queryByRole('menu')).not.toBeNull();
+    act(() => vi.advanceTimersByTime(100));
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
 });

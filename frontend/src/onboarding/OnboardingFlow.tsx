@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { AlertTriangle, Check, Languages, Loader2, ShieldCheck, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { rovingKeyDown } from '@/components/ui/roving';
 import { supportedLanguages } from '@/i18n';
 import { invoke } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
@@ -20,44 +21,131 @@ export const COUNTRIES: readonly [string, string][] = [
 const GRANTED_EXIT_MS = 800;
 const SETTINGS_RECHECK_MS = 1500;
 
+const MENU_CLOSE_MS = 150;
+const MENU_ID = 'onboarding-language-menu';
+
 function LanguageMenu() {
   const { t } = useTranslation();
   const language = useUiStore((s) => s.language);
   const setLanguage = useUiStore((s) => s.setLanguage);
   const [open, setOpen] = useState(false);
+  // Which item takes the focus once the menu is drawn: the current language, or an end of the list.
+  const [focusOnOpen, setFocusOnOpen] = useState<'current' | 'first' | 'last'>('current');
+  const button = useRef<HTMLButtonElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+  const closeTimer = useRef<number | null>(null);
   const current = supportedLanguages.find((l) => l.code === language) ?? supportedLanguages[0];
+  const label = t('onboarding.languageSwitcher');
+
+  const cancelClose = () => {
+    if (closeTimer.current !== null) window.clearTimeout(closeTimer.current);
+    closeTimer.current = null;
+  };
+  useEffect(() => cancelClose, []);
+
+  useEffect(() => {
+    if (!open || !menu.current) return;
+    const items = Array.from(menu.current.querySelectorAll<HTMLElement>('[role=menuitemradio]'));
+    const index = focusOnOpen === 'first' ? 0 : focusOnOpen === 'last' ? items.length - 1 : Math.max(0, items.findIndex((el) => el.getAttribute('aria-checked') === 'true'));
+    items[index]?.focus();
+  }, [open, focusOnOpen]);
+
+  const show = (where: 'current' | 'first' | 'last') => {
+    cancelClose();
+    setFocusOnOpen(where);
+    setOpen(true);
+  };
+  // Closing from inside the menu hands the focus back to the button, so that it never falls to the page.
+  const closeToButton = () => {
+    cancelClose();
+    setOpen(false);
+    button.current?.focus();
+  };
+  const choose = (code: (typeof supportedLanguages)[number]['code']) => {
+    setLanguage(code);
+    closeToButton();
+  };
+
   return (
-    <div className="absolute right-4 top-4 z-10">
+    <div
+      className="absolute right-4 top-4 z-10"
+      // The menu stays open while the focus moves between the button and its items.
+      onFocus={cancelClose}
+      onBlur={(e) => {
+        if (e.currentTarget.contains(e.relatedTarget as Node | null)) return;
+        cancelClose();
+        closeTimer.current = window.setTimeout(() => setOpen(false), MENU_CLOSE_MS);
+      }}
+    >
       <button
+        ref={button}
         type="button"
-        title={t('onboarding.languageSwitcher')}
-        aria-label={t('onboarding.languageSwitcher')}
+        title={label}
+        // The visible language name is part of the name, so that speech input can say what it sees.
+        aria-label={`${label} (${current.nativeName})`}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        aria-controls={open ? MENU_ID : undefined}
         data-testid="onboarding-language"
-        onClick={() => setOpen((o) => !o)}
-        onBlur={() => window.setTimeout(() => setOpen(false), 150)}
+        onClick={() => (open ? setOpen(false) : show('current'))}
+        onKeyDown={(e) => {
+          if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+            e.preventDefault();
+            show(e.key === 'ArrowDown' ? 'first' : 'last');
+          } else if (e.key === 'Escape' && open) {
+            e.preventDefault();
+            setOpen(false);
+          }
+        }}
         className="inline-flex items-center gap-1.5 rounded-full border border-border/60 bg-card/60 px-3 py-1.5 text-xs"
       >
-        <Languages className="h-3.5 w-3.5" />
+        <Languages className="h-3.5 w-3.5" aria-hidden="true" />
         {current.nativeName}
       </button>
       {open && (
-        <div className="surface-raised absolute right-0 mt-2 w-40 p-1">
+        <div
+          ref={menu}
+          id={MENU_ID}
+          role="menu"
+          aria-label={label}
+          data-testid="onboarding-language-menu"
+          className="surface-raised absolute right-0 mt-2 w-40 p-1"
+          onKeyDown={(e) => {
+            if (e.key === 'Escape') {
+              e.preventDefault();
+              closeToButton();
+            } else if (e.key === 'Tab') {
+              // Tab leaves the menu from the button's place in the page, not from the item's.
+              cancelClose();
+              setOpen(false);
+              button.current?.focus();
+            } else {
+              rovingKeyDown(e, '[role=menuitemradio]', 'vertical');
+            }
+          }}
+        >
           {supportedLanguages.map((l) => (
             <button
               key={l.code}
               type="button"
+              role="menuitemradio"
+              aria-checked={l.code === language}
+              tabIndex={-1}
+              lang={l.code}
+              data-testid={`onboarding-language-${l.code}`}
+              // Chosen on the press, before the focus could move anywhere; Enter and Space click.
               onMouseDown={(e) => {
                 e.preventDefault();
-                setLanguage(l.code);
-                setOpen(false);
+                choose(l.code);
               }}
+              onClick={() => choose(l.code)}
               className={cn(
-                'flex w-full items-center justify-between rounded-lg px-3 py-1.5 text-left text-sm hover:bg-muted/60',
+                'flex w-full items-center justify-between rounded-lg px-3 py-1.5 text-left text-sm hover:bg-muted/60 focus-visible:bg-muted/60',
                 l.code === language && 'text-primary',
               )}
             >
               {l.nativeName}
-              {l.code === language && <Check className="h-3.5 w-3.5" />}
+              {l.code === language && <Check className="h-3.5 w-3.5" aria-hidden="true" />}
             </button>
           ))}
         </div>
@@ -87,6 +175,16 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
   const timers = useRef<number[]>([]);
 
   useEffect(() => () => timers.current.forEach((id) => window.clearTimeout(id)), []);
+
+  // The button that moved on is gone with its step: the keyboard starts the
+  // next step at its title, which a screen reader reads out.
+  const stepBox = useRef<HTMLDivElement>(null);
+  const shownStep = useRef(step);
+  useEffect(() => {
+    if (shownStep.current === step) return;
+    shownStep.current = step;
+    stepBox.current?.querySelector<HTMLElement>('h1')?.focus();
+  }, [step]);
 
   const complete = async () => {
     if (completed.current) return;
@@ -152,7 +250,7 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
     <div data-testid="onboarding" className="fixed inset-0 z-40 flex items-center justify-center overflow-y-auto bg-background p-6">
       <div className="pointer-events-none absolute left-1/2 top-1/4 h-96 w-96 -translate-x-1/2 rounded-full bg-primary/15 blur-3xl" />
       <LanguageMenu />
-      <div className="relative flex w-full max-w-md flex-col gap-6">
+      <div ref={stepBox} className="relative flex w-full max-w-md flex-col gap-6">
         <div className="flex justify-center gap-2">
           {[1, 2, 3].map((n) => (
             <div
@@ -170,7 +268,7 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
             <div className="flex h-16 w-16 items-center justify-center rounded-2xl bg-primary/15 text-primary">
               <Zap className="h-8 w-8" />
             </div>
-            <h1 className="text-2xl font-semibold">{t('onboarding.welcomeTitle')}</h1>
+            <h1 tabIndex={-1} className="text-2xl font-semibold outline-none">{t('onboarding.welcomeTitle')}</h1>
             <p className="text-primary">{t('onboarding.welcomeSubtitle')}</p>
             <p className="text-sm text-muted-foreground">{t('onboarding.welcomeDesc')}</p>
             <button type="button" className={primaryButton} onClick={() => setStep(2)}>
@@ -182,14 +280,14 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
         {step === 2 && (
           <div className="flex flex-col gap-4" data-testid="onboarding-step-2">
             <div className="text-center">
-              <h1 className="text-xl font-semibold">{t('onboarding.profile.title')}</h1>
+              <h1 tabIndex={-1} className="text-xl font-semibold outline-none">{t('onboarding.profile.title')}</h1>
               <p className="text-sm text-muted-foreground">{t('onboarding.profile.subtitle')}</p>
             </div>
             <div className="flex flex-col gap-2">
               <span className="text-sm font-medium">{t('onboarding.profile.roleLabel')}</span>
               <div className="grid grid-cols-3 gap-2">
                 {ROLES.map((r) => (
-                  <button key={r} type="button" data-testid={`role-${r}`} className={choice(role === r)} onClick={() => setRole(r)}>
+                  <button key={r} type="button" data-testid={`role-${r}`} aria-pressed={role === r} className={choice(role === r)} onClick={() => setRole(r)}>
                     {t(`onboarding.profile.roles.${r}`)}
                   </button>
                 ))}
@@ -217,7 +315,7 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
               <span className="text-sm font-medium">{t('onboarding.profile.purposeLabel')}</span>
               <div className="grid grid-cols-2 gap-2">
                 {PURPOSES.map((p) => (
-                  <button key={p} type="button" data-testid={`purpose-${p}`} className={choice(purpose === p)} onClick={() => setPurpose(p)}>
+                  <button key={p} type="button" data-testid={`purpose-${p}`} aria-pressed={purpose === p} className={choice(purpose === p)} onClick={() => setPurpose(p)}>
                     {t(`onboarding.profile.purposes.${p}`)}
                   </button>
                 ))}
@@ -239,14 +337,14 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
             >
               {granted ? <Check className="h-8 w-8" /> : <ShieldCheck className="h-8 w-8" />}
             </div>
-            <h1 className="text-xl font-semibold">{granted ? t('onboarding.permissionGranted') : t('onboarding.permissionTitle')}</h1>
+            <h1 tabIndex={-1} className="text-xl font-semibold outline-none">{granted ? t('onboarding.permissionGranted') : t('onboarding.permissionTitle')}</h1>
             {!granted && (
               <>
                 <p className="text-sm text-muted-foreground">{t('onboarding.permissionDesc')}</p>
                 <p className="text-sm text-muted-foreground">{t('onboarding.addressReadingDesc')}</p>
                 <p className="text-xs text-muted-foreground">{t('onboarding.permissionPrivacy')}</p>
                 {denied && (
-                  <div className="flex items-start gap-2 rounded-xl border border-destructive/40 bg-destructive/10 p-3 text-left text-xs text-destructive">
+                  <div className="flex items-start gap-2 rounded-xl border border-destructive/40 bg-destructive/10 p-3 text-left text-xs text-red-800 dark:text-red-300">
                     <AlertTriangle className="h-4 w-4 shrink-0" />
                     {t('onboarding.permissionDenied')}
                   </div>
@@ -286,7 +384,7 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
               )}
             </button>
             {!granted && (
-              <button type="button" className="text-xs text-muted-foreground/70 hover:underline" onClick={() => void complete()}>
+              <button type="button" className="text-xs text-muted-foreground hover:underline" onClick={() => void complete()}>
                 {t('onboarding.skipPermission')}
               </button>
             )}

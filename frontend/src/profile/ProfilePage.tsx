@@ -19,11 +19,12 @@ import type { GamificationStats, LevelInfo, PointLog, ProtectionShields } from '
 
 export const PROFILE_REFRESH_MS = 300_000;
 
+// Small text: a darker shade on the light card and a lighter one on the dark card keep it at 4.5:1.
 const RARITY_TEXT: Record<string, string> = {
-  common: 'text-emerald-500',
-  rare: 'text-blue-500',
-  epic: 'text-purple-500',
-  legendary: 'text-amber-500',
+  common: 'text-emerald-700 dark:text-emerald-400',
+  rare: 'text-blue-700 dark:text-blue-400',
+  epic: 'text-purple-700 dark:text-purple-400',
+  legendary: 'text-amber-700 dark:text-amber-400',
 };
 const RARITY_BORDER: Record<string, string> = {
   common: 'border-emerald-500/60',

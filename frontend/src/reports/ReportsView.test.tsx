@@ -282,3 +282,38 @@ describe('outside the desktop shell', () => {
     expect(screen.getByTestId('weekly-empty')).toBeTruthy();
   });
 });
+
+describe('report tabs for the keyboard', () => {
+  it('are one tab stop whose arrows select the neighbouring tab, shown in the one panel it names', async () => {
+    install({});
+    render(<ReportsView />);
+    await screen.findByTestId('weekly-report');
+    const tabs = screen.getAllByRole('tab');
+    expect(tabs.map((t) => t.textContent)).toEqual(['Weekly Report', 'Monthly Report', 'Custom', 'Websites']);
+    const stops = () => tabs.filter((t) => t.tabIndex === 0).map((t) => t.textContent);
+    const panel = () => screen.getByRole('tabpanel');
+    expect(stops()).toEqual(['Weekly Report']);
+    expect(tabs.every((t) => t.getAttribute('aria-controls') === panel().id)).toBe(true);
+    expect(panel().getAttribute('aria-labelledby')).toBe(tabs[0].id);
+
+    tabs[0].focus();
+    fireEvent.keyDown(tabs[0], { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(tabs[1]);
+    expect(tabs[1].getAttribute('aria-selected')).toBe('true');
+    expect(stops()).toEqual(['Monthly Report']);
+    await screen.findByTestId('monthly-report');
+    expect(panel().getAttribute('aria-labelledby')).toBe(tabs[1].id);
+
+    fireEvent.keyDown(tabs[1], { key: 'End' });
+    expect(document.activeElement).toBe(tabs[3]);
+    expect(screen.getByTestId('reports-websites')).toBeTruthy();
+    fireEvent.keyDown(tabs[3], { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(tabs[0]);
+    expect(stops()).toEqual(['Weekly Report']);
+    fireEvent.keyDown(tabs[0], { key: 'ArrowLeft' });
+    expect(stops()).toEqual(['Websites']);
+    // Up and Down are left to the page.
+    fireEvent.keyDown(tabs[3], { key: 'ArrowDown' });
+    expect(stops()).toEqual(['Websites']);
+  });
+});

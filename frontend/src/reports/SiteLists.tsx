@@ -37,7 +37,11 @@ function Rank({ n }: { n: number }) {
   return <span className="w-7 shrink-0 text-xs font-semibold text-muted-foreground tabular-nums">#{n}</span>;
 }
 
-export function DomainList({ items }: { items: readonly DomainStat[] }) {
+// A list taller than its box scrolls inside it; it is a tab stop of its own so
+// that the keyboard can scroll it too, and is named after its section.
+const SCROLLING_LIST = '-mx-2 flex max-h-96 flex-col overflow-y-auto rounded-xl focus-visible:outline-2 focus-visible:outline-ring';
+
+export function DomainList({ items, label }: { items: readonly DomainStat[]; label: string }) {
   const { t } = useTranslation();
   const settings = useUiStore((s) => s.settings);
   const displayName = useCategoryDisplayName();
@@ -46,7 +50,7 @@ export function DomainList({ items }: { items: readonly DomainStat[] }) {
     return <EmptyState icon={Globe} title={t('dashboard.noWebsiteData')} description={t('dashboard.noWebsiteDataHint')} testId="no-website-data" />;
   }
   return (
-    <ul className="-mx-2 flex max-h-96 flex-col overflow-y-auto" data-testid="domain-list">
+    <ul className={SCROLLING_LIST} tabIndex={0} aria-label={label} data-testid="domain-list">
       {items.map((d, i) => {
         const category = siteCategory(d.urlDomain);
         return (
@@ -76,7 +80,7 @@ export function DomainList({ items }: { items: readonly DomainStat[] }) {
   );
 }
 
-export function PageList({ items }: { items: readonly PageStat[] }) {
+export function PageList({ items, label }: { items: readonly PageStat[]; label: string }) {
   const { t } = useTranslation();
   const recordUrl = useUiStore((s) => s.settings.recordUrl);
   if (!recordUrl) return <TrackingDisabled />;
@@ -84,7 +88,7 @@ export function PageList({ items }: { items: readonly PageStat[] }) {
     return <EmptyState icon={Globe} title={t('reports.noPageData')} description={t('reports.noPageDataDesc')} testId="no-page-data" />;
   }
   return (
-    <ul className="-mx-2 flex max-h-96 flex-col overflow-y-auto" data-testid="page-list">
+    <ul className={SCROLLING_LIST} tabIndex={0} aria-label={label} data-testid="page-list">
       {items.map((p, i) => (
         <li key={`${p.urlDomain}\u0000${p.pageTitle}`} className="flex items-center gap-3 rounded-xl px-2 py-2 hover:bg-muted/40" data-testid="page-row">
           <Rank n={i + 1} />
@@ -125,10 +129,10 @@ export function WebsitesTab({ domains, pages }: { domains: readonly DomainStat[]
         )}
       </Section>
       <Section icon={Globe} title={t('dashboard.topWebsites')} testId="web-domains">
-        <DomainList items={domains} />
+        <DomainList items={domains} label={t('dashboard.topWebsites')} />
       </Section>
       <Section icon={Globe} title={t('reports.topPages')} testId="web-pages">
-        <PageList items={pages} />
+        <PageList items={pages} label={t('reports.topPages')} />
       </Section>
     </div>
   );
@@ -148,12 +152,12 @@ export function TopSites({
     <>
       {domains.length > 0 && (
         <Section icon={Globe} title={domainsTitle} testId={`${testIdPrefix}-domains`}>
-          <DomainList items={domains.slice(0, 10)} />
+          <DomainList items={domains.slice(0, 10)} label={domainsTitle} />
         </Section>
       )}
       {pages.length > 0 && (
         <Section icon={Globe} title={pagesTitle} testId={`${testIdPrefix}-pages`}>
-          <PageList items={pages.slice(0, 10)} />
+          <PageList items={pages.slice(0, 10)} label={pagesTitle} />
         </Section>
       )}
     </>

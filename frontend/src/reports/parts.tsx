@@ -116,16 +116,17 @@ export function PeriodHeader({
   onNext: () => void;
   testId: string;
 }) {
+  const { t } = useTranslation();
   return (
     <div className="flex items-center justify-between gap-4">
-      <button type="button" aria-label="previous" data-testid={`${testId}-prev`} onClick={onPrev} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
+      <button type="button" aria-label={t('a11y.previous')} data-testid={`${testId}-prev`} onClick={onPrev} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
         <ChevronLeft className="h-4 w-4" />
       </button>
       <div className="text-center">
         <div className="text-lg font-semibold" data-testid={`${testId}-label`}>{label}</div>
         {sub && <div className="text-xs text-muted-foreground">{sub}</div>}
       </div>
-      <button type="button" aria-label="next" data-testid={`${testId}-next`} onClick={onNext} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
+      <button type="button" aria-label={t('a11y.next')} data-testid={`${testId}-next`} onClick={onNext} className="rounded-xl border border-border/60 p-2 hover:bg-muted/60">
         <ChevronRight className="h-4 w-4" />
       </button>
     </div>

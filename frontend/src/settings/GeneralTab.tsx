@@ -23,12 +23,13 @@ export function GeneralTab() {
               key={l.code}
               type="button"
               data-testid={`language-${l.code}`}
+              aria-pressed={s.language === l.code}
               onClick={() => s.setLanguage(l.code)}
               className={cn('relative flex items-center gap-3 rounded-xl border p-3 text-left', chosen(s.language === l.code))}
             >
               <span className="text-2xl">{FLAGS[l.code]}</span>
               <span className="flex flex-col">
-                <span className="font-medium">{l.nativeName}</span>
+                <span className="font-medium" lang={l.code}>{l.nativeName}</span>
                 <span className="text-xs text-muted-foreground">{l.name}</span>
               </span>
               {s.language === l.code && <Check className="absolute right-3 top-3 h-4 w-4 text-primary" />}
@@ -47,12 +48,14 @@ export function GeneralTab() {
                 key={mode}
                 type="button"
                 data-testid={`theme-${mode}`}
+                aria-pressed={on}
                 onClick={() => s.setTheme(mode)}
                 className={cn(
-                  'flex items-center gap-3 rounded-xl border p-3 text-left',
+                  'relative flex items-center gap-3 rounded-xl border p-3 text-left',
                   on ? 'border-primary bg-primary text-primary-foreground' : 'border-border/60',
                 )}
               >
+                {on && <Check className="absolute right-3 top-3 h-4 w-4" aria-hidden="true" />}
                 <Icon className="h-5 w-5" />
                 <span className="flex flex-col">
                   <span className="font-medium">{t(`settings.general.appearance.${mode}`)}</span>
@@ -73,6 +76,7 @@ export function GeneralTab() {
               key={set.key}
               type="button"
               data-testid={`color-${set.key}`}
+              aria-pressed={s.themeColor === set.key}
               onClick={() => s.setThemeColor(set.key)}
               className={cn('relative flex items-center gap-2 rounded-xl border p-3 text-left text-sm', chosen(s.themeColor === set.key))}
             >
@@ -84,6 +88,7 @@ export function GeneralTab() {
           <button
             type="button"
             data-testid="color-custom"
+            aria-pressed={s.themeColor === 'custom'}
             onClick={() => s.setThemeColor('custom')}
             className={cn('relative flex items-center gap-2 rounded-xl border p-3 text-left text-sm', chosen(s.themeColor === 'custom'))}
           >

@@ -61,7 +61,7 @@ export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
         action={
           <button
             type="button"
-            aria-label="refresh"
+            aria-label={t('a11y.refresh')}
             disabled={frame.checkingPermissions}
             onClick={() => {
               void frame.checkPermissions();
@@ -104,7 +104,7 @@ export function PermissionsTab({ frame }: { frame: SettingsFrame }) {
           ) : (
             <div className="flex items-center gap-2">
               {authorize(frame.requestingNotification, () => void frame.requestNotificationPermission(), <Bell className="h-3.5 w-3.5" />)}
-              <button type="button" aria-label="open notification settings" onClick={() => void frame.openNotificationSettings()} className="rounded-lg p-1 hover:bg-muted/60">
+              <button type="button" aria-label={t('a11y.openNotificationSettings')} onClick={() => void frame.openNotificationSettings()} className="rounded-lg p-1 hover:bg-muted/60">
                 <ExternalLink className="h-4 w-4" />
               </button>
             </div>

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Loader2, Pencil, Plus, Trash2, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
+import { gridKeyTarget } from '@/components/ui/roving';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText } from '@/lib/utils';
 import { uuidv4 } from '@/lib/uuid';
@@ -11,6 +12,9 @@ import { SettingsCard, Switch } from './parts';
 import type { Rule } from './types';
 
 type Draft = Partial<Rule>;
+
+// The controls of a row, left to right: the switch, edit and delete.
+const COLS = 3;
 
 const BLANK_RULE: Draft = { matchType: 'process', pattern: '', categoryId: '', productivityScore: 0, enabled: true };
 
@@ -39,9 +43,25 @@ function RuleEditor({
   const { t } = useTranslation();
   const displayName = useCategoryDisplayName();
   const [draft, setDraft] = useState<Draft>(initial);
+  const box = useRef<HTMLDivElement>(null);
   const score = draft.productivityScore ?? 0;
+  // The editor opens where the user asked for it: the keyboard goes straight to its first field.
+  useEffect(() => {
+    box.current?.querySelector<HTMLElement>('select, input')?.focus();
+  }, []);
   return (
-    <div className="flex flex-col gap-3 rounded-xl border border-primary/40 bg-primary/5 p-3" data-testid="rule-editor">
+    <div
+      ref={box}
+      role="group"
+      aria-label={t(initial.ruleId ? 'common.edit' : 'common.add')}
+      className="flex flex-col gap-3 rounded-xl border border-primary/40 bg-primary/5 p-3"
+      data-testid="rule-editor"
+      onKeyDown={(e) => {
+        if (e.key !== 'Escape') return;
+        e.stopPropagation();
+        onCancel();
+      }}
+    >
       <div className="grid grid-cols-2 gap-3">
         <label className="flex flex-col gap-1 text-xs">
           {t('settings.rules.matchType')}
@@ -117,6 +137,24 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
   const [editing, setEditing] = useState<string | null>(null);
   const [blankRule, setBlankRule] = useState<Draft>(BLANK_RULE);
   const [error, setError] = useState('');
+  // The list is one tab stop: the control last focused in it (rule, column, and row for when the rule is gone).
+  const [cursor, setCursor] = useState<{ ruleId: string; col: number; row: number } | null>(null);
+  const grid = useRef<HTMLDivElement>(null);
+  const addButton = useRef<HTMLButtonElement>(null);
+  // Saving reloads the list behind a spinner and closing an editor removes it:
+  // while the keyboard works in the list (or came from the add button), it
+  // lands again where it was instead of on the page.
+  const focusInList = useRef(false);
+  const returnToAdd = useRef(false);
+
+  // The cursor's rule; when it is gone (deleted), the rule now in its row; before any focus, the first rule.
+  const rows = rules.filter((r) => r.ruleId !== editing);
+  const tabStop = (() => {
+    if (rows.length === 0) return null;
+    if (!cursor) return { ruleId: rows[0].ruleId, col: 0 };
+    if (rows.some((r) => r.ruleId === cursor.ruleId)) return cursor;
+    return { ruleId: rows[Math.min(cursor.row, rows.length - 1)].ruleId, col: cursor.col };
+  })();
 
   const loadRules = useCallback(async () => {
     if (!isInDesktopShell()) return;
@@ -133,6 +171,34 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
   useEffect(() => {
     void loadRules();
   }, [loadRules]);
+
+  useEffect(() => {
+    if (loading || adding || editing !== null) return;
+    const at = document.activeElement;
+    const lost = !at || at === document.body || !at.isConnected;
+    if (lost && returnToAdd.current) addButton.current?.focus();
+    else if (lost && focusInList.current && tabStop) {
+      const row = [...(grid.current?.querySelectorAll<HTMLElement>('[data-rule-id]') ?? [])].find((r) => r.dataset.ruleId === tabStop.ruleId);
+      row?.querySelector<HTMLElement>(`[data-rule-col="${tabStop.col}"]`)?.focus();
+    }
+    returnToAdd.current = false;
+  });
+
+  const openAdd = () => {
+    returnToAdd.current = true;
+    setAdding(true);
+  };
+
+  const onGridKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    const control = (e.target as HTMLElement).closest<HTMLElement>('[data-rule-col]');
+    if (!control || e.altKey || e.metaKey) return;
+    const rowEls = Array.from(grid.current?.querySelectorAll<HTMLElement>('[role=row][data-rule-id]') ?? []);
+    const row = rowEls.findIndex((r) => r.contains(control));
+    const next = gridKeyTarget(e.key, e.ctrlKey, { row, col: Number(control.dataset.ruleCol) }, rowEls.length, COLS);
+    if (!next) return;
+    e.preventDefault();
+    rowEls[next.row]?.querySelector<HTMLElement>(`[data-rule-col="${next.col}"]`)?.focus();
+  };
 
   const saveRule = async (rule: Rule) => {
     setError('');
@@ -173,6 +239,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
     );
   }
 
+
   const categoryLabel = (id: string) => {
     const c = frame.categories.find((x) => x.categoryId === id);
     return c ? displayName(c) : id;
@@ -187,8 +254,9 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
         action={
           <button
             type="button"
+            ref={addButton}
             data-testid="add-rule"
-            onClick={() => setAdding(true)}
+            onClick={openAdd}
             className="inline-flex items-center gap-1 rounded-lg bg-primary px-3 py-1.5 text-xs text-primary-foreground"
           >
             <Plus className="h-3.5 w-3.5" />
@@ -203,36 +271,66 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
         )}
         {adding && <RuleEditor initial={blankRule} categories={frame.categories} onCancel={() => setAdding(false)} onSave={saveDraft} />}
         {rules.length === 0 && !adding && <p className="text-sm text-muted-foreground">{t('settings.rules.empty')}</p>}
-        <div className="flex flex-col gap-2">
-          {rules.map((r) =>
-            editing === r.ruleId ? (
-              <RuleEditor key={r.ruleId} initial={r} categories={frame.categories} onCancel={() => setEditing(null)} onSave={saveDraft} />
-            ) : (
-              <div key={r.ruleId} className="flex items-center gap-3 rounded-xl border border-border/50 px-3 py-2" data-testid={`rule-${r.ruleId}`}>
-                <span className="rounded bg-muted px-1.5 py-0.5 text-[10px]">{r.matchType}</span>
-                <span className="min-w-0 flex-1 break-words text-sm" data-testid="rule-row-pattern">
-                  {r.pattern}
-                </span>
-                {r.categoryId && <span className="text-xs text-muted-foreground">{categoryLabel(r.categoryId)}</span>}
-                <span
-                  className={cn(
-                    'w-10 text-right text-xs tabular-nums',
-                    r.productivityScore > 0 ? 'text-green-500' : r.productivityScore < 0 ? 'text-red-500' : 'text-muted-foreground',
-                  )}
-                >
-                  {formatScore(r.productivityScore)}
-                </span>
-                <Switch testId="rule-enabled" checked={r.enabled} onChange={() => void saveRule({ ...r, enabled: !r.enabled })} label={r.pattern} />
-                <button type="button" aria-label={t('common.edit')} data-testid="rule-edit" onClick={() => setEditing(r.ruleId)} className="rounded p-1 hover:bg-muted">
-                  <Pencil className="h-3.5 w-3.5" />
-                </button>
-                <button type="button" aria-label={t('common.delete')} data-testid="rule-delete" onClick={() => void removeRule(r.ruleId)} className="rounded p-1 text-destructive hover:bg-destructive/10">
-                  <Trash2 className="h-3.5 w-3.5" />
-                </button>
-              </div>
-            ),
-          )}
-        </div>
+        {rules.length > 0 && (
+          <div
+            ref={grid}
+            role="grid"
+            aria-label={t('settings.rules.title')}
+            className="flex flex-col gap-2"
+            data-testid="rule-list"
+            onKeyDown={onGridKey}
+            onFocus={(e) => {
+              focusInList.current = true;
+              const control = (e.target as HTMLElement).closest<HTMLElement>('[data-rule-col]');
+              const row = control?.closest<HTMLElement>('[data-rule-id]');
+              if (control && row) setCursor({ ruleId: row.dataset.ruleId!, col: Number(control.dataset.ruleCol), row: Number(row.dataset.row) });
+            }}
+            onBlur={(e) => {
+              if (e.relatedTarget instanceof Node && !e.currentTarget.contains(e.relatedTarget)) focusInList.current = false;
+            }}
+          >
+            {rules.map((r, index) => {
+              if (editing === r.ruleId) {
+                return (
+                  <div key={r.ruleId} role="row">
+                    <div role="gridcell">
+                      <RuleEditor initial={r} categories={frame.categories} onCancel={() => setEditing(null)} onSave={saveDraft} />
+                    </div>
+                  </div>
+                );
+              }
+              const stop = tabStop?.ruleId === r.ruleId ? tabStop.col : -1;
+              const control = (col: number) => ({ 'data-rule-col': col, tabIndex: stop === col ? 0 : -1 });
+              return (
+                <div key={r.ruleId} role="row" data-rule-id={r.ruleId} data-row={index} className="flex items-center gap-3 rounded-xl border border-border/50 px-3 py-2" data-testid={`rule-${r.ruleId}`}>
+                  <span role="gridcell" className="rounded bg-muted px-1.5 py-0.5 text-[10px]">{r.matchType}</span>
+                  <span role="gridcell" className="min-w-0 flex-1 break-words text-sm" data-testid="rule-row-pattern">
+                    {r.pattern}
+                  </span>
+                  {r.categoryId && <span role="gridcell" className="text-xs text-muted-foreground">{categoryLabel(r.categoryId)}</span>}
+                  <span
+                    role="gridcell"
+                    className={cn(
+                      'w-10 text-right text-xs tabular-nums',
+                      r.productivityScore > 0 ? 'text-green-500' : r.productivityScore < 0 ? 'text-red-500' : 'text-muted-foreground',
+                    )}
+                  >
+                    {formatScore(r.productivityScore)}
+                  </span>
+                  <span role="gridcell" className="flex items-center gap-3">
+                    <Switch testId="rule-enabled" checked={r.enabled} onChange={() => void saveRule({ ...r, enabled: !r.enabled })} label={r.pattern} {...control(0)} />
+                    <button type="button" aria-label={`${t('common.edit')}: ${r.pattern}`} data-testid="rule-edit" onClick={() => setEditing(r.ruleId)} className="rounded p-1 hover:bg-muted" {...control(1)}>
+                      <Pencil className="h-3.5 w-3.5" aria-hidden="true" />
+                    </button>
+                    <button type="button" aria-label={`${t('common.delete')}: ${r.pattern}`} data-testid="rule-delete" onClick={() => void removeRule(r.ruleId)} className="rounded p-1 text-destructive hover:bg-destructive/10" {...control(2)}>
+                      <Trash2 className="h-3.5 w-3.5" aria-hidden="true" />
+                    </button>
+                  </span>
+                </div>
+              );
+            })}
+          </div>
+        )}
       </SettingsCard>
     </div>
   );

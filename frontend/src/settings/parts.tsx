@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import type { ButtonHTMLAttributes, ReactNode } from 'react';
 import type { LucideIcon } from 'lucide-react';
 import { cn } from '@/lib/utils';
 
@@ -29,16 +29,17 @@ export function SettingsCard({
 }
 
 export function Switch({
-  checked, onChange, disabled, label, testId,
+  checked, onChange, disabled, label, testId, ...rest
 }: {
   checked: boolean;
   onChange: (next: boolean) => void;
   disabled?: boolean;
   label?: string;
   testId?: string;
-}) {
+} & Omit<ButtonHTMLAttributes<HTMLButtonElement>, 'onChange' | 'className'>) {
   return (
     <button
+      {...rest}
       type="button"
       role="switch"
       aria-checked={checked}

@@ -19,7 +19,7 @@ export function TopBar() {
       </div>
       {showStepper && (
         <div className="flex items-center gap-2 text-sm">
-          <button type="button" aria-label="previous day" onClick={() => s.setSelectedDate(addDays(s.selectedDate, -1))} className="rounded-lg p-1 hover:bg-muted/60">
+          <button type="button" aria-label={t('a11y.previousDay')} onClick={() => s.setSelectedDate(addDays(s.selectedDate, -1))} className="rounded-lg p-1 hover:bg-muted/60">
             <ChevronLeft className="h-4 w-4" />
           </button>
           <span className="inline-flex items-center gap-1.5">
@@ -28,7 +28,7 @@ export function TopBar() {
           </span>
           <button
             type="button"
-            aria-label="next day"
+            aria-label={t('a11y.nextDay')}
             disabled={isToday}
             onClick={() => !isToday && s.setSelectedDate(addDays(s.selectedDate, 1))}
             className="rounded-lg p-1 hover:bg-muted/60 disabled:opacity-40"

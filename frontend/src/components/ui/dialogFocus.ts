@@ -10,11 +10,24 @@ function focusables(root: HTMLElement): HTMLElement[] {
 }
 
 /**
+ * Where the focus goes when a dialog closes and the place it came from is
+ * gone (or was nowhere): the view's area, so that the next Tab starts there
+ * rather than at the top of the page.
+ */
+function focusMainArea(): void {
+  const main = document.querySelector<HTMLElement>('main');
+  if (!main) return;
+  if (!main.hasAttribute('tabindex')) main.setAttribute('tabindex', '-1');
+  main.focus({ preventScroll: true });
+}
+
+/**
  * Keeps the keyboard inside a modal dialog while it is shown: focus moves into
  * it when it opens (to its first field, else its first control), Tab and
  * Shift+Tab cycle through its controls only, Escape calls `onEscape` when one
- * is given, and focus returns to where it was once the dialog is gone. A
- * dialog that stays mounted while hidden passes whether it is `shown`.
+ * is given, and focus returns to where it was once the dialog is gone (to
+ * the view's area when that place is gone too). A dialog that stays mounted
+ * while hidden passes whether it is `shown`.
  */
 export function useDialogFocus(ref: RefObject<HTMLElement | null>, onEscape?: () => void, shown = true): void {
   const escape = useRef(onEscape);
@@ -58,7 +71,8 @@ export function useDialogFocus(ref: RefObject<HTMLElement | null>, onEscape?: ()
     root.addEventListener('keydown', onKey);
     return () => {
       root.removeEventListener('keydown', onKey);
-      if (before && before.isConnected) before.focus();
+      if (before && before !== document.body && before.isConnected) before.focus();
+      else if (!document.activeElement || document.activeElement === document.body) focusMainArea();
     };
   }, [ref, shown]);
 }

@@ -59,12 +59,40 @@ describe('Modal', () => {
   });
 });
 
+describe('Modal whose opener is gone', () => {
+  it('leaves the focus on the view area, not on the page', () => {
+    function Page() {
+      const [open, setOpen] = useState(true);
+      return (
+        <main>
+          <p>view</p>
+          {open && (
+            <Modal onClose={() => setOpen(false)}>
+              <button type="button">ok</button>
+            </Modal>
+          )}
+        </main>
+      );
+    }
+    // Opened with the focus nowhere, as when an event opens it.
+    (document.activeElement as HTMLElement | null)?.blur();
+    render(<Page />);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('main'));
+    expect(screen.getByRole('main').getAttribute('tabindex')).toBe('-1');
+  });
+});
+
 describe('LegalDocumentDialog', () => {
   it('takes focus and closes on Escape', () => {
     const onClose = vi.fn();
     const doc = { title: 'Terms', updatedAt: '2026-01-01', sections: [{ title: 'One', paragraphs: ['Text'] }] };
     render(<LegalDocumentDialog open document={doc} onClose={onClose} />);
     expect(document.activeElement).toBe(screen.getByTestId('legal-close'));
+    // The text scrolls by itself: the keyboard reaches it to scroll it.
+    const text = screen.getByRole('region', { name: 'Terms' });
+    expect(text.tabIndex).toBe(0);
     fireEvent.keyDown(screen.getByTestId('legal-close'), { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
   });

@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
 import type { LucideIcon } from 'lucide-react';
 import { cn } from '@/lib/utils';
+import { tabListProps, tabProps } from './tabs';
 
 const SEGMENT_SIZES = {
   sm: {
@@ -28,13 +29,12 @@ export function SegmentedControl<T extends string>({
 }) {
   const look = SEGMENT_SIZES[size];
   return (
-    <div className={cn('inline-flex rounded-xl border border-border/60', look.strip)} role="tablist" data-testid={testId}>
+    <div className={cn('inline-flex rounded-xl border border-border/60', look.strip)} {...tabListProps(onChange)} data-testid={testId}>
       {options.map(({ value: v, label, icon: Icon }) => (
         <button
           key={v}
           type="button"
-          role="tab"
-          aria-selected={v === value}
+          {...tabProps(v, value)}
           data-testid={testId ? `${testId}-${v}` : undefined}
           onClick={() => onChange(v)}
           className={cn(

@@ -1599,6 +1599,19 @@ const enUS = {
       "not_offered": "This update is no longer on offer. Please check for updates again.",
       "unknown": "The update could not be completed."
     }
+  },
+  // Accessible names of icon-only controls and of the heatmap's days.
+  "a11y": {
+    "previousDay": "Previous day",
+    "nextDay": "Next day",
+    "previous": "Previous",
+    "next": "Next",
+    "previousMonth": "Previous month",
+    "nextMonth": "Next month",
+    "refresh": "Refresh",
+    "openNotificationSettings": "Open notification settings",
+    "blacklisted": "Blacklisted",
+    "heatmapDay": "{{date}}, {{value}}"
   }
 };
 

@@ -1599,6 +1599,19 @@ const zhCN = {
       "not_offered": "此更新已不再提供，请重新检查更新。",
       "unknown": "更新未能完成。"
     }
+  },
+  // Accessible names of icon-only controls and of the heatmap's days.
+  "a11y": {
+    "previousDay": "前一天",
+    "nextDay": "后一天",
+    "previous": "上一个",
+    "next": "下一个",
+    "previousMonth": "上个月",
+    "nextMonth": "下个月",
+    "refresh": "刷新",
+    "openNotificationSettings": "打开通知设置",
+    "blacklisted": "已列入黑名单",
+    "heatmapDay": "{{date}}，{{value}}"
   }
 };
 
