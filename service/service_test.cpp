@@ -53,6 +53,11 @@ class ServiceTest : public ::testing::Test {
     port_ = *port;
     thread_ = std::thread([this] { serve(*service_); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    // A 20 MiB upload takes seconds to parse and store in a sanitizer build
+    // on a busy machine; the client's default five seconds are not a limit
+    // of the service.
+    client_->set_read_timeout(120, 0);
+    client_->set_write_timeout(120, 0);
   }
 
   void TearDown() override {

@@ -150,7 +150,7 @@ export const tests = [
     await page.getByTestId('focus-confirm-cancel').click();
     await page.getByTestId('focus-summary').waitFor();
     const line = await page.getByTestId('focus-summary-line').textContent();
-    expect(line === '0 min · 1 distractions', `summary ${line}`);
+    expect(line === '0 min · 1 distraction', `summary ${line}`);
     expect((await call(host, 'get_active_focus_session')) === null, 'no session left running');
     expect(dbRows(host, `SELECT status FROM focus_sessions WHERE id = '${session.id}'`)[0].status === 'cancelled', 'stored as given up');
     await eventually(async () => (await page.getByTestId('focus-recent-item').count()) === 3 &&

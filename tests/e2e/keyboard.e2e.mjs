@@ -86,8 +86,9 @@ export const tests = [
     await press(page, 'Enter', 'h1 One Permission Needed');
 
     const stop = await answerCommands(page, host, (cmd) => (cmd === 'check_permissions' ? { result: { accessibility: false } } : undefined));
-    await press(page, 'Tab', 'button Open System Settings');
-    await press(page, 'Tab', 'button Already granted, continue');
+    await press(page, 'Tab', 'onboarding-authorize');
+    await press(page, 'Tab', 'onboarding-open-settings');
+    await press(page, 'Tab', 'onboarding-already-granted');
     // The check keeps the focus on its button while it runs and after it refuses.
     await press(page, 'Enter');
     await page.waitForFunction(() => /Permission not granted/.test(document.body.textContent));
