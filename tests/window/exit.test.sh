@@ -17,19 +17,12 @@ print(datetime.fromisoformat(row[0]).timestamp() if row else 0)
 PY
 }
 
-# started_runs — how many runs have started tracking so far (the log keeps every run's lines)
-started_runs() { grep -c "追踪器已启动" "$DW_LOG" 2>/dev/null || echo 0; }
-# tracking_started BEFORE — true once a run after BEFORE runs has started tracking
-tracking_started() {
-  local i
-  for i in $(seq 300); do [ "$(started_runs)" -gt "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
-
 for sig in TERM HUP INT; do
-  before=$(started_runs)
+  # Each run starts its log afresh: the line looked for must be this run's,
+  # not the last one's read before the new run has begun its file.
+  rm -f "$DW_LOG"
   start_app --minimized
-  check "SIG$sig: tracking starts" tracking_started "$before"
+  check "SIG$sig: tracking starts" wait_for_log "追踪器已启动" 30
   xdotool search --onlyvisible --name "exit-term" windowactivate --sync >/dev/null 2>&1
   # Between two ticks (every 2 s): the event must end at the signal, not at the tick before.
   sleep 4.9

@@ -49,7 +49,9 @@ eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings entry sits at the bottom of the sidebar, the general tab second in the settings menu.
 click 100 $((HEIGHT - 48))
 check "the settings entry opens the settings page" shows "[data-testid=view-settings]"
-click 380 133
+# The tab's centre as the page places it (the first window's size and place
+# follow the screen's work area), clicked as a user does.
+probe "where [data-testid=settings-menu-general]" && click "$(jq -r .x "$answer")" "$(jq -r .y "$answer")"
 check "the second tab is the general one" shows "[data-testid=settings-tab-general]"
 sleep 1
 screenshot frontend-settings

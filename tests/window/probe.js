@@ -47,6 +47,8 @@
     for (var a = el; a && a.nodeType === 1; a = a.parentElement) {
       var cs = getComputedStyle(a);
       if (parseFloat(cs.opacity) < 0.05 || cs.visibility === 'hidden' || cs.display === 'none') return false;
+      // Text kept for screen readers alone (a live region): clipped away to nothing.
+      if (/^rect\(0(px)?,? 0(px)?,? 0(px)?,? 0(px)?\)$/.test(cs.clip) || cs.clipPath === 'inset(50%)') return false;
     }
     return true;
   }
