@@ -17,6 +17,7 @@
 #include "lib/log.h"
 #include "database/activity_metrics.h"
 #include "database/report_digest.h"
+#include "database/schema.h"
 
 namespace dw {
 namespace {
@@ -173,20 +174,8 @@ constexpr std::array<const char*, 3> kEventDeleteTriggers = {"report_buckets_eve
 // and what they would have left is written directly: no digest of an hour that
 // held events, a count of none, every application's total at zero.
 Status clear_events(Conn& conn) {
-  std::vector<std::string> set_aside;
-  auto q = conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
-  if (!q.ok()) return std::move(q).take_error();
-  for (const char* name : kEventDeleteTriggers) {
-    q->bind(1, name);
-    auto row = q->step();
-    if (!row.ok()) return std::move(row).take_error();
-    std::optional<std::string> sql;
-    if (*row) sql = q->col_opt_text(0);
-    DW_TRY(q->reset());
-    if (!sql) continue;
-    DW_TRY(conn.exec(std::string("DROP TRIGGER ") + name));
-    set_aside.push_back(std::move(*sql));
-  }
+  auto set_aside = set_triggers_aside(conn, kEventDeleteTriggers);
+  if (!set_aside.ok()) return std::move(set_aside).take_error();
   // Without a delete trigger, and with the reference check off (see
   // clear_data), SQLite empties the table and its indexes whole.
   DW_TRY(conn.exec("DELETE FROM activity_events"));
@@ -194,7 +183,7 @@ Status clear_events(Conn& conn) {
   DW_TRY(conn.exec("UPDATE event_totals SET events = 0"));
   DW_TRY(conn.exec("DELETE FROM app_totals"));
   DW_TRY(conn.exec("INSERT INTO app_totals (app_id, total_sec, last_end) SELECT app_id, 0, NULL FROM apps"));
-  for (const auto& sql : set_aside) DW_TRY(conn.exec(sql));
+  for (const auto& sql : *set_aside) DW_TRY(conn.exec(sql));
   return {};
 }
 

@@ -155,7 +155,9 @@ class ReportDigest : public testing::ReportDb {
       if (restarted.ok()) {
         auto again = read_history(**restarted);
         EXPECT_TRUE(again.ok());
-        if (again.ok()) EXPECT_EQ(lines(*again), lines(*history)) << "after a restart";
+        if (again.ok()) {
+          EXPECT_EQ(lines(*again), lines(*history)) << "after a restart";
+        }
       }
     }
     auto days = get_usage_days(*db_);

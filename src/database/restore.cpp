@@ -1,6 +1,7 @@
 #include "database/restore.h"
 
 #include "database/report_time.h"
+#include "database/schema.h"
 
 #include <algorithm>
 #include <array>
@@ -171,22 +172,8 @@ Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEven
   return with_transaction(guard.conn(), [&](Conn& conn) -> Result<std::uint64_t> {
     std::uint64_t counter = 0;
     if (records.empty()) return counter;
-    std::vector<std::string> set_aside;
-    {
-      auto q = conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
-      if (!q.ok()) return std::move(q).take_error();
-      for (const char* name : kEventInsertTriggers) {
-        q->bind(1, name);
-        auto row = q->step();
-        if (!row.ok()) return std::move(row).take_error();
-        std::optional<std::string> sql;
-        if (*row) sql = q->col_opt_text(0);
-        DW_TRY(q->reset());
-        if (!sql) continue;
-        DW_TRY(conn.exec(std::string("DROP TRIGGER ") + name));
-        set_aside.push_back(std::move(*sql));
-      }
-    }
+    auto set_aside = set_triggers_aside(conn, kEventInsertTriggers);
+    if (!set_aside.ok()) return std::move(set_aside).take_error();
     std::map<std::string, AppPageTotal, std::less<>> apps;
     {
       auto q = conn.prepare("SELECT EXISTS (SELECT 1 FROM app_totals WHERE app_id = ?1)");
@@ -276,7 +263,7 @@ Result<std::uint64_t> restore_events(Database& db, const std::vector<RestoreEven
         DW_TRY(write.reset());
       }
     }
-    for (const auto& sql : set_aside) DW_TRY(conn.exec(sql));
+    for (const auto& sql : *set_aside) DW_TRY(conn.exec(sql));
     return counter;
   });
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -454,6 +455,24 @@ Result<std::shared_ptr<Database>> create_database(const std::filesystem::path& p
     DW_TRY(seed_rules(g.conn()));
   }
   return db;
+}
+
+Result<std::vector<std::string>> set_triggers_aside(Conn& conn, std::span<const char* const> names) {
+  std::vector<std::string> set_aside;
+  auto q = conn.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
+  if (!q.ok()) return std::move(q).take_error();
+  for (const char* name : names) {
+    q->bind(1, name);
+    auto row = q->step();
+    if (!row.ok()) return std::move(row).take_error();
+    std::optional<std::string> sql;
+    if (*row) sql = q->col_opt_text(0);
+    DW_TRY(q->reset());
+    if (!sql) continue;
+    DW_TRY(conn.exec(std::string("DROP TRIGGER ") + name));
+    set_aside.push_back(std::move(*sql));
+  }
+  return set_aside;
 }
 
 }  // namespace dw

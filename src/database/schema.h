@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "database/database.h"
@@ -27,5 +29,10 @@ struct DefaultCategory {
 
 // The categories written into an empty `categories` table, in insertion order.
 std::span<const DefaultCategory> default_categories();
+
+// Drops the named triggers (those that exist) and answers the statements that
+// create them again, for a bulk write inside one transaction that keeps what
+// the triggers keep by itself and then restores them.
+Result<std::vector<std::string>> set_triggers_aside(Conn& conn, std::span<const char* const> names);
 
 }  // namespace dw
