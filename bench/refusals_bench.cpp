@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/process_memory.h"
 #include "commands/dispatcher.h"
 #include "generated_history.h"
 #include "tracker/tracker_state.h"
@@ -27,6 +28,8 @@
 namespace {
 
 using namespace dw;
+using process_memory::reset_peak;
+using process_memory::status_mb;
 
 std::filesystem::path data_dir() {
   const char* dir = std::getenv("BENCH_DATA_DIR");
@@ -42,15 +45,6 @@ bench::World& year() {
   return w;
 }
 
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double status_mb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-  return 0;
-}
 
 struct Answer {
   bool ok = false;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/process_memory.h"
 #include "core/json.h"
 #include "database/database.h"
 #include "database/restore.h"
@@ -27,6 +28,9 @@
 namespace {
 
 using namespace dw;
+using process_memory::reset_peak;
+using process_memory::status_mb;
+using process_memory::peak_mb;
 
 constexpr int kYearDays = 365;
 constexpr int kEventsPerDay = 3000;
@@ -38,21 +42,6 @@ std::filesystem::path bench_file(const char* name) {
   return std::filesystem::path(dir ? dir : ".") / name;
 }
 
-// Peak memory: the kernel's high-water mark of this process, reset before a
-// run so that it shows the run's own peak.
-void reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double status_mb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-  }
-  return 0;
-}
-double peak_mb() { return status_mb("VmHWM"); }
 
 // Sets the peak and the growth over the memory held when the run began.
 void report_memory(benchmark::State& state, double base) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/process_memory.h"
 #include "commands/dispatcher.h"
 #include "database/sync_feeds.h"
 #include "generated_history.h"
@@ -32,6 +33,8 @@
 namespace {
 
 using namespace dw;
+using process_memory::reset_peak;
+using process_memory::status_mb;
 using bench::kLastDay;
 using bench::WriteWatch;
 using report_time::Day;
@@ -227,14 +230,6 @@ void BM_FirstAllTimeAfterStart(benchmark::State& s) {
   s.counters["then_evaluate_median_ms"] = evals.empty() ? 0 : evals[evals.size() / 2];
 }
 
-double status_mb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-  return 0;
-}
 
 // Clearing the activity: `peak_MB` is the process's peak resident memory
 // during the call (its high-water mark reset before), `grew_MB` the growth

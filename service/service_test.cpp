@@ -1,3 +1,4 @@
+#include "core/process_memory.h"
 #include "service.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ namespace dws {
 namespace {
 
 using dw::Json;
+using dw::process_memory::reset_peak;
+using dw::process_memory::status_mb;
 
 // A service on a free loopback port over a fresh data folder, with a clock
 // the test moves and an outbox that catches the e-mail codes.
@@ -900,17 +903,6 @@ TEST_F(ServiceTest, EachRouteHasItsOwnBodyLimit) {
   EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).status, 200);
 }
 
-// The process's resident high-water mark, set back to what it holds now.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double status_mb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-  }
-  return 0;
-}
 
 TEST_F(ServiceTest, LargeChunkedBodiesLeaveTheServiceSmall) {
   std::string token = register_user("mem@example.org");
