@@ -53,22 +53,11 @@ KEYRING_PID=$!
 start_service_with_account
 trap 'kill $KEYRING_PID $SVC_PID ${CANCEL_PID:-} 2>/dev/null; cleanup' EXIT
 
-answer=$HOME/answer.json
-# ask COMMAND — runs COMMAND in the page (tests/window/ask.js); false when the
-# page does not answer or found nothing.
+# ask COMMAND — runs COMMAND in the page (tests/window/probe.js) with the
+# window in front; false when the page does not answer or found nothing.
 ask() {
-  local before i
-  before=$(grep -ac '\[dwask\] ' "$DW_LOG")
   xdotool windowactivate --sync "$(main_window)" >/dev/null 2>&1
-  xdotool key --clearmodifiers F9
-  xdotool type --delay 4 -- "$1"
-  xdotool key Return
-  for i in $(seq 100); do
-    [ "$(grep -ac '\[dwask\] ' "$DW_LOG")" -gt "$before" ] && break
-    sleep 0.05
-  done
-  grep -a '\[dwask\] ' "$DW_LOG" | tail -n +$((before + 1)) | head -n1 | sed 's/.*\[dwask\] //' >"$answer"
-  grep -qF '"ok":true' "$answer"
+  probe "$1"
 }
 # page_says SELECTOR TEXT... [-- SECONDS] — the element's text contains one of
 # the TEXTs (the page may speak either language: the session names none)
@@ -87,7 +76,7 @@ row_authorized() {
   ! ask "text [data-testid=address-reading-authorize]" && page_says "[data-testid=address-reading]" 已授权 Authorized
 }
 
-export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/ask.js
+export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
 open_window
 sleep 3
 check "a plain start leaves the accessibility setting off" setting_is false
@@ -96,7 +85,7 @@ check "the start-up log tells the desktop's state" \
   grep -q "权限状态: accessibility=true address_reading=false reason=accessibility_off" "$DW_LOG"
 
 check "onboarding: welcome" ask "click [data-testid=onboarding-step-1] button"
-ask "click [data-testid=role-developer]" && ask "click [data-testid=purpose-work]" && ask "choose [data-testid=country] DE"
+ask "click [data-testid=role-developer]" && ask "click [data-testid=purpose-work]" && ask "pick [data-testid=country] DE"
 check "onboarding: profile" ask "clicklast [data-testid=onboarding-step-2] button"
 check "onboarding: the permission step" ask "text [data-testid=onboarding-step-3]"
 

@@ -5,6 +5,8 @@
 //   go VIEW          click the sidebar entry of VIEW (settings: the settings entry)
 //   tab KEY          click the settings tab KEY
 //   click SELECTOR   click the first element matching SELECTOR
+//   clicklast SELECTOR  click the last one
+//   text SELECTOR    its text (false when there is none)
 //   focus SELECTOR   focus it (typed keys then go there)
 //   look THEME LANG  switch the theme and the language with the sidebar's buttons
 //   emit EVENT TEXT  raise a native event with a text payload
@@ -299,6 +301,15 @@
         el = q(arg);
         if (el) el.click();
         return { cmd: line, ok: !!el };
+      case 'clicklast': {
+        var every = document.querySelectorAll(arg);
+        el = every.length ? every[every.length - 1] : null;
+        if (el) el.click();
+        return { cmd: line, ok: !!el };
+      }
+      case 'text':
+        el = q(arg);
+        return { cmd: line, ok: !!el, text: el ? el.textContent : null };
       case 'focus':
         el = q(arg);
         if (el) el.focus();
