@@ -44,7 +44,8 @@ export const tests = [
   ['signs out, refuses a wrong password with the service words, signs in again', async ({ page, host }) => {
     await page.getByTestId('account-logout').click();
     await page.getByTestId('login-page').waitFor();
-    expect((await call(host, 'get_credential', { key: 'session_token' })) === null, 'the token is gone');
+    // The page leaves for the sign-in as it asks the store to drop the token.
+    await eventually(async () => (await call(host, 'get_credential', { key: 'session_token' })) === null, 'the token is gone');
     await fillSignIn(page, GRACE.email, 'not-the-password');
     await page.getByTestId('login-submit').click();
     await page.getByTestId('login-error').waitFor();

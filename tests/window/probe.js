@@ -387,6 +387,13 @@
         return seen;
       }
       case 'check':
+        // Endless decorations (the celebration's rings, glows) are held at
+        // their first frame, so that the measure and the photograph after it
+        // see the same picture whatever the moment.
+        document.getAnimations().forEach(function (a) {
+          var timing = a.effect && a.effect.getTiming ? a.effect.getTiming() : null;
+          if (timing && timing.iterations === Infinity) { a.pause(); a.currentTime = 0; }
+        });
         return settled().then(function () {
           var mm = main();
           var s = surfaces();

@@ -39,23 +39,6 @@ rm -f "$DW_ARTIFACTS"/screens-*.png
 
 grab() { import -window "$w" "$1" 2>/dev/null; }
 
-# probe COMMAND — runs COMMAND in the page and prints its answer (JSON);
-# false when the page does not answer or the command found nothing.
-answer=$HOME/answer.json
-probe() {
-  local before i
-  before=$(grep -c '\[dwprobe\] ' "$DW_LOG")
-  xdotool key --clearmodifiers F9
-  xdotool type --delay 4 -- "$1"
-  xdotool key Return
-  for i in $(seq 200); do
-    [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$before" ] && break
-    sleep 0.05
-  done
-  grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((before + 1)) | head -n1 | sed 's/.*\[dwprobe\] //' >"$answer"
-  [ -s "$answer" ] && [ "$(jq -r .ok "$answer" 2>/dev/null)" = true ]
-}
-
 coproc JUDGE { python3 -u "$DW_ROOT/tests/window/judge.py" --serve; }
 # judged PHOTO FLAGS — the faults of the photographed screen in $answer.
 judged() {
