@@ -1,5 +1,5 @@
-// Runs the spec files (all, or those named), several at once: each in a
-// process of its own with its own host, service and browser. A spec's output
+// Runs the test files (all, or those named), several at once: each in a
+// process of its own with its own host, service and browser. A file's output
 // is printed whole when it ends; the last line sums them up.
 // E2E_JOBS sets how many run at once (default: a third of the processors, at
 // least two).
@@ -13,7 +13,7 @@ const dir = path.dirname(new URL(import.meta.url).pathname);
 const args = process.argv.slice(2);
 
 if (args[0] === '--spec') {
-  // One spec, in this process.
+  // One test file, in this process.
   const name = args[1];
   const { tests } = await import(path.join(dir, `${name}.e2e.mjs`));
   let failed;
