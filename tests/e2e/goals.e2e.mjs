@@ -105,11 +105,11 @@ export const tests = [
     const overlay = ctx.page.getByTestId('milestone-celebration');
     await overlay.waitFor({ timeout: 10_000 });
     expect((await ctx.page.getByTestId('milestone-title').textContent()) === 'One Full Hour of Focus!', 'title');
-    await eventually(() => dbRows(host, "SELECT seen FROM milestone_events WHERE id = 'e2e-ms-1'")[0].seen === 1, 'marked seen');
-    await ctx.page.waitForTimeout(500);
-    await ctx.page.screenshot({ path: path.join(ARTIFACTS, 'milestone-celebration.png') });
-    await ctx.page.getByTestId('milestone-close').click();
+    // It closes itself after four seconds: the button is pressed at once (a
+    // photograph first would take that long on a busy machine).
+    await ctx.page.getByTestId('milestone-close').click({ force: true });
     await overlay.waitFor({ state: 'detached' });
+    await eventually(() => dbRows(host, "SELECT seen FROM milestone_events WHERE id = 'e2e-ms-1'")[0].seen === 1, 'marked seen');
     noPageErrors(ctx.page);
   }],
 
@@ -130,24 +130,25 @@ export const tests = [
     expect(announced[0] === '🎯 目标完成！ | 恭喜！你已完成目标: Quick win' || announced[0].startsWith('🎯 Goal Completed!'), announced[0]);
     expect(!ctx.sent.some((s) => s.includes('Deep work') || s.includes('Sharp day')), 'goals met before start stay quiet');
 
-    await page.evaluate(() => {
-      const a = {
-        achievementId: 'ach_e2e', name: 'E2E <b>Hero</b>', description: 'Reached the end', icon: '🏅', category: 'expert',
-        conditionType: 'cumulative', conditionMetric: 'x', conditionValue: 1, points: 120, rarity: 'legendary', hidden: false,
-        startDate: null, endDate: null,
-      };
-      window.dispatchEvent(new CustomEvent('achievement-unlocked', { detail: a }));
-      // A catalogue id, so the celebration shows its drawn badge.
+    const a = {
+      achievementId: 'ach_e2e', name: 'E2E <b>Hero</b>', description: 'Reached the end', icon: '🏅', category: 'expert',
+      conditionType: 'cumulative', conditionMetric: 'x', conditionValue: 1, points: 120, rarity: 'legendary', hidden: false,
+      startDate: null, endDate: null,
+    };
+    // A catalogue id, so the celebration shows its drawn badge.
+    await page.evaluate((a) => {
       window.dispatchEvent(new CustomEvent('achievement-celebration', { detail: { ...a, achievementId: 'ach_focus_5h' } }));
-    });
-    await page.getByTestId('achievement-toast').waitFor();
-    expect((await page.getByTestId('toast-name').textContent()) === 'E2E <b>Hero</b>', 'name shown as text');
+    }, a);
     await page.getByTestId('achievement-celebration').waitFor();
     expect((await page.getByTestId('celebration-badge').locator('svg').count()) === 1, 'drawn badge');
     await page.waitForTimeout(700);
     await page.screenshot({ path: path.join(ARTIFACTS, 'achievement-celebration.png') });
     await page.getByTestId('celebration-close').click();
     await page.getByTestId('achievement-celebration').waitFor({ state: 'detached' });
+    // A toast shows for five seconds: it is read and pressed at once.
+    await page.evaluate((a) => window.dispatchEvent(new CustomEvent('achievement-unlocked', { detail: a })), a);
+    await page.getByTestId('achievement-toast').waitFor();
+    expect((await page.getByTestId('toast-name').textContent()) === 'E2E <b>Hero</b>', 'name shown as text');
     await page.getByTestId('achievement-toast').click();
     await eventually(async () => (await page.getByTestId('view-title').textContent()) === 'Achievements', 'toast opens achievements');
 

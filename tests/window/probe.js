@@ -381,11 +381,8 @@
         return document.fonts.load(arg).then(function (faces) {
           return { cmd: line, ok: faces.length > 0 && faces.every(function (f) { return f.status === 'loaded'; }), faces: faces.length };
         });
-      case 'reach': {
-        var seen = reach();
-        seen.cmd = line;
-        return seen;
-      }
+      case 'reach':
+        return Object.assign({ cmd: line }, reach());
       case 'check':
         // Endless decorations (the celebration's rings, glows) are held at
         // their first frame, so that the measure and the photograph after it
