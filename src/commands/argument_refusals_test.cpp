@@ -64,6 +64,13 @@ const std::map<std::string, Json, std::less<>>& samples() {
   return s;
 }
 
+// The sample record with some fields set otherwise.
+Json sample_with(const char* record, const std::map<std::string, Json>& fields) {
+  Json r = samples().find(record)->second;
+  for (const auto& [k, v] : fields) r[k] = v;
+  return r;
+}
+
 // A value the argument accepts: the body never runs, because a later argument
 // is refused first.
 Json accepted(const ArgSpec& a) {
@@ -335,11 +342,6 @@ TEST_F(ArgumentRefusals, EveryArgumentOfEveryCommandRefusesWhatItCannotTake) {
 // Values of the right type that no stored row or front end can mean, named
 // one by one: the spans the walk above cannot know.
 TEST_F(ArgumentRefusals, ValuesOfTheRightTypeThatMeanNothingAreRefused) {
-  auto with = [](const char* record, std::map<std::string, Json> fields) {
-    Json r = samples().find(record)->second;
-    for (auto& [k, v] : fields) r[k] = v;
-    return r;
-  };
   struct Case {
     const char* command;
     const char* key;
@@ -347,53 +349,53 @@ TEST_F(ArgumentRefusals, ValuesOfTheRightTypeThatMeanNothingAreRefused) {
   };
   const Json huge = Json(std::numeric_limits<std::uint64_t>::max());
   const std::vector<Case> cases = {
-      {"update_settings", "settings", {{"settings", with("Settings", {{"idleThresholdSeconds", huge}})}}},
-      {"update_settings", "settings", {{"settings", with("Settings", {{"idleThresholdSeconds", 9223372036854775807}})}}},
-      {"update_settings", "settings", {{"settings", with("Settings", {{"idleThresholdSeconds", 9}})}}},
-      {"update_settings", "settings", {{"settings", with("Settings", {{"idleThresholdSeconds", 86401}})}}},
-      {"update_settings", "settings", {{"settings", with("Settings", {{"sampleIntervalMs", 0}})}}},
-      {"update_settings", "settings", {{"settings", with("Settings", {{"sampleIntervalMs", 499}})}}},
-      {"update_settings", "settings", {{"settings", with("Settings", {{"sampleIntervalMs", 60001}})}}},
-      {"create_goal", "goal", {{"goal", with("Goal", {{"goalId", "g2"}, {"targetValue", 0}})}}},
-      {"create_goal", "goal", {{"goal", with("Goal", {{"goalId", "g2"}, {"targetValue", -1}})}}},
-      {"create_goal", "goal", {{"goal", with("Goal", {{"goalId", "g2"}, {"targetValue", 86401}})}}},
+      {"update_settings", "settings", {{"settings", sample_with("Settings", {{"idleThresholdSeconds", huge}})}}},
+      {"update_settings", "settings", {{"settings", sample_with("Settings", {{"idleThresholdSeconds", 9223372036854775807}})}}},
+      {"update_settings", "settings", {{"settings", sample_with("Settings", {{"idleThresholdSeconds", 9}})}}},
+      {"update_settings", "settings", {{"settings", sample_with("Settings", {{"idleThresholdSeconds", 86401}})}}},
+      {"update_settings", "settings", {{"settings", sample_with("Settings", {{"sampleIntervalMs", 0}})}}},
+      {"update_settings", "settings", {{"settings", sample_with("Settings", {{"sampleIntervalMs", 499}})}}},
+      {"update_settings", "settings", {{"settings", sample_with("Settings", {{"sampleIntervalMs", 60001}})}}},
+      {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"targetValue", 0}})}}},
+      {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"targetValue", -1}})}}},
+      {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"targetValue", 86401}})}}},
       {"create_goal", "goal",
-       {{"goal", with("Goal", {{"goalId", "g2"}, {"goalType", "efficiency"}, {"targetValue", 101}})}}},
-      {"create_goal", "goal", {{"goal", with("Goal", {{"goalId", "g2"}, {"name", ""}})}}},
-      {"create_goal", "goal", {{"goal", with("Goal", {{"goalId", ""}})}}},
-      {"update_goal", "goal", {{"goal", with("Goal", {{"targetValue", 0}})}}},
-      {"update_goal", "goal", {{"goal", with("Goal", {{"targetValue", -1}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"date", "x"}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"date", ""}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"date", "2024-5-6"}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"date", "2024-02-30"}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"date", "1969-12-31"}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"activeSec", -1}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"efficiency", 1e308}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"efficiency", -0.1}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"bonusMultiplier", 0.5}})}}},
-      {"save_check_in", "checkIn", {{"checkIn", with("CheckIn", {{"basePoints", -1}})}}},
-      {"update_goal_progress", "progress", {{"progress", with("GoalProgress", {{"date", "x"}})}}},
-      {"update_goal_progress", "progress", {{"progress", with("GoalProgress", {{"currentValue", -1}})}}},
-      {"update_goal_progress", "progress", {{"progress", with("GoalProgress", {{"targetValue", 0}})}}},
-      {"save_streak", "streak", {{"streak", with("Streak", {{"startDate", "x"}})}}},
-      {"save_streak", "streak", {{"streak", with("Streak", {{"length", -5}})}}},
-      {"save_streak", "streak", {{"streak", with("Streak", {{"endDate", "2024-04-30"}})}}},
-      {"save_streak", "streak", {{"streak", with("Streak", {{"rewardsClaimed", Json::array({8})}})}}},
-      {"add_rule", "rule", {{"rule", with("Rule", {{"ruleId", "r2"}, {"productivityScore", 1e308}})}}},
-      {"add_rule", "rule", {{"rule", with("Rule", {{"ruleId", "r2"}, {"productivityScore", -1e308}})}}},
-      {"add_rule", "rule", {{"rule", with("Rule", {{"ruleId", "r2"}, {"productivityScore", 5}})}}},
-      {"add_rule", "rule", {{"rule", with("Rule", {{"ruleId", "r2"}, {"productivityScore", -1.5}})}}},
-      {"add_rule", "rule", {{"rule", with("Rule", {{"ruleId", "r2"}, {"pattern", ""}})}}},
-      {"update_rule", "rule", {{"rule", with("Rule", {{"productivityScore", 5}})}}},
-      {"add_category", "category", {{"category", with("Category", {{"categoryId", "c2"}, {"scoreDefault", 5}})}}},
-      {"add_category", "category", {{"category", with("Category", {{"categoryId", "c2"}, {"scoreDefault", -1e308}})}}},
-      {"add_category", "category", {{"category", with("Category", {{"categoryId", "c2"}, {"color", "x"}})}}},
-      {"add_category", "category", {{"category", with("Category", {{"categoryId", "c2"}, {"color", "#12345"}})}}},
-      {"add_category", "category", {{"category", with("Category", {{"categoryId", "c2"}, {"color", "#12345G"}})}}},
-      {"add_category", "category", {{"category", with("Category", {{"categoryId", "c2"}, {"name", ""}})}}},
-      {"add_category", "category", {{"category", with("Category", {{"categoryId", "c2"}, {"name", " \t"}})}}},
-      {"update_category", "category", {{"category", with("Category", {{"color", "red"}})}}},
+       {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"goalType", "efficiency"}, {"targetValue", 101}})}}},
+      {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"name", ""}})}}},
+      {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", ""}})}}},
+      {"update_goal", "goal", {{"goal", sample_with("Goal", {{"targetValue", 0}})}}},
+      {"update_goal", "goal", {{"goal", sample_with("Goal", {{"targetValue", -1}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"date", "x"}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"date", ""}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"date", "2024-5-6"}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"date", "2024-02-30"}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"date", "1969-12-31"}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"activeSec", -1}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"efficiency", 1e308}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"efficiency", -0.1}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"bonusMultiplier", 0.5}})}}},
+      {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"basePoints", -1}})}}},
+      {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"date", "x"}})}}},
+      {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"currentValue", -1}})}}},
+      {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"targetValue", 0}})}}},
+      {"save_streak", "streak", {{"streak", sample_with("Streak", {{"startDate", "x"}})}}},
+      {"save_streak", "streak", {{"streak", sample_with("Streak", {{"length", -5}})}}},
+      {"save_streak", "streak", {{"streak", sample_with("Streak", {{"endDate", "2024-04-30"}})}}},
+      {"save_streak", "streak", {{"streak", sample_with("Streak", {{"rewardsClaimed", Json::array({8})}})}}},
+      {"add_rule", "rule", {{"rule", sample_with("Rule", {{"ruleId", "r2"}, {"productivityScore", 1e308}})}}},
+      {"add_rule", "rule", {{"rule", sample_with("Rule", {{"ruleId", "r2"}, {"productivityScore", -1e308}})}}},
+      {"add_rule", "rule", {{"rule", sample_with("Rule", {{"ruleId", "r2"}, {"productivityScore", 5}})}}},
+      {"add_rule", "rule", {{"rule", sample_with("Rule", {{"ruleId", "r2"}, {"productivityScore", -1.5}})}}},
+      {"add_rule", "rule", {{"rule", sample_with("Rule", {{"ruleId", "r2"}, {"pattern", ""}})}}},
+      {"update_rule", "rule", {{"rule", sample_with("Rule", {{"productivityScore", 5}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"scoreDefault", 5}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"scoreDefault", -1e308}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "x"}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "#12345"}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "#12345G"}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"name", ""}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"name", " \t"}})}}},
+      {"update_category", "category", {{"category", sample_with("Category", {{"color", "red"}})}}},
       {"add_focus_rule", "matchType", {{"pattern", "game"}, {"matchType", "title"}, {"isWhitelist", false}}},
       {"add_focus_rule", "pattern", {{"pattern", ""}, {"matchType", "process"}, {"isWhitelist", false}}},
       {"end_focus_session", "status", {{"status", "abandoned"}}},
@@ -412,11 +414,6 @@ TEST_F(ArgumentRefusals, ValuesOfTheRightTypeThatMeanNothingAreRefused) {
 // The edges of each span are taken, so no value the front end sends falls
 // outside: its limits, its score slider's ends, its goal targets.
 TEST_F(ArgumentRefusals, TheEdgesOfEachSpanAreTaken) {
-  auto with = [](const char* record, std::map<std::string, Json> fields) {
-    Json r = samples().find(record)->second;
-    for (auto& [k, v] : fields) r[k] = v;
-    return r;
-  };
   struct Case {
     const char* command;
     Json args;
@@ -430,21 +427,21 @@ TEST_F(ArgumentRefusals, TheEdgesOfEachSpanAreTaken) {
       {"get_focus_history", {{"limit", 1}}},
       {"get_events_since", {{"since", nullptr}, {"limit", 100000}}},
       {"get_weekly_report", {{"weekStart", "9999-12-25"}}},
-      {"update_settings", {{"settings", with("Settings", {{"idleThresholdSeconds", 10}, {"sampleIntervalMs", 500}})}}},
+      {"update_settings", {{"settings", sample_with("Settings", {{"idleThresholdSeconds", 10}, {"sampleIntervalMs", 500}})}}},
       {"update_settings",
-       {{"settings", with("Settings", {{"idleThresholdSeconds", 86400}, {"sampleIntervalMs", 60000}})}}},
-      {"create_goal", {{"goal", with("Goal", {{"goalId", "g-min"}, {"targetValue", 1}})}}},
-      {"create_goal", {{"goal", with("Goal", {{"goalId", "g-max"}, {"targetValue", 86400}})}}},
-      {"create_goal", {{"goal", with("Goal", {{"goalId", "g-eff"}, {"goalType", "efficiency"}, {"targetValue", 100}})}}},
-      {"add_rule", {{"rule", with("Rule", {{"ruleId", "r-block"}, {"productivityScore", -1.0}})}}},
-      {"add_rule", {{"rule", with("Rule", {{"ruleId", "r-top"}, {"productivityScore", 1.0}, {"categoryId", ""}})}}},
-      {"add_category", {{"category", with("Category", {{"categoryId", "c-low"}, {"color", "#abcdef"}, {"scoreDefault", -1}})}}},
-      {"save_check_in", {{"checkIn", with("CheckIn", {{"date", "9999-12-31"}, {"efficiency", 100}, {"totalPoints", 1075},
+       {{"settings", sample_with("Settings", {{"idleThresholdSeconds", 86400}, {"sampleIntervalMs", 60000}})}}},
+      {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-min"}, {"targetValue", 1}})}}},
+      {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-max"}, {"targetValue", 86400}})}}},
+      {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-eff"}, {"goalType", "efficiency"}, {"targetValue", 100}})}}},
+      {"add_rule", {{"rule", sample_with("Rule", {{"ruleId", "r-block"}, {"productivityScore", -1.0}})}}},
+      {"add_rule", {{"rule", sample_with("Rule", {{"ruleId", "r-top"}, {"productivityScore", 1.0}, {"categoryId", ""}})}}},
+      {"add_category", {{"category", sample_with("Category", {{"categoryId", "c-low"}, {"color", "#abcdef"}, {"scoreDefault", -1}})}}},
+      {"save_check_in", {{"checkIn", sample_with("CheckIn", {{"date", "9999-12-31"}, {"efficiency", 100}, {"totalPoints", 1075},
                                                        {"basePoints", 50}, {"bonusMultiplier", 1.5}})}}},
-      {"save_check_in", {{"checkIn", with("CheckIn", {{"date", "1970-01-01"}, {"activeSec", 0}, {"tier", nullptr},
+      {"save_check_in", {{"checkIn", sample_with("CheckIn", {{"date", "1970-01-01"}, {"activeSec", 0}, {"tier", nullptr},
                                                        {"basePoints", nullptr}, {"bonusMultiplier", nullptr},
                                                        {"totalPoints", nullptr}})}}},
-      {"save_streak", {{"streak", with("Streak", {{"streakId", "s2"}, {"endDate", nullptr}, {"length", 0},
+      {"save_streak", {{"streak", sample_with("Streak", {{"streakId", "s2"}, {"endDate", nullptr}, {"length", 0},
                                                    {"rewardsClaimed", Json::array({7, 14, 30, 60, 100})}})}}},
       {"update_achievement_progress", {{"achievementId", "ach_first_day"}, {"progress", 0}}},
       {"update_achievement_progress", {{"achievementId", "ach_first_day"}, {"progress", 120}}},
