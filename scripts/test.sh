@@ -122,6 +122,16 @@ echo
 echo "== times"
 printf '  %s\n' "${times[@]}"
 printf '  %-34s %5d s\n' "total" $((SECONDS - run_started))
-if [ ${#failures[@]} -gt 0 ]; then echo "failed tiers: ${failures[*]}"; fi
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "failed tiers: ${failures[*]}"
+  # What failed, again at the end, where a reader of the last lines finds it.
+  echo "failed checks:"
+  { awk '/The following tests FAILED:/ { on = 1; next } on && /^[ \t]+[0-9]+ - / { print; next } { on = 0 }' /tmp/dw-ctest.log "$asan_log"
+    grep -aE '^\s+(FAIL|×) ' /tmp/dw-vitest.log
+    grep -aE '^  FAIL ' /tmp/dw-e2e.log
+    grep -aE '^\[[^]]+\] (FAIL |out of time|ended with code)' /tmp/dw-window.log
+    grep -aE '^sanitizer build failed|^(build|install-deps) failed' "$asan_log"
+  } 2>/dev/null | cut -c1-300 | head -n 40 | sed 's/^/  /'
+fi
 echo "tests: $passed passed, $failed failed"
 [ ${#failures[@]} -eq 0 ] && [ "$failed" -eq 0 ]

@@ -49,10 +49,21 @@ eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings entry sits at the bottom of the sidebar, the general tab second in the settings menu.
 click 100 $((HEIGHT - 48))
 check "the settings entry opens the settings page" shows "[data-testid=view-settings]"
-# The tab's centre as the page places it (the first window's size and place
-# follow the screen's work area), clicked as a user does.
-probe "where [data-testid=settings-menu-general]" && click "$(jq -r .x "$answer")" "$(jq -r .y "$answer")"
-check "the second tab is the general one" shows "[data-testid=settings-tab-general]"
+# The tab's centre as the page places it once it holds still (the first
+# window's size and place follow the screen's work area), clicked as a user
+# does. A miss says where the click went and what the page answered.
+if probe "where [data-testid=settings-menu-general]"; then
+  x=$(jq -r .x "$answer") y=$(jq -r .y "$answer")
+  click "$x" "$y"
+  if shows "[data-testid=settings-tab-general]"; then
+    pass "the second tab is the general one"
+  else
+    screenshot frontend-settings-missed
+    fail "the second tab is the general one" "clicked at $x,$y; the page shows $(probe "find [data-testid=settings-tab-account]" && echo the account tab || echo neither tab)"
+  fi
+else
+  fail "the second tab is the general one" "the page did not place it: $(cat "$answer")"
+fi
 sleep 1
 screenshot frontend-settings
 

@@ -143,13 +143,17 @@ open_window() {
 # probe COMMAND — runs COMMAND in the page through tests/window/probe.js (the
 # application started with DAYWEAVER_TEST_PROBE set to it) and leaves the
 # answer (JSON) in $answer; false when the page does not answer in ten seconds
-# or the command failed. Events the probe listens for are not answers.
+# or the command failed. Events the probe listens for are not answers, nor is
+# a late answer to an earlier command.
 answer=$HOME/answer.json
 probe() { probe_send "$1" && probe_answer; }
 # probe_send COMMAND, then probe_answer — the same in two steps, for a test
 # that acts while the page works on the command.
 probe_send() {
   probe_before=$(grep -c '\[dwprobe\] ' "$DW_LOG")
+  # "after MS COMMAND" is answered as COMMAND.
+  probe_cmd=$1
+  while [[ $probe_cmd == "after "*" "* ]]; do probe_cmd=${probe_cmd#after }; probe_cmd=${probe_cmd#* }; done
   xdotool key --clearmodifiers F9
   xdotool type --delay 4 -- "$1"
   xdotool key Return
@@ -159,8 +163,8 @@ probe_answer() {
   : >"$answer"
   while [ "$SECONDS" -le "$until" ]; do
     if [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$probe_before" ]; then
-      grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((probe_before + 1)) | grep -m1 '\[dwprobe\] {"cmd":' \
-        | sed 's/.*\[dwprobe\] //' >"$answer"
+      grep '\[dwprobe\] ' "$DW_LOG" | tail -n +$((probe_before + 1)) | sed 's/.*\[dwprobe\] //' \
+        | jq -cR --arg c "$probe_cmd" 'fromjson? | select(type == "object" and .cmd == $c)' 2>/dev/null | head -n1 >"$answer"
       [ -s "$answer" ] && break
     fi
     sleep 0.05

@@ -15,7 +15,8 @@
 //   fail [CMD,...]   from now on the named native commands fail (none: all answer again)
 //   pick SELECTOR VALUE  choose VALUE in the drop-down list SELECTOR, as a user's choice does
 //   reach            every sidebar entry is in sight, or beyond a marked edge of its scrolled list
-//   where SELECTOR   scrolls SELECTOR to the middle and answers its centre in window coordinates (for a real click)
+//   where SELECTOR   scrolls SELECTOR to the middle and, once the page holds still, answers its centre in
+//                    window coordinates (for a real click)
 //   face FONT        the page's own face for the CSS font FONT loads (and is not a fallback)
 //   find SELECTOR    whether an element matching SELECTOR is on screen
 //   invoke CMD JSON  invoke a native command with the arguments JSON; answers its result
@@ -372,10 +373,15 @@
       }
       case 'where': {
         el = q(arg);
-        // In the middle of the window, so that a popup has room to open under it.
-        if (el) el.scrollIntoView({ block: 'center' });
-        var box = el && el.getBoundingClientRect();
-        return { cmd: line, ok: !!el, x: box ? Math.round(box.left + box.width / 2) : 0, y: box ? Math.round(box.top + box.height / 2) : 0 };
+        if (!el) return { cmd: line, ok: false, x: 0, y: 0 };
+        // In the middle of the window, so that a popup has room to open under
+        // it; measured once the page holds still (a view that has just opened
+        // may still be sliding into place).
+        el.scrollIntoView({ block: 'center' });
+        return settled().then(function () {
+          var box = el.getBoundingClientRect();
+          return { cmd: line, ok: el.isConnected, x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+        });
       }
       case 'face':
         return document.fonts.load(arg).then(function (faces) {
