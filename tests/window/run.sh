@@ -32,12 +32,16 @@ fi
 
 # A network namespace, and a mount namespace for a folder of display sockets
 # of its own (a display's socket file would otherwise clash by name with the
-# same display number in another network). The namespace's default route
-# leads back into its own loopback: the page sees a network (the web view
-# counts one only with a default route), and nothing can leave.
-private=(unshare -n -m bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && ip link set lo up &&
-  ip route add default dev lo && exec "$@"' --)
+# same display number in another network) and a folder of compiled keymaps of
+# its own (the server compiles its keymap into /var/lib/xkb/server-N.xkm,
+# named by display number, and of two servers starting at once on the same
+# number in two networks one found the file taken and ended). The namespace's
+# default route leads back into its own loopback: the page sees a network
+# (the web view counts one only with a default route), and nothing can leave.
+private=(unshare -n -m bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+  mount -t tmpfs -o mode=755 tmpfs /var/lib/xkb && ip link set lo up && ip route add default dev lo && exec "$@"' --)
 mkdir -p /tmp/.X11-unix 2>/dev/null
+[ "$(id -u)" -ne 0 ] || mkdir -p /var/lib/xkb
 if [ "$(id -u)" -eq 0 ] && "${private[@]}" true 2>/dev/null; then
   own_network=1
   jobs=${DW_WINDOW_JOBS:-$(( $(nproc) / 2 ))}

@@ -44,17 +44,18 @@ if [ -z "${DW_IN_BUS:-}" ]; then
   trap 'timed_out=1' TERM
   # The server picks a free display itself and names it once it takes
   # connections, so sessions started side by side never reach for the same one.
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$DW_HOME/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$DW_HOME/display" >"$DW_HOME/xvfb.out" 2>&1 &
   export XVFB_PID=$!
   display=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     display=$(head -n1 "$DW_HOME/display" 2>/dev/null)
     [ -n "$display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
   if [ -z "$display" ]; then
     echo "fail the virtual display starts" >>"$DW_RESULT"
-    echo "FAIL the virtual display starts"
+    echo "FAIL the virtual display starts: $(grep -v '^$' "$DW_HOME/xvfb.out" | tail -n 3 | tr '\n' ' ')"
     exit 1
   fi
   export DISPLAY=:$display
