@@ -65,12 +65,13 @@ TEST(Database, ReadsRunBesideTheWriterAndSeeOnlyCommittedRows) {
       EXPECT_FALSE(g->exec("INSERT INTO t VALUES (3)").ok());
     }
     // More readers than connections: the next waits for one to come back.
-    std::promise<void> release;
-    auto holders = std::async(std::launch::async, [&db, f = release.get_future()]() mutable {
+    std::promise<void> held, release;
+    auto holders = std::async(std::launch::async, [&db, &held, f = release.get_future()]() mutable {
       auto a = db->read(), b = db->read(), c = db->read(), d = db->read();
+      held.set_value();
       f.wait();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held.get_future().wait();
     auto waiting = std::async(std::launch::async, count);
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     release.set_value();
