@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "core/process_memory.h"
 #include "commands/dispatcher.h"
+#include "core/process_memory.h"
 #include "generated_history.h"
 #include "tracker/tracker_state.h"
 
@@ -44,7 +44,6 @@ bench::World& year() {
   }();
   return w;
 }
-
 
 struct Answer {
   bool ok = false;

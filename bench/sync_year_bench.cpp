@@ -16,8 +16,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/process_memory.h"
 #include "core/json.h"
+#include "core/process_memory.h"
 #include "database/database.h"
 #include "database/restore.h"
 #include "database/schema.h"
@@ -41,7 +41,6 @@ std::filesystem::path bench_file(const char* name) {
   const char* dir = std::getenv("BENCH_DATA_DIR");
   return std::filesystem::path(dir ? dir : ".") / name;
 }
-
 
 // Sets the peak and the growth over the memory held when the run began.
 void report_memory(benchmark::State& state, double base) {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "core/process_memory.h"
 #include "commands/dispatcher.h"
+#include "core/process_memory.h"
 #include "database/sync_feeds.h"
 #include "generated_history.h"
 #include "write_watch.h"
@@ -229,7 +229,6 @@ void BM_FirstAllTimeAfterStart(benchmark::State& s) {
   std::sort(evals.begin(), evals.end());
   s.counters["then_evaluate_median_ms"] = evals.empty() ? 0 : evals[evals.size() / 2];
 }
-
 
 // Clearing the activity: `peak_MB` is the process's peak resident memory
 // during the call (its high-water mark reset before), `grew_MB` the growth

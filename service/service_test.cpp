@@ -1,4 +1,3 @@
-#include "core/process_memory.h"
 #include "service.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/json.h"
+#include "core/process_memory.h"
 
 namespace dws {
 namespace {
@@ -902,7 +902,6 @@ TEST_F(ServiceTest, EachRouteHasItsOwnBodyLimit) {
   // The account is unchanged and the service still answers.
   EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", token).status, 200);
 }
-
 
 TEST_F(ServiceTest, LargeChunkedBodiesLeaveTheServiceSmall) {
   std::string token = register_user("mem@example.org");

@@ -43,7 +43,8 @@ if [ -z "${DW_IN_BUS:-}" ]; then
   timed_out=""
   trap 'timed_out=1' TERM
   # The server picks a free display itself and names it once it takes
-  # connections, so sessions started side by side never reach for the same one.
+  # connections (in a namespace of its own the first, :0), so sessions
+  # started side by side never reach for the same one.
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$DW_HOME/display" >"$DW_HOME/xvfb.out" 2>&1 &
   export XVFB_PID=$!
   display=""
