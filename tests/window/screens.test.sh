@@ -65,9 +65,15 @@ screen() {
   faults=$(judged "$photo" "$*")
   # Something may arrive or leave between the measuring and the photograph
   # (a toast sliding in when an achievement unlocks, or going): a fault must
-  # show twice, measured again right before the second photograph.
+  # show twice, measured again right before the second photograph. The
+  # background checks announce what the tracked time unlocks, one toast after
+  # another over the view's top right corner (a dialog's too): a screen that
+  # is not the toast's own is measured again once they are gone.
   if [ -n "$faults" ]; then
     sleep 1
+    if [ "$name" != achievement-toast ]; then
+      for _ in $(seq 60); do probe "find [data-testid=achievement-toast]" || break; sleep 1; done
+    fi
     if probe "check $name"; then
       grab "$photo"
       faults=$(judged "$photo" "$*")
