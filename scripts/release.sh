@@ -69,7 +69,7 @@ while [ $# -gt 0 ]; do
     --out) out=$(absolute "${2:?}"); shift 2 ;;
     --publish) publish=$(absolute "${2:?}"); shift 2 ;;
     --new-pubkey) new_pubkey=$(absolute "${2:?}"); shift 2 ;;
-    -h|--help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,34p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown argument $1" ;;
   esac
 done
