@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds the front end, then the native side into build/ (or $BUILD_DIR).
+# Builds the front end, then the native side into build/ (or $BUILD_DIR):
+# the application, the local service and every native test program.
+# TARGETS names fewer (for example TARGETS=dayweaver for a release build,
+# which needs only the application). DAYWEAVER_SERVICE_PORT is the local
+# service's port, for the application and the service alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 # The front end reaches the same web service the native build is configured for.
-SERVICE_URL=${DAYWEAVER_WEB_SERVICE_URL:-http://127.0.0.1:${DAYWEAVER_SERVICE_PORT:-18760}}
+SERVICE_PORT=${DAYWEAVER_SERVICE_PORT:-18760}
+SERVICE_URL=${DAYWEAVER_WEB_SERVICE_URL:-http://127.0.0.1:$SERVICE_PORT}
 # The contact the legal texts name: the operator of the web service the build
 # talks to. The local service's operator is the account running it here (the
 # front end's default); a build for another service must say whose it is.
@@ -17,6 +22,8 @@ CONTACT=${DAYWEAVER_OPERATOR_CONTACT:-$(id -un)@localhost}
 if [ -f frontend/package.json ]; then
   (cd frontend && VITE_API_BASE_URL="$SERVICE_URL" VITE_OPERATOR_CONTACT_EMAIL="$CONTACT" npm run --silent build)
 fi
-# The local service's feedback page names the same contact.
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" -DDAYWEAVER_OPERATOR_CONTACT="$CONTACT" ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+# The local service's feedback page names the same contact, and it listens
+# on the port the application was built for.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" -DDAYWEAVER_SERVICE_PORT="$SERVICE_PORT" -DDAYWEAVER_OPERATOR_CONTACT="$CONTACT" ${CMAKE_ARGS:-} >/dev/null
+# shellcheck disable=SC2086  # TARGETS is a list of names
+cmake --build "$BUILD_DIR" -j "$JOBS" ${TARGETS:+--target $TARGETS}

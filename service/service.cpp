@@ -205,12 +205,29 @@ void lock_after_failure(Entry& e, int free, std::int64_t now) {
   e.locked_until = now + std::min<std::int64_t>(std::int64_t{1} << doublings, kMaxSignInLockSec);
 }
 
+std::string trust_key(const std::string& email, const std::string& address) { return address + " " + email; }
+
+// Marks the address as one the account has signed in from. Call with t.mu held.
+void trust_address(SignInThrottle& t, const std::string& email, const std::string& address, std::int64_t now) {
+  if (t.trusted.size() >= kThrottlePruneAt) {
+    std::erase_if(t.trusted, [now](const auto& kv) { return now - kv.second > kTrustedAddressSec; });
+  }
+  t.trusted[trust_key(email, address)] = now;
+}
+
+bool is_trusted(const SignInThrottle& t, const std::string& email, const std::string& address, std::int64_t now) {
+  auto it = t.trusted.find(trust_key(email, address));
+  return it != t.trusted.end() && now - it->second <= kTrustedAddressSec;
+}
+
 // One sign-in attempt let through the throttle: reserved against its three
 // keys when it was checked, settled when the password has been compared.
 class SignInAttempt {
  public:
   SignInAttempt(SignInThrottle& t, const std::string& email, const std::string& address)
       : t_(t),
+        email_(email),
+        address_(address),
         keys_{"pair " + address + " " + email, "address " + address, "account " + email} {}
   SignInAttempt(const SignInAttempt&) = delete;
   SignInAttempt& operator=(const SignInAttempt&) = delete;
@@ -226,14 +243,13 @@ class SignInAttempt {
       auto it = t_.entries.find(key);
       return it == t_.entries.end() ? Entry{} : it->second;
     };
-    Entry pair = peek(keys_[0]);
-    forget_old(pair, now);
-    // The account-wide limit holds back only addresses that have failed on
-    // this account; one attempt at a time from a clean address goes through.
-    const bool clean = pair.failures == 0 && pair.in_flight == 0;
-    std::int64_t wait = std::max(wait_of(pair, kFreeFailuresPerAccountAndAddress, now),
+    // The account-wide limit holds back every address but those that have
+    // signed in to this account: they answer only for their own failures.
+    std::int64_t wait = std::max(wait_of(peek(keys_[0]), kFreeFailuresPerAccountAndAddress, now),
                                  wait_of(peek(keys_[1]), kFreeFailuresPerAddress, now));
-    if (!clean) wait = std::max(wait, wait_of(peek(keys_[2]), kFreeFailuresPerAccount, now));
+    if (!is_trusted(t_, email_, address_, now)) {
+      wait = std::max(wait, wait_of(peek(keys_[2]), kFreeFailuresPerAccount, now));
+    }
     if (wait > 0) return wait;
     for (const auto& key : keys_) {
       Entry& e = t_.entries[key];
@@ -257,6 +273,7 @@ class SignInAttempt {
     // A success forgives the failures this address had on the account (they
     // were its owner's typing) in all three counts.
     const int forgiven = outcome == Outcome::succeeded ? t_.entries[keys_[0]].failures : 0;
+    if (outcome == Outcome::succeeded) trust_address(t_, email_, address_, now);
     for (int i = 0; i < 3; ++i) {
       Entry& e = t_.entries[keys_[i]];
       e.in_flight--;
@@ -281,6 +298,7 @@ class SignInAttempt {
   }
 
   SignInThrottle& t_;
+  const std::string email_, address_;
   const std::string keys_[3];
   bool reserved_ = false;
 };
@@ -339,6 +357,11 @@ Reply register_account(Service& s, const Request& req) {
       return failure(409, "An account with this e-mail address already exists");
     }
     return failure(500, created.error());
+  }
+  {
+    // The address that made the account has signed in to it.
+    std::lock_guard lock(s.sign_ins.mu);
+    trust_address(s.sign_ins, email, req.remote_addr, a.created_at);
   }
   log_line(s, "info", fmt::format("registered {}", email));
   return session_reply(s, a, token);

@@ -47,6 +47,8 @@ struct ServiceConfig {
 // that doubles up to a ceiling, and only one attempt at a time is let through
 // to find out whether the next delay is due. An attempt is reserved under the
 // lock that checked it, so parallel guesses cannot all pass one check.
+// An address that has signed in to an account is trusted for it: the
+// account-wide lock does not hold it back, only its own failures do.
 struct SignInThrottle {
   struct Entry {
     int failures = 0;
@@ -56,6 +58,8 @@ struct SignInThrottle {
   };
   std::mutex mu;
   std::unordered_map<std::string, Entry> entries;
+  // "<address> <account e-mail>" -> the last successful sign-in from there.
+  std::unordered_map<std::string, std::int64_t> trusted;
 };
 
 // Where the restore pages of each session start, remembered as they are
@@ -109,12 +113,15 @@ inline constexpr std::size_t kMaxPreferencesBytes = 16 * 1024;
 // Failed sign-ins: free ones per account and client address, per client
 // address over all accounts, and per account over all addresses; then locks
 // of 1, 2, 4 ... seconds up to the ceiling. The account-wide lock holds back
-// only addresses that have failed on the account, so a guesser elsewhere
-// never locks the owner out.
+// every address that has not signed in to the account (fresh ones too, so
+// guesses spread over many addresses stay slow), and never an address that
+// has, so a guesser elsewhere never locks the owner out. That trust lapses
+// when the address has not signed in for a while.
 inline constexpr int kFreeFailuresPerAccountAndAddress = 5;
 inline constexpr int kFreeFailuresPerAddress = 20;
 inline constexpr int kFreeFailuresPerAccount = 10;
 inline constexpr std::int64_t kMaxSignInLockSec = 15 * 60;
+inline constexpr std::int64_t kTrustedAddressSec = 30 * 24 * 3600;
 // The most records one download page holds.
 inline constexpr std::int64_t kMaxPageSize = 5000;
 

@@ -740,7 +740,8 @@ TEST_F(ServiceTest, SessionsEndAfterNonUseAndAtAPasswordReset) {
   EXPECT_EQ(call("GET", "/api/desktop/auth/me", "", third).status, 200);
 }
 
-// The owner signs in from 127.0.0.1; guessers from other loopback addresses.
+// The owner made the account from 127.0.0.1; guessers come from other
+// loopback addresses.
 TEST_F(ServiceTest, AGuesserElsewhereNeverLocksTheOwnerOut) {
   register_user("own@example.org", "right-password");
   struct Step {
@@ -775,15 +776,14 @@ TEST_F(ServiceTest, AGuesserElsewhereNeverLocksTheOwnerOut) {
       {0, "127.0.0.7", "guess-10", 401, 0},
       {0, "127.0.0.3", right, 429, 1},
       {0, guesser, "guess-11", 429, 1},
-      // ... while an address without failures is still heard: one guess
-      // (which lengthens the lock), and the owner's right password.
-      {0, "127.0.0.5", "guess-11", 401, 0},
-      {0, "127.0.0.5", "guess-12", 429, 2},
+      // ... and so does a fresh address, while the owner's address, which
+      // has signed in to the account, is heard.
+      {0, "127.0.0.5", "guess-11", 429, 1},
       {0, owner, right, 200, 0},
-      {0, "127.0.0.6", right, 200, 0},
+      {0, "127.0.0.6", right, 429, 1},
       // Once the lock has passed, the right password from an address that
       // failed before goes through too.
-      {2, "127.0.0.3", right, 200, 0},
+      {1, "127.0.0.3", right, 200, 0},
   };
   int n = 0;
   for (const auto& step : steps) {
@@ -795,6 +795,64 @@ TEST_F(ServiceTest, AGuesserElsewhereNeverLocksTheOwnerOut) {
       EXPECT_EQ(error_of(a), fmt::format("Too many failed sign-ins; try again in {} seconds", step.wait)) << "step " << n;
     }
   }
+}
+
+// The owner has signed in from 127.0.0.1 before; a storm of guesses comes
+// from addresses the account has never seen, one guess each.
+TEST_F(ServiceTest, AStormFromFreshAddressesStaysSlowAndSparesTheOwner) {
+  register_user("storm@example.org", "right-password");
+  struct Step {
+    std::int64_t later;  // seconds since the step before
+    std::string from;
+    const char* password;
+    int status;
+    std::int64_t wait;  // the seconds a refusal names
+  };
+  const std::string owner = "127.0.0.1";
+  const char* right = "right-password";
+  std::vector<Step> steps = {{0, owner, right, 200, 0}};
+  // Forty fresh addresses at once: the account's free failures are heard,
+  // every further guess waits for the account-wide lock.
+  for (int i = 0; i < 40; ++i) {
+    const bool heard = i < kFreeFailuresPerAccount;
+    steps.push_back({0, fmt::format("127.0.1.{}", i + 1), "guess", heard ? 401 : 429, heard ? 0 : 1});
+  }
+  // Guesses that wait out each lock double it, up to the ceiling.
+  std::int64_t lock = 1;
+  for (int i = 0; i < 10; ++i) {
+    steps.push_back({lock, fmt::format("127.0.2.{}", i + 1), "guess", 401, 0});
+    lock = std::min<std::int64_t>(lock * 2, kMaxSignInLockSec);
+  }
+  const std::vector<Step> rest = {
+      // A fresh address is held even with the right password ...
+      {0, "127.0.3.1", right, 429, kMaxSignInLockSec},
+      // ... while the owner's address, held only by its own failures, may
+      // mistype and then sign in.
+      {0, owner, "typo", 401, 0},
+      {0, owner, right, 200, 0},
+      {1, "127.0.3.2", right, 429, kMaxSignInLockSec - 1},
+      {kMaxSignInLockSec - 1, "127.0.3.2", right, 200, 0},
+  };
+  steps.insert(steps.end(), rest.begin(), rest.end());
+  // An address that has not signed in for a long time is trusted no more.
+  for (int i = 0; i < kFreeFailuresPerAccount; ++i) {
+    steps.push_back({i == 0 ? kTrustedAddressSec + 1 : 0, fmt::format("127.0.4.{}", i + 1), "guess", 401, 0});
+  }
+  steps.push_back({0, owner, right, 429, 1});
+  int n = 0;
+  std::map<int, int> statuses;
+  for (const auto& step : steps) {
+    ++n;
+    now_ += step.later;
+    auto a = post_from(step.from.c_str(), "/api/desktop/auth/login",
+                       {{"email", "storm@example.org"}, {"password", step.password}});
+    statuses[a.status]++;
+    EXPECT_EQ(a.status, step.status) << "step " << n << " from " << step.from;
+    if (step.status == 429) {
+      EXPECT_EQ(error_of(a), fmt::format("Too many failed sign-ins; try again in {} seconds", step.wait)) << "step " << n;
+    }
+  }
+  EXPECT_EQ(statuses[401], 2 * kFreeFailuresPerAccount + 10 + 1);
 }
 
 TEST_F(ServiceTest, ParallelGuessesAreEvaluatedNoMoreThanTheLimit) {

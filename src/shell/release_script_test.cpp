@@ -1,5 +1,7 @@
 // scripts/release.sh as a release owner runs it: what it releases is what the
-// program answers to --version, and a failed run leaves nothing behind.
+// program answers to --version, signed with a key the program trusts, and a
+// failed run leaves nothing behind. The stand-in programs trust key pairs the
+// build made for this test (release-test/release and release-test/other).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -24,7 +26,8 @@ class ReleaseScript : public ::testing::Test {
   void SetUp() override {
     if (!have_minisign()) GTEST_SKIP() << "the minisign tool is not installed";
     dir = fresh_dir("dw-release-script");
-    make_key(dir, "release");
+    for (const char* name : {"release.key", "release.pub", "other.pub"})
+      fs::copy_file(fs::path(DAYWEAVER_RELEASE_TEST_DIR) / name, dir / name);
     // A build folder as build.sh leaves it, with a program that answers
     // --version like the application.
     build = dir / "build-release";
@@ -86,6 +89,18 @@ TEST_F(ReleaseScript, ReleasesWhatTheProgramAnswers) {
   EXPECT_EQ(*answer, version);
 }
 
+// A deliberate key change: the program trusts the new key named on the
+// command line, and the release is signed with the key installed copies trust.
+TEST_F(ReleaseScript, AKeyChangeIsNamed) {
+  Outcome r = release("--key '" + (dir / "release.key").string() + "' --exe " DAYWEAVER_OTHER_KEY_STUB
+                      " --new-pubkey '" + (dir / "other.pub").string() + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string name = "dayweaver-" + version + "-" + platform + ".tar.gz";
+  EXPECT_EQ(sh("minisign -V -q -p '" + (dir / "release.pub").string() + "' -m '" + (dir / "out" / name).string() +
+               "' >/dev/null"),
+            0);
+}
+
 TEST_F(ReleaseScript, RefusesAndLeavesNothing) {
   const std::string key = "--key '" + (dir / "release.key").string() + "'";
   // A key with a password, which minisign asks for on a terminal this run
@@ -113,6 +128,14 @@ TEST_F(ReleaseScript, RefusesAndLeavesNothing) {
        "does not answer --version"},
       {"a key whose password cannot be asked", "--key '" + (dir / "locked.key").string() + "'", version,
        "signing failed"},
+      {"a --version answer that fails", key + " --exe " DAYWEAVER_FAILING_STUB, version,
+       "answers --version with " + version + " but ends with exit status 3"},
+      {"placeholder key", key + " --exe " DAYWEAVER_UNKEYED_STUB, version, "trusts no release key"},
+      {"another key", key + " --exe " DAYWEAVER_OTHER_KEY_STUB, version, "not the key " + dir.string() + "/release.key signs with"},
+      {"a new key the program does not trust", key + " --new-pubkey '" + (dir / "other.pub").string() + "'", version,
+       "not the new key"},
+      {"a new key that is no public key", key + " --new-pubkey '" + (dir / "release.key").string() + "'", version,
+       "is not a minisign public-key file"},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir / "out");
@@ -121,6 +144,45 @@ TEST_F(ReleaseScript, RefusesAndLeavesNothing) {
     EXPECT_NE(r.status, 0) << c.name << ": " << r.output;
     EXPECT_NE(r.output.find(c.error), std::string::npos) << c.name << ": " << r.output;
     EXPECT_TRUE(out_files().empty()) << c.name << ": left " << out_files().front();
+  }
+}
+
+// The build takes the release key as the path of its public-key file; a path
+// that names no such file stops the configuration instead of leaving the
+// placeholder key in place.
+TEST_F(ReleaseScript, TheBuildTakesOnlyAPublicKeyFile) {
+  write_file(dir / "signature.minisig", sign(dir, "release", dir / "release.pub", "t"));
+  struct Case {
+    const char* name;
+    std::string file;
+    bool taken;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"the public-key file", (dir / "release.pub").string(), true, base64(read_file(dir / "release.pub"))},
+      {"a mistyped path", (dir / "relase.pub").string(), false, "there is no file"},
+      {"a folder", dir.string(), false, "there is no file"},
+      {"the secret key", (dir / "release.key").string(), false, "is not a minisign public-key file"},
+      {"a signature", (dir / "signature.minisig").string(), false, "is not a minisign public-key file"},
+  };
+  for (const auto& c : cases) {
+    Outcome r;
+    FILE* p = ::popen(("'" DAYWEAVER_CMAKE "' -DDAYWEAVER_UPDATE_PUBKEY_FILE='" + c.file +
+                       "' -P '" DAYWEAVER_SOURCE_DIR "/src/shell/release_key.cmake' 2>&1")
+                          .c_str(),
+                      "r");
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+    r.status = ::pclose(p);
+    // CMake wraps its messages; the words count, not the line breaks.
+    std::string words;
+    for (char ch : r.output) {
+      const bool blank = ch == ' ' || ch == '\n';
+      if (!blank) words += ch;
+      else if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    EXPECT_EQ(r.status == 0, c.taken) << c.name << ": " << r.output;
+    EXPECT_NE(words.find(c.said), std::string::npos) << c.name << ": " << r.output;
   }
 }
 

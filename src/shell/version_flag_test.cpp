@@ -32,5 +32,24 @@ TEST(VersionFlag, AnswersWithoutWindowOrDatabase) {
   fs::remove_all(home);
 }
 
+// release.sh asks which key the program verifies updates with; a build with
+// the placeholder key names none.
+TEST(VersionFlag, NamesTheUpdateKeyItTrusts) {
+  FILE* out = ::popen("env -i PATH=/usr/bin:/bin '" DAYWEAVER_PROGRAM "' --update-key 2>/dev/null", "r");
+  ASSERT_NE(out, nullptr);
+  std::string answer;
+  char buf[256];
+  while (size_t n = std::fread(buf, 1, sizeof buf, out)) answer.append(buf, n);
+  const int status = ::pclose(out);
+  const std::string key = config::app_config().updater.pubkey;
+  if (key == config::kPlaceholderUpdateKey) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(answer, "");
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(answer, key + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace dw::shell

@@ -126,7 +126,11 @@ export function parseInline(text: string): Inline[] {
   return out;
 }
 
-function renderInline(text: string): ReactNode[] {
+/** Opens a link's address; the default sends it to the user's browser. */
+export type OpenLink = (url: string) => void;
+const openInBrowser: OpenLink = (url) => void openExternal(url);
+
+function renderInline(text: string, openLink: OpenLink): ReactNode[] {
   return parseInline(text).map((part, i) => {
     switch (part.kind) {
       case 'link':
@@ -137,7 +141,7 @@ function renderInline(text: string): ReactNode[] {
             className="text-primary underline underline-offset-2"
             onClick={(e) => {
               e.preventDefault();
-              void openExternal(part.href);
+              openLink(part.href);
             }}
           >
             {part.label}
@@ -161,19 +165,19 @@ function renderInline(text: string): ReactNode[] {
   });
 }
 
-export function renderMarkdown(text: string): ReactNode {
+export function renderMarkdown(text: string, openLink: OpenLink = openInBrowser): ReactNode {
   const blocks = parseMarkdown(text);
   return (
     <div className="flex flex-col gap-2 text-sm text-muted-foreground">
       {blocks.map((b, i) => {
         switch (b.kind) {
           case 'paragraph':
-            return <p key={i}>{renderInline(b.text)}</p>;
+            return <p key={i}>{renderInline(b.text, openLink)}</p>;
           case 'list':
             return (
               <ul key={i} className="list-disc space-y-1 pl-5">
                 {b.items.map((item, j) => (
-                  <li key={j}>{renderInline(item)}</li>
+                  <li key={j}>{renderInline(item, openLink)}</li>
                 ))}
               </ul>
             );
@@ -197,7 +201,7 @@ export function renderMarkdown(text: string): ReactNode {
                     <tr>
                       {b.header.map((c, j) => (
                         <th key={j} className="px-2 py-1 font-medium">
-                          {renderInline(c)}
+                          {renderInline(c, openLink)}
                         </th>
                       ))}
                     </tr>
@@ -207,7 +211,7 @@ export function renderMarkdown(text: string): ReactNode {
                       <tr key={r} className="border-t border-border/60">
                         {row.map((c, j) => (
                           <td key={j} className="px-2 py-1">
-                            {renderInline(c)}
+                            {renderInline(c, openLink)}
                           </td>
                         ))}
                       </tr>

@@ -19,9 +19,14 @@ export async function openExternal(url: string): Promise<void> {
   window.open(url, '_blank', 'noopener,noreferrer');
 }
 
-/** Sends clicks on outside links to openExternal instead of letting them navigate the page. */
+/**
+ * Sends clicks on outside links to openExternal instead of letting them
+ * navigate the page. A link that handled its own click (and prevented the
+ * navigation) is left to that handler, so it opens once.
+ */
 export function installExternalLinkGuard(): void {
   document.addEventListener('click', (e) => {
+    if (e.defaultPrevented) return;
     const anchor = (e.target as Element | null)?.closest?.('a[href]') as HTMLAnchorElement | null;
     if (!anchor) return;
     const href = anchor.getAttribute('href') ?? '';

@@ -20,6 +20,8 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
   const [failure, setFailure] = useState({ heading: 'settings.about.checkFailed', detail: '' });
   const [progress, setProgress] = useState({ percent: 0, received: 0, total: 0 });
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
+  // The address of the last link (manual, feedback, release notes) that no
+  // browser opened.
   const [linkFailed, setLinkFailed] = useState('');
   const openLink = (url: string) => {
     setLinkFailed('');
@@ -132,7 +134,9 @@ export function AboutTab({ frame }: { frame: SettingsFrame }) {
               {info.releaseNotes && (
                 <>
                   <div className="text-xs font-medium">{t('settings.about.releaseNotes')}</div>
-                  <div className="max-h-72 overflow-y-auto">{renderMarkdown(info.releaseNotes)}</div>
+                  <div className="max-h-72 overflow-y-auto" data-testid="release-notes">
+                    {renderMarkdown(info.releaseNotes, openLink)}
+                  </div>
                 </>
               )}
               {update?.cannotInstall && (

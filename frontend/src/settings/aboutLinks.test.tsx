@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
 import { useUiStore } from '@/stores/ui';
+import { installExternalLinkGuard } from '@/lib/openExternal';
 import { installFakeShell } from '@/test/fakeShell';
 import { SettingsPage } from './SettingsPage';
 
@@ -48,4 +49,40 @@ describe('about tab links', () => {
       expect(screen.queryByTestId('about-link-failed')).toBeNull();
     });
   }
+
+  it('say it for a link in the release notes too, and open it once when a browser takes it', async () => {
+    await i18n.changeLanguage('en-US');
+    let browser = false;
+    shell = installFakeShell({
+      check_permissions: () => ({ accessibility: true, screen_recording: true, auto_start: false, platform: 'linux' }),
+      is_autostart_enabled: () => false,
+      'plugin:app|version': () => '0.1.72',
+      'plugin:updater|check': () => ({
+        available: true,
+        currentVersion: '0.1.72',
+        version: '0.1.73',
+        body: 'See [the changes](https://example.com/changes) for details.',
+      }),
+      'plugin:shell|open': () => {
+        if (!browser) throw 'failed to open https://example.com/changes: No application is registered as handling this file';
+        return null;
+      },
+    });
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    installExternalLinkGuard();
+    useUiStore.setState({ settingsTab: 'about' });
+    render(<SettingsPage />);
+    await act(async () => {});
+    await act(async () => fireEvent.click(screen.getByTestId('check-updates')));
+    await act(async () => fireEvent.click(screen.getByText('the changes')));
+    const note = screen.getByTestId('about-link-failed').textContent ?? '';
+    expect(note).toContain('No browser opened');
+    expect(note).toMatch(/https:\/\/example\.com\/changes$/);
+    expect(open).not.toHaveBeenCalled();
+    browser = true;
+    const before = shell.calls.filter((c) => c.cmd === 'plugin:shell|open').length;
+    await act(async () => fireEvent.click(screen.getByText('the changes')));
+    expect(screen.queryByTestId('about-link-failed')).toBeNull();
+    expect(shell.calls.filter((c) => c.cmd === 'plugin:shell|open').length).toBe(before + 1);
+  });
 });

@@ -83,12 +83,16 @@ describe('UpdateBanner', () => {
     expect(shell.calls.some((c) => c.cmd === 'plugin:updater|download_and_install')).toBe(false);
   });
 
+  // A package that failed its check would fail again: only closing is
+  // offered. Other failures may pass another time.
   it.each([
-    ['zh-CN', { code: 'signature', message: 'the signature of the update package does not verify' }, '更新包未通过校验：签名无效。未安装任何内容。'],
+    ['zh-CN', { code: 'signature', message: 'the signature of the update package does not verify' }, '更新包未通过校验：签名无效。未安装任何内容。',
+      ['关闭']],
     ['en-US', { code: 'platform', message: 'the update package is signed as "dayweaver 0.1.73 linux-aarch64"' },
-      'The update package is made for another kind of computer. Nothing was installed.'],
-    ['zh-CN', 'Command plugin:updater|download_and_install not found', '更新未能完成。'],
-  ])('shows a failed update in %s words', async (lang, failure, text) => {
+      'The update package is made for another kind of computer. Nothing was installed.', ['Dismiss']],
+    ['en-US', { code: 'network', message: 'the download stopped' }, 'The update server could not be reached.', ['Retry', 'Dismiss']],
+    ['zh-CN', 'Command plugin:updater|download_and_install not found', '更新未能完成。', ['重试', '关闭']],
+  ])('shows a failed update in %s words', async (lang, failure, text, offered) => {
     shell = installFakeShell({
       'plugin:updater|check': () => release('0.1.73'),
       'plugin:updater|download_and_install': () => {
@@ -106,6 +110,6 @@ describe('UpdateBanner', () => {
     const banner = screen.getByTestId('update-banner');
     expect(banner.textContent).toContain(text);
     expect(banner.textContent).not.toMatch(/signature|signed|Command/);
-    expect(buttons()).toEqual(lang === 'zh-CN' ? ['重试', '关闭'] : ['Retry', 'Dismiss']);
+    expect(buttons()).toEqual(offered);
   });
 });

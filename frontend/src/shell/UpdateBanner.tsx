@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import '@/goals/celebration.css';
 import { checkUpdate, downloadAndInstall, relaunch, type DownloadEvent, type UpdateInfo } from '@/lib/bridge';
 import { progressPercent } from '@/lib/updateProgress';
-import { updaterErrorKey } from '@/lib/updaterErrors';
+import { isPackageRefusal, updaterErrorKey } from '@/lib/updaterErrors';
 
 export const DISMISSED_KEY = 'dayweaver.update-banner.dismissed-version';
 // The last release a copy that cannot install was told about. It lives in
@@ -21,6 +21,8 @@ export function UpdateBanner() {
   const [percent, setPercent] = useState(0);
   // A translation key: the text follows the interface's language.
   const [errorKey, setErrorKey] = useState('');
+  // A package that failed its check fails again: then only closing is offered.
+  const [retryable, setRetryable] = useState(true);
   const update = useRef<UpdateInfo | null>(null);
   const bytes = useRef({ total: 0, received: 0 });
 
@@ -69,6 +71,7 @@ export function UpdateBanner() {
     } catch (e) {
       console.error('[update-banner] downloadAndInstall failed:', e);
       setErrorKey(updaterErrorKey(e));
+      setRetryable(!isPackageRefusal(e));
       setPhase('error');
     }
   };
@@ -145,7 +148,7 @@ export function UpdateBanner() {
       )}
       {(phase === 'error' || phase === 'cannot-install') && (
         <div className="flex shrink-0 gap-2">
-          {phase === 'error' && (
+          {phase === 'error' && retryable && (
             <button type="button" onClick={start} className="rounded-lg bg-primary px-3 py-1 text-xs text-primary-foreground">
               {t('updater.banner.retry')}
             </button>
