@@ -183,8 +183,7 @@ Result<std::pair<std::string, int>> partial_backup_file(const std::filesystem::p
   // within the file system's limit of 255 bytes.
   std::string name = dest.filename().native().substr(0, 200);
   for (int tries = 0; tries < 8; ++tries) {
-    std::string temp =
-        (dest.parent_path() / ("." + name + std::string(kPartialMark) + "XXXXXX")).native();
+    std::string temp = (dest.parent_path() / ("." + name + std::string(kPartialMark) + "XXXXXX")).native();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return err(std::strerror(errno));
     struct stat mine {}, named {};
@@ -253,22 +252,19 @@ Status clear_events(Conn& conn) {
   return {};
 }
 
-}  // namespace
-
-namespace {
-
 // Compacting rewrites the whole file while the writer waits (the tracker
 // included). It is worth that where the clear freed a real share of the file;
 // a few freed pages are simply reused by later writes (and were overwritten
 // as they were freed where the connection deletes securely).
 constexpr std::int64_t kCompactFromFreedPercent = 10;
 
-bool frees_a_real_share(Conn& conn) {
+// Whether the pages free now, beyond the `free_before` free before the
+// clear, are a real share of the file. Unknown: yes, as without the measure.
+bool freed_a_real_share(Conn& conn, const Result<std::int64_t>& free_before) {
   auto pages = single_count(conn, "PRAGMA page_count");
-  auto freed = single_count(conn, "PRAGMA freelist_count");
-  // Unknown: compact, as without the measure.
-  if (!pages.ok() || !freed.ok()) return true;
-  return *freed * 100 >= *pages * kCompactFromFreedPercent;
+  auto free_now = single_count(conn, "PRAGMA freelist_count");
+  if (!pages.ok() || !free_now.ok() || !free_before.ok()) return true;
+  return (*free_now - *free_before) * 100 >= *pages * kCompactFromFreedPercent;
 }
 
 }  // namespace
@@ -291,6 +287,7 @@ Status clear_data(Database& db, ClearScope scope) {
     if (!row.ok() || !*row) return std::nullopt;
     return q->col_int(0);
   }();
+  const auto free_before = single_count(guard.conn(), "PRAGMA freelist_count");
   (void)guard->exec("PRAGMA foreign_keys=OFF");
   if (secure_delete) (void)guard->exec("PRAGMA secure_delete=FAST");
   auto cleared = with_transaction(guard.conn(), [&](Conn& conn) -> Status {
@@ -310,7 +307,7 @@ Status clear_data(Database& db, ClearScope scope) {
   DW_TRY(std::move(cleared));
   // The deletions are committed, which is what was asked: a failed
   // compaction only leaves the file at its old size.
-  if (!clears_events && !frees_a_real_share(guard.conn())) return {};
+  if (!clears_events && !freed_a_real_share(guard.conn(), free_before)) return {};
   // The compaction builds its copy in a file, not in memory: the copy can be
   // as large as the database.
   (void)guard->exec("PRAGMA temp_store=FILE");
