@@ -1,14 +1,14 @@
 // Work that must not stop the tracker: the first detected-applications list
 // after a restore page, the first heatmap and all-time figures on a history
 // without digests, the first all-time figure after a start, clearing the
-// activity, a backup, the events feed in parts, and a scripted restore of the
-// whole history followed by the pages a user opens next. Each runs on a
-// scratch copy of the generated history (generated_history.h) while the
-// tracker ticks and a probe takes the write lock every 50 ms
-// (write_watch.h): `longest_tick_ms` and `longest_lock_wait_ms` are what the
-// writer went through; the command's own time is the benchmark's. Every
-// figure is of a first time by design (a fresh copy each iteration), except
-// where a counter says `warm`.
+// activity or the game data, a backup, the events feed in parts, and a
+// scripted restore of the whole history followed by the pages a user opens
+// next. Each runs on a scratch copy of the generated history
+// (generated_history.h) while the tracker ticks and a probe takes the write
+// lock every 50 ms (write_watch.h): `longest_tick_ms` and
+// `longest_lock_wait_ms` are what the writer went through; the command's own
+// time is the benchmark's. Every figure is of a first time by design (a
+// fresh copy each iteration), except where a counter says `warm`.
 //
 // BENCH_YEARS (default 1) sets the history's length.
 #include <benchmark/benchmark.h>
@@ -252,6 +252,22 @@ void BM_ClearActivity(benchmark::State& s) {
   }
 }
 
+// Clearing the game data, which frees a few pages of the history's file,
+// while the tracker ticks: the writer's longest wait is what the clear held
+// it for; `file_MB` the file left behind.
+void BM_ClearGamification(benchmark::State& s) {
+  for (auto _ : s) {
+    s.PauseTiming();
+    auto w = scratch(true);
+    WriteWatch watch(w.db, w.now);
+    s.ResumeTiming();
+    s.SetIterationTime(timed(s, w, "clear_data", {{"scope", "gamification"}}) / 1000);
+    watch.stop();
+    watched(s, watch);
+    s.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(w.db->path())) / (1024 * 1024);
+  }
+}
+
 // A backup while the tracker ticks; `peak_MB` as for the clear.
 void BM_Backup(benchmark::State& s) {
   for (auto _ : s) {
@@ -380,6 +396,7 @@ UPKEEP(BM_FirstHeatmapWithoutDigests);
 UPKEEP(BM_FirstAllTimeWithoutDigests);
 BENCHMARK(BM_FirstAllTimeAfterStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Arg(1)->Arg(0);
 UPKEEP(BM_ClearActivity);
+UPKEEP(BM_ClearGamification);
 UPKEEP(BM_Backup);
 UPKEEP(BM_EventsFeedInParts);
 UPKEEP(BM_ScriptedRestoreThenOpen);

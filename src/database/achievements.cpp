@@ -12,6 +12,7 @@
 #include "database/report_digest.h"
 #include "database/row_mapping.h"
 #include "database/row_reader.h"
+#include "database/tracking.h"
 #include "lib/log.h"
 
 namespace dw {
@@ -507,8 +508,9 @@ Result<std::vector<std::string>> evaluate_achievements(Database& db, SysTime now
 namespace {
 
 // Everything the evaluation reads, in a form cheap to read on every check:
-// today's date; the events' count, newest row and the newest event with its
-// end to the minute (the tracker grows that event; a restore adds rows); the
+// today's date; the event the tracker grew last with its end to the minute;
+// the events' count, newest row and the newest event begun by now with its
+// end to the minute (a restore adds rows; an edit may grow one); the
 // applications, rules and pins that attribute time to categories; the goals
 // and completed goal days that goal runs count; the unlocks that unlock counts
 // count. Equal marks mean an evaluation would find what the last one found,
@@ -520,7 +522,7 @@ Result<std::string> evaluation_mark(Database& db, SysTime now) {
       "SELECT (SELECT events FROM event_totals), "
       "(SELECT COALESCE(MAX(rowid), 0) FROM activity_events), "
       "(SELECT ts_start || '/' || substr(ts_end, 1, 16) || '/' || idle || '/' || app_id FROM activity_events "
-      "  ORDER BY ts_start DESC LIMIT 1), "
+      "  WHERE ts_start <= ?1 ORDER BY ts_start DESC LIMIT 1), "
       "(SELECT COUNT(*) || '/' || COALESCE(MAX(rowid), 0) FROM apps), "
       "(SELECT group_concat(rule_id || ':' || match_type || ':' || pattern || ':' || IFNULL(category_id, '') || ':' "
       "  || enabled, char(30)) FROM rules), "
@@ -530,9 +532,12 @@ Result<std::string> evaluation_mark(Database& db, SysTime now) {
       "(SELECT COUNT(*) FROM user_achievements WHERE progress >= 100), "
       "(SELECT COUNT(*) FROM achievements)");
   if (!stmt.ok()) return std::move(stmt).take_error();
+  // A row stamped ahead of the clock (a clock that ran fast, or rows from
+  // such a device) would otherwise stand for the newest event for days.
+  stmt->bind(1, timestamp_stored_text(now));
   auto row = stmt->step();
   if (!row.ok()) return std::move(row).take_error();
-  std::string mark = date_text(local_date(now));
+  std::string mark = date_text(local_date(now)) + '|' + last_grown_event(db);
   for (int i = 0; i < stmt->column_count(); ++i) {
     mark += '|';
     if (!stmt->is_null(i)) mark += stmt->col_text(i);

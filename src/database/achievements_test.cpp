@@ -8,6 +8,7 @@
 
 #include "database/activity_metrics.h"
 #include "database/gamification_test_util.h"
+#include "database/tracking.h"
 
 namespace dw {
 namespace {
@@ -278,6 +279,53 @@ TEST_F(AchievementsTest, CheckEvaluatesWhenWhatItMeasuresMoved) {
     check(at("2024-05-10T13:16:20Z"));
     EXPECT_TRUE(evaluated()) << sql;
   }
+}
+
+// The event being written moves the check whatever other rows' stamps say:
+// a row dated days ahead (a clock that ran fast and was set back, or rows
+// restored from such a device) or a row of another device begun later today
+// hides neither the tracker's growth of today's event nor an edit of it.
+TEST_F(AchievementsTest, TheGrowingEventMovesTheCheckWhateverOtherRowsSay) {
+  auto check = [&](SysTime now) {
+    auto r = check_and_notify_achievements(*db, now);
+    EXPECT_TRUE(r.ok());
+    std::set<std::string> ids;
+    if (r.ok())
+      for (const auto& a : *r) ids.insert(a.achievement_id);
+    return ids;
+  };
+  auto forget = [&] { exec_ok(*db, "UPDATE user_achievements SET progress = 0 WHERE achievement_id = 'ach_usage_30'"); };
+  auto evaluated = [&] { return progress("ach_usage_30") != "0"; };
+
+  focus("2024-05-13T09:00:00", "2024-05-13T09:30:00");  // three days ahead
+  ActivityEvent today = ActivityEvent::new_at("code", false, at("2024-05-10T10:00:00Z"));
+  today.ts_end = at("2024-05-10T10:05:00Z");
+  ASSERT_TRUE(insert_activity_event(*db, today).ok());
+  EXPECT_TRUE(check(at("2024-05-10T10:05:10Z")).count("ach_first_day"));
+  check(at("2024-05-10T10:05:20Z"));  // the unlock count moved: once more
+
+  // The tracker grows today's event to 1 h 30 min.
+  for (const char* end : {"2024-05-10T10:40:00Z", "2024-05-10T11:10:00Z", "2024-05-10T11:30:00Z"})
+    ASSERT_TRUE(update_event_end(*db, today.id, at(end)).ok());
+  EXPECT_TRUE(check(at("2024-05-10T11:30:10Z")).count("ach_focus_day_1h"));
+  check(at("2024-05-10T11:30:20Z"));
+
+  // Another device's row begun after today's event, restored.
+  focus("2024-05-10T11:00:00", "2024-05-10T11:01:00");
+  check(at("2024-05-10T11:30:30Z"));
+  check(at("2024-05-10T11:30:35Z"));
+  forget();
+  check(at("2024-05-10T11:30:40Z"));
+  ASSERT_FALSE(evaluated()) << "nothing moved";
+  ASSERT_TRUE(update_event_end(*db, today.id, at("2024-05-10T11:31:00Z")).ok());
+  check(at("2024-05-10T11:31:10Z"));
+  EXPECT_TRUE(evaluated()) << "the tracker's growth";
+
+  // An edit of the newest event begun by now, past the row ahead.
+  forget();
+  exec_ok(*db, "UPDATE activity_events SET ts_end = '2024-05-10T11:45:00+00:00' WHERE ts_start LIKE '%T11:00%'");
+  check(at("2024-05-10T11:45:10Z"));
+  EXPECT_TRUE(evaluated()) << "an edit";
 }
 
 // Time recorded before midnight counts for its own day when the first check

@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "database/activity_metrics.h"
 #include "database/report_digest.h"
 #include "database/schema.h"
+#include "platform/instance_lock.h"
 
 namespace dw {
 namespace {
@@ -122,11 +125,14 @@ bool is_live_database_file(const std::filesystem::path& db_path, const std::file
   struct stat dest_st {};
   const bool dest_exists = ::stat(target.c_str(), &dest_st) == 0;
   // SQLite names the side files after the database's path, with or without
-  // its links followed depending on the build: both count.
+  // its links followed depending on the build: both count. The lock file
+  // beside it is what keeps a second copy of the program off this data.
   std::error_code ec;
   for (const std::filesystem::path& base : {std::filesystem::absolute(db_path, ec).lexically_normal(), resolved(db_path)}) {
-    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
-      const std::filesystem::path live = base.native() + side;
+    std::vector<std::filesystem::path> kept;
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) kept.emplace_back(base.native() + side);
+    kept.push_back(base.parent_path() / platform::kInstanceLockName);
+    for (const auto& live : kept) {
       if (resolved(live) == target) return true;
       struct stat st {};
       if (dest_exists && ::stat(live.c_str(), &st) == 0 && st.st_dev == dest_st.st_dev && st.st_ino == dest_st.st_ino)
@@ -136,19 +142,77 @@ bool is_live_database_file(const std::filesystem::path& db_path, const std::file
   return false;
 }
 
+namespace {
+
+// The copy is written to a hidden file beside the target and renamed over it
+// when whole. A copy cut short (the program killed meanwhile) leaves that
+// file behind: the next backup into the same folder removes it. A file
+// being written is locked by its writer, so one backup never removes the
+// file of another that still runs.
+constexpr std::string_view kPartialMark = ".dayweaver-partial-";
+
+bool is_partial_backup_name(std::string_view name) {
+  const auto at = name.rfind(kPartialMark);
+  return name.size() > 1 && name.front() == '.' && at != std::string_view::npos && at > 1 &&
+         name.size() - at - kPartialMark.size() == 6;
+}
+
+void remove_partial_backups(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path p = it->path();
+    if (!is_partial_backup_name(p.filename().native())) continue;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    // Removed only while locked here, and only if the name still names it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_dev == st.st_dev &&
+        held.st_ino == st.st_ino)
+      ::unlink(p.c_str());
+    ::close(fd);
+  }
+}
+
+// A new, empty, locked file beside the target for the copy; its descriptor
+// (kept open until the copy is renamed or removed) holds the lock.
+Result<std::pair<std::string, int>> partial_backup_file(const std::filesystem::path& dest) {
+  // The target's name in full where it fits; the hidden name must stay
+  // within the file system's limit of 255 bytes.
+  std::string name = dest.filename().native().substr(0, 200);
+  for (int tries = 0; tries < 8; ++tries) {
+    std::string temp = (dest.parent_path() / ("." + name + std::string(kPartialMark) + "XXXXXX")).native();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return err(std::strerror(errno));
+    struct stat mine {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && ::stat(temp.c_str(), &named) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+      return std::pair{temp, fd};
+    // Another backup's clean-up took it between its creation and the lock.
+    ::close(fd);
+  }
+  return err("cannot create a temporary file beside the backup");
+}
+
+}  // namespace
+
 Status backup_database(Database& db, std::string_view dest_path) {
-  // Renaming a copy over the open file (or its log) would leave the writer
-  // writing to a file no longer there and the next start reading a stranger.
+  // Renaming a copy over the open file (or its log, or the lock file) would
+  // leave the writer writing to a file no longer there and the next start
+  // reading a stranger.
   const std::filesystem::path dest{std::string(dest_path)};
   if (is_live_database_file(db.path(), dest)) return err(std::string(kBackupOverLiveDatabase));
   // The save dialog has asked before replacing a file. The copy goes to a
   // new file beside the target (the engine writes only into a new or empty
   // one) and is renamed over it, so the target is either the whole backup
   // or left as it was.
-  std::string temp = (dest.parent_path() / ("." + dest.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return err(std::strerror(errno));
-  ::close(fd);
+  remove_partial_backups(dest.parent_path());
+  auto partial = partial_backup_file(dest);
+  if (!partial.ok()) return std::move(partial).take_error();
+  const std::string temp = partial->first;
+  const int fd = partial->second;
   Status copied = [&]() -> Status {
     // One read transaction of a read connection: a consistent copy of the
     // last commit, while the tracker keeps writing.
@@ -159,6 +223,7 @@ Status backup_database(Database& db, std::string_view dest_path) {
   }();
   if (copied.ok() && ::rename(temp.c_str(), dest.c_str()) != 0) copied = err(std::strerror(errno));
   if (!copied.ok()) ::unlink(temp.c_str());
+  ::close(fd);
   return copied;
 }
 
@@ -187,6 +252,21 @@ Status clear_events(Conn& conn) {
   return {};
 }
 
+// Compacting rewrites the whole file while the writer waits (the tracker
+// included). It is worth that where the clear freed a real share of the file;
+// a few freed pages are simply reused by later writes (and were overwritten
+// as they were freed where the connection deletes securely).
+constexpr std::int64_t kCompactFromFreedPercent = 10;
+
+// Whether the pages free now, beyond the `free_before` free before the
+// clear, are a real share of the file. Unknown: yes, as without the measure.
+bool freed_a_real_share(Conn& conn, const Result<std::int64_t>& free_before) {
+  auto pages = single_count(conn, "PRAGMA page_count");
+  auto free_now = single_count(conn, "PRAGMA freelist_count");
+  if (!pages.ok() || !free_now.ok() || !free_before.ok()) return true;
+  return (*free_now - *free_before) * 100 >= *pages * kCompactFromFreedPercent;
+}
+
 }  // namespace
 
 Status clear_data(Database& db, ClearScope scope) {
@@ -194,15 +274,20 @@ Status clear_data(Database& db, ClearScope scope) {
   // Two settings of the connection make SQLite delete the events row by row
   // and write every freed page: the reference check of each deleted event
   // (deleting events can break no reference, and every event is gone before
-  // any application goes), and the overwriting of deleted content (the
-  // compaction below rewrites the file without the freed pages anyway).
+  // any application goes), and the overwriting of deleted content. A scope
+  // with the events sets both aside and is always compacted after: the
+  // compaction rewrites the file without the freed pages, their old content
+  // included.
+  const bool clears_events = scope != ClearScope::gamification;
   const std::optional<std::int64_t> secure_delete = [&]() -> std::optional<std::int64_t> {
+    if (!clears_events) return std::nullopt;
     auto q = guard->prepare("PRAGMA secure_delete");
     if (!q.ok()) return std::nullopt;
     auto row = q->step();
     if (!row.ok() || !*row) return std::nullopt;
     return q->col_int(0);
   }();
+  const auto free_before = single_count(guard.conn(), "PRAGMA freelist_count");
   (void)guard->exec("PRAGMA foreign_keys=OFF");
   if (secure_delete) (void)guard->exec("PRAGMA secure_delete=FAST");
   auto cleared = with_transaction(guard.conn(), [&](Conn& conn) -> Status {
@@ -221,9 +306,10 @@ Status clear_data(Database& db, ClearScope scope) {
                                                            : "PRAGMA secure_delete=" + std::to_string(*secure_delete));
   DW_TRY(std::move(cleared));
   // The deletions are committed, which is what was asked: a failed
-  // compaction only leaves the file at its old size. The compaction builds
-  // its copy in a file, not in memory: the copy can be as large as the
-  // database.
+  // compaction only leaves the file at its old size.
+  if (!clears_events && !freed_a_real_share(guard.conn(), free_before)) return {};
+  // The compaction builds its copy in a file, not in memory: the copy can be
+  // as large as the database.
   (void)guard->exec("PRAGMA temp_store=FILE");
   if (auto st = guard->exec("VACUUM"); !st.ok()) log::warn(log::kDatabase, "压缩数据库失败: " + st.error());
   (void)guard->exec("PRAGMA temp_store=MEMORY");

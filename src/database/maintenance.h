@@ -23,21 +23,26 @@ DatabaseInfo get_database_info(Database& db);
 
 // A complete, compacted copy of the live database at dest_path (bound as a
 // parameter, never spliced into the SQL), written from a read connection so
-// the writer goes on meanwhile. A path that leads to the open database or one
-// of its side files is refused with kBackupOverLiveDatabase and nothing is
-// written.
+// the writer goes on meanwhile. A path that leads to the open database, one
+// of its side files or the lock file beside it is refused with
+// kBackupOverLiveDatabase and nothing is written. A hidden partial copy that
+// an earlier backup left in the target's folder (the program was killed
+// during the copy) is removed.
 Status backup_database(Database& db, std::string_view dest_path);
 
 // The refusal's text; the front end recognises it.
 inline constexpr std::string_view kBackupOverLiveDatabase = "不能覆盖正在使用的数据库文件";
 
-// Whether `dest` is the database at `db_path` or one of its side files
-// (-wal, -shm, -journal): the same file, or the same path once relative
-// parts and symbolic links are resolved.
+// Whether `dest` is the database at `db_path`, one of its side files (-wal,
+// -shm, -journal) or the one-copy lock file beside it: the same file, or the
+// same path once relative parts and symbolic links are resolved.
 bool is_live_database_file(const std::filesystem::path& db_path, const std::filesystem::path& dest);
 
 // Deletes every row of the scope's tables in one transaction, then compacts
-// the file. A failed compaction is reported; the deletions stay.
+// the file: always after the events went (activity, all), otherwise only
+// when the clear freed a tenth of the file or more, since the compaction
+// rewrites the whole file while the writer waits. A failed compaction is
+// logged; the deletions stay.
 Status clear_data(Database& db, ClearScope scope);
 
 // Row counts of the sixteen synchronised tables. A failing count of

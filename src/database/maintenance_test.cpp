@@ -7,10 +7,16 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "commands/data_test_fixture.h"
 #include "database/maintenance.h"
 #include "database/report_test_util.h"
 #include "database/sync_feeds.h"
+#include "platform/instance_lock.h"
 
 namespace dw {
 namespace {
@@ -189,6 +195,15 @@ TEST_F(Maintenance, BackupRefusesTheOpenDatabaseAndItsSideFilesByAnyPath) {
   fill();
   const fs::path live = dir_ / "dayweaver.db";
   ASSERT_TRUE(fs::exists(live.string() + "-wal"));
+  // The running copy's lock file: a copy renamed over it would let a second
+  // copy of the program start on the same data.
+  const fs::path lock_file = dir_ / "dayweaver.lock";
+  platform::InstanceLock held = platform::take_instance_lock(lock_file);
+  ASSERT_EQ(held.state, platform::InstanceLock::Held) << held.error;
+  struct stat lock_before {};
+  ASSERT_EQ(::stat(lock_file.c_str(), &lock_before), 0);
+  fs::create_symlink(lock_file, dir_ / "lock-link");
+  fs::create_hard_link(lock_file, dir_ / "hard.lock");
   fs::create_symlink(live, dir_ / "link.db");
   fs::create_directory_symlink(dir_, dir_ / "folder-link");
   fs::create_hard_link(live, dir_ / "hard.db");
@@ -208,6 +223,11 @@ TEST_F(Maintenance, BackupRefusesTheOpenDatabaseAndItsSideFilesByAnyPath) {
       "dayweaver.db",
       "./folder-link/./dayweaver.db-shm",
       "../" + dir_.filename().string() + "/folder-link/dayweaver.db",
+      lock_file.string(),
+      "./dayweaver.lock",
+      (dir_ / "folder-link" / "dayweaver.lock").string(),
+      (dir_ / "lock-link").string(),
+      (dir_ / "hard.lock").string(),
   };
   std::vector<std::string> before;
   for (const auto& e : fs::directory_iterator(dir_)) before.push_back(e.path().filename().string());
@@ -223,6 +243,13 @@ TEST_F(Maintenance, BackupRefusesTheOpenDatabaseAndItsSideFilesByAnyPath) {
   EXPECT_EQ(after, before);
   EXPECT_TRUE(fs::is_symlink(dir_ / "journal-link"));
   EXPECT_FALSE(fs::exists(live.string() + "-journal"));
+  // The lock file is the one still locked, empty as it was.
+  struct stat lock_after {};
+  ASSERT_EQ(::stat(lock_file.c_str(), &lock_after), 0);
+  EXPECT_EQ(lock_after.st_ino, lock_before.st_ino);
+  EXPECT_EQ(lock_after.st_size, 0);
+  EXPECT_EQ(platform::take_instance_lock(lock_file).state, platform::InstanceLock::HeldElsewhere);
+  platform::release_instance_lock(held);
   // The database goes on, and opens whole after a restart.
   exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES "
        "('e4', '2024-05-04T09:00:00+00:00', '2024-05-04T09:01:00+00:00', 'a')");
@@ -234,6 +261,41 @@ TEST_F(Maintenance, BackupRefusesTheOpenDatabaseAndItsSideFilesByAnyPath) {
   state_.db = db_;
   EXPECT_EQ(rows("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM activity_events"), "4");
+}
+
+// A backup cut short by a kill leaves its hidden partial copy beside the
+// target: the next backup into that folder removes it, but not the partial
+// copy of a backup still being written, nor files that only look alike.
+TEST_F(Maintenance, BackupRemovesThePartialCopyOfAnEarlierOneCutShort) {
+  namespace fs = std::filesystem;
+  fill();
+  const fs::path folder = dir_ / "backups";
+  fs::create_directories(folder);
+  auto write = [](const fs::path& p) { std::ofstream(p) << std::string(4096, 'x'); };
+  const fs::path left = folder / ".dayweaver-backup-2024-05-01.db.dayweaver-partial-Ab3xZ9";
+  const fs::path running = folder / ".other.db.dayweaver-partial-Qq7Rr8";
+  const std::vector<fs::path> strangers = {folder / ".copy.db.X1b2C3", folder / ".copy.db.dayweaver-partial-12345",
+                                           folder / "copy.db.dayweaver-partial-Ab3xZ9"};
+  write(left);
+  write(running);
+  for (const auto& p : strangers) write(p);
+  fs::create_symlink(dir_ / "dayweaver.db", folder / ".link.db.dayweaver-partial-Zz0000");
+  const int writing = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
+
+  EXPECT_EQ(ok("backup_database", Json{{"destPath", (folder / "copy.db").string()}}.dump()), "null");
+  ::close(writing);
+  // The leftover is gone, and so is this backup's own partial copy once the
+  // copy is in place; everything else is as it was.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> want = {"copy.db", running.filename().string(), ".link.db.dayweaver-partial-Zz0000"};
+  for (const auto& p : strangers) want.push_back(p.filename().string());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
+  EXPECT_TRUE(fs::exists(dir_ / "dayweaver.db"));
 }
 
 // The copy and the events feed's parts read on read connections: a writer
@@ -287,6 +349,42 @@ TEST_F(Maintenance, ClearingTheActivityLeavesKeptFiguresTriggersAndLogInOrder) {
   ASSERT_EQ(ok("clear_data", R"({"scope":"all"})"), "null");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM app_totals"), "0");
   EXPECT_EQ(rows("SELECT events FROM event_totals"), "0");
+}
+
+// The compaction rewrites the whole file while the writer waits: a clear of
+// the game data runs it when it freed a real share of the file, and leaves a
+// few freed pages to later writes; a clear of the events always runs it.
+TEST_F(Maintenance, ClearingCompactsWhereItFreesARealShareOfTheFile) {
+  fill();
+  // History that no scope clears, about 2,000 pages.
+  exec("CREATE TABLE kept_history (x BLOB);"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+       "INSERT INTO kept_history SELECT randomblob(3000) FROM n");
+  const auto points = [&](int count) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+         ") INSERT INTO point_logs SELECT 'p' || i || hex(randomblob(500)), 'share', 1, NULL, 'c' FROM n");
+  };
+  const auto pages = [&] { return std::stoll(rows("PRAGMA page_count")); };
+  const auto free_pages = [&] { return std::stoll(rows("PRAGMA freelist_count")); };
+
+  points(100);  // about 1% of the file
+  ASSERT_EQ(ok("clear_data", R"({"scope":"gamification"})"), "null");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM point_logs"), "0");
+  EXPECT_GT(free_pages(), 0) << "a few freed pages: no whole-file rewrite";
+
+  points(3000);  // about a third of the file
+  const auto before = pages();
+  ASSERT_EQ(ok("clear_data", R"({"scope":"gamification"})"), "null");
+  EXPECT_EQ(free_pages(), 0) << "a real share freed: compacted";
+  EXPECT_LT(pages() * 10, before * 8);
+
+  points(100);
+  ASSERT_EQ(ok("clear_data", R"({"scope":"gamification"})"), "null");
+  ASSERT_GT(free_pages(), 0);
+  // Three events are no share of the file, but their clear compacts: their
+  // freed pages are not overwritten as they are freed.
+  ASSERT_EQ(ok("clear_data", R"({"scope":"activity"})"), "null");
+  EXPECT_EQ(free_pages(), 0);
 }
 
 TEST_F(Maintenance, ClearDataSucceedsOnceTheDeletionsAreCommitted) {

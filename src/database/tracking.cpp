@@ -2,6 +2,9 @@
 
 #include <uuid/uuid.h>
 
+#include <memory>
+#include <mutex>
+
 #include "database/row_reader.h"
 
 namespace dw {
@@ -25,14 +28,40 @@ ActivityEvent ActivityEvent::new_at(std::string app_id, bool idle, Timestamp at)
   return e;
 }
 
+namespace {
+
+struct GrownEvent {
+  std::mutex mutex;
+  std::string mark;
+};
+
+std::shared_ptr<GrownEvent> grown_event(Database& db) {
+  static const std::string key = "tracking.grown_event";
+  return db.memo<GrownEvent>(key);
+}
+
+}  // namespace
+
 Status update_event_end(Database& db, std::string_view event_id, Timestamp end) {
   std::string end_text = timestamp_stored_text(end);
-  auto guard = db.lock();
-  // Kept prepared: this runs on every tick, and preparing it also compiles
-  // the report-digest triggers of the table.
-  auto stmt = guard->cached("UPDATE activity_events SET ts_end = ?1 WHERE id = ?2");
-  if (!stmt.ok()) return std::move(stmt).take_error();
-  return stmt->bind_all(end_text, event_id).run();
+  {
+    auto guard = db.lock();
+    // Kept prepared: this runs on every tick, and preparing it also compiles
+    // the report-digest triggers of the table.
+    auto stmt = guard->cached("UPDATE activity_events SET ts_end = ?1 WHERE id = ?2");
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    DW_TRY(stmt->bind_all(end_text, event_id).run());
+  }
+  auto grown = grown_event(db);
+  std::lock_guard<std::mutex> g(grown->mutex);
+  grown->mark.assign(event_id).append("/").append(end_text, 0, 16);
+  return {};
+}
+
+std::string last_grown_event(Database& db) {
+  auto grown = grown_event(db);
+  std::lock_guard<std::mutex> g(grown->mutex);
+  return grown->mark;
 }
 
 Status insert_activity_event(Database& db, const ActivityEvent& e) {

@@ -37,6 +37,10 @@ struct ActivityEvent {
 };
 
 Status update_event_end(Database& db, std::string_view event_id, Timestamp end);
+// The event whose end update_event_end wrote last, as its id and that end
+// to the minute ("" before the first in this process): it moves while the
+// tracked time grows, whatever the stamps of other rows say.
+std::string last_grown_event(Database& db);
 Status insert_activity_event(Database& db, const ActivityEvent& e);
 // Process and display names are always replaced; the optional columns only by a value.
 Status upsert_app(Database& db, const AppInfo& app);

@@ -193,6 +193,14 @@ fs::path log_dir_for(const char* home) {
 
 fs::path default_log_dir() { return log_dir_for(std::getenv("HOME")); }
 
+fs::path run_log_dir(const char* home, const fs::path& data_dir, const fs::path& usual_data_dir) {
+  if (data_dir.empty() || usual_data_dir.empty()) return log_dir_for(home);
+  std::error_code ec;
+  const bool usual = fs::equivalent(data_dir, usual_data_dir, ec) ||
+                     (data_dir / "").lexically_normal() == (usual_data_dir / "").lexically_normal();
+  return usual ? log_dir_for(home) : data_dir / "logs";
+}
+
 Status prepare_log_dir(const fs::path& dir) {
   if (dir.empty()) return err("empty log directory");
   const fs::path fallback = log_dir_for(nullptr);

@@ -51,6 +51,14 @@ std::optional<Filter> parse_filter(std::string_view text);
 std::filesystem::path log_dir_for(const char* home);
 std::filesystem::path default_log_dir();
 
+// The log directory of a run that keeps its data in `data_dir`: the home's
+// (log_dir_for(home)) for the usual data folder `usual_data_dir`, or when
+// either is unknown; the folder "logs" inside any other data folder. A copy
+// started with another data folder (another XDG_DATA_HOME) runs beside the
+// usual one, so it keeps its run records and log apart from that one's.
+std::filesystem::path run_log_dir(const char* home, const std::filesystem::path& data_dir,
+                                  const std::filesystem::path& usual_data_dir);
+
 // Creates the log directory. The components we create are checked not to be
 // symbolic links; the fallback under the temporary folder must belong to us
 // and is made owner-only.

@@ -72,6 +72,33 @@ TEST(LogDir, FollowsHomeElsePerUserTemporaryFolder) {
   EXPECT_EQ(log_dir_for("/home/\xff").filename(), suffix);
 }
 
+// Two copies with one home and two data folders run side by side: each keeps
+// its run records and log with its own data, the usual one in the home's log
+// folder, also when its folder is named through a link or with a slash more.
+TEST(LogDir, ACopyWithAnotherDataFolderKeepsItsOwn) {
+  TempDir tmp;
+  const fs::path usual = tmp.path / ".local/share/com.dayweaver.desktop";
+  const fs::path other = tmp.path / "other/com.dayweaver.desktop";
+  fs::create_directories(usual);
+  fs::create_directories(other);
+  fs::create_directory_symlink(tmp.path / ".local/share", tmp.path / "share-link");
+  const std::string home = tmp.path.string();
+  const fs::path home_logs = tmp.path / "Library/Logs/dayweaver";
+  const std::pair<fs::path, fs::path> cases[] = {
+      {usual, home_logs},
+      {usual.string() + "/", home_logs},
+      {tmp.path / "share-link/com.dayweaver.desktop", home_logs},
+      {tmp.path / ".local/share/com.dayweaver.desktop/../com.dayweaver.desktop", home_logs},
+      {other, other / "logs"},
+      {fs::path(), home_logs},
+  };
+  for (const auto& [data, want] : cases) EXPECT_EQ(run_log_dir(home.c_str(), data, usual), want) << data;
+  EXPECT_EQ(run_log_dir(home.c_str(), other, fs::path()), home_logs) << "no usual folder known";
+  // A usual folder not made yet is compared by its name.
+  fs::remove_all(usual);
+  EXPECT_EQ(run_log_dir(home.c_str(), usual, usual), home_logs);
+}
+
 TEST(LogDir, FallbackIsOwnerOnlyAndRefusesALink) {
   TempDir tmp;
   const char* old = std::getenv("TMPDIR");

@@ -21,10 +21,10 @@ bool has_minimized_flag(int argc, const char* const* argv) {
   return false;
 }
 
-RunStart begin_run(int argc, const char* const* argv, std::string_view version, Clock clock) {
+RunStart begin_run(int argc, const char* const* argv, std::string_view version, const RunPlace& place, Clock clock) {
   RunStart run;
   run.start_minimized = has_minimized_flag(argc, argv);
-  run.log_dir = log::default_log_dir();
+  run.log_dir = log::run_log_dir(std::getenv("HOME"), place.data_dir, place.usual_data_dir);
   (void)log::prepare_log_dir(run.log_dir);
   check_previous_run(run.log_dir, clock.utc_now());
   run.exit_tracker = start_exit_tracker(run.log_dir, clock.utc_now());

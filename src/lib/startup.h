@@ -30,11 +30,21 @@ struct RunStart {
 // True when one argument (the program path included) is exactly "--minimized".
 bool has_minimized_flag(int argc, const char* const* argv);
 
-// Fixes and creates the log directory, records an interrupted previous run,
-// writes this run's "running" record, starts the logger from DAYWEAVER_LOG,
-// installs the panic hook and logs the start-up line (naming `version`, the
-// running program's).
-RunStart begin_run(int argc, const char* const* argv, std::string_view version, Clock clock = real_clock());
+// Where a run keeps its data: its data folder and the one used when no
+// XDG_DATA_HOME moves it. Both empty: the home's log directory.
+struct RunPlace {
+  std::filesystem::path data_dir;
+  std::filesystem::path usual_data_dir;
+};
+
+// Fixes and creates the log directory (log::run_log_dir of the run's data
+// folder), records an interrupted previous run, writes this run's "running"
+// record, starts the logger from DAYWEAVER_LOG, installs the panic hook and
+// logs the start-up line (naming `version`, the running program's). Called
+// only by the copy that holds its data folder's lock, so the records and log
+// it judges and starts afresh are of no copy that still runs.
+RunStart begin_run(int argc, const char* const* argv, std::string_view version, const RunPlace& place = {},
+                   Clock clock = real_clock());
 
 // "Dayweaver 启动，日志目录: … start_minimized=… build_marker=… build_ts=<version>".
 std::string startup_line(const std::filesystem::path& log_dir, bool start_minimized, std::string_view version);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace dw::platform {
 namespace {
@@ -38,6 +39,40 @@ TEST(InstanceLock, OneHolderAtATime) {
   InstanceLock nowhere = take_instance_lock(dir.path / "missing" / "dayweaver.lock");
   EXPECT_EQ(nowhere.state, InstanceLock::Unavailable);
   EXPECT_NE(nowhere.error.find("missing"), std::string::npos) << nowhere.error;
+}
+
+// The lock does not hang on the lock file: one renamed over (a backup the
+// user pointed at it) or removed while the first copy runs keeps a second
+// copy out all the same; so does a holder of the file alone (an earlier
+// release). A link in the file's place leaves the folder's lock to decide.
+TEST(InstanceLock, AReplacedOrRemovedLockFileStillKeepsASecondCopyOut) {
+  TempDir dir;
+  const fs::path file = dir.path / "dayweaver.lock";
+  InstanceLock first = take_instance_lock(file);
+  ASSERT_EQ(first.state, InstanceLock::Held) << first.error;
+  {
+    std::ofstream(dir.path / "copy.db") << "SQLite format 3";
+  }
+  fs::rename(dir.path / "copy.db", file);
+  EXPECT_EQ(take_instance_lock(file).state, InstanceLock::HeldElsewhere);
+  fs::remove(file);
+  EXPECT_EQ(take_instance_lock(file).state, InstanceLock::HeldElsewhere);
+  release_instance_lock(first);
+
+  // Only the file held, as an earlier release holds it.
+  const int old = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(old, 0);
+  ASSERT_EQ(::flock(old, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(take_instance_lock(file).state, InstanceLock::HeldElsewhere);
+  ::close(old);
+
+  fs::remove(file);
+  fs::create_symlink(dir.path / "elsewhere", file);
+  InstanceLock linked = take_instance_lock(file);
+  EXPECT_EQ(linked.state, InstanceLock::Held) << linked.error;
+  EXPECT_EQ(take_instance_lock(file).state, InstanceLock::HeldElsewhere);
+  EXPECT_FALSE(fs::exists(dir.path / "elsewhere")) << "the link is not followed";
+  release_instance_lock(linked);
 }
 
 // A holder killed with SIGKILL runs no clean-up of its own: the next start

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stop_token>
@@ -264,7 +265,7 @@ int run(int argc, char** argv) {
   const std::string& identifier = config.identity.identifier;
   if (const char* base = g_get_user_data_dir(); base && *base) g_app->data_dir = fs::path(base) / identifier;
   const std::string bus_name = lb::instance_bus_name(identifier, g_app->data_dir.string());
-  const fs::path lock_file = g_app->data_dir / "dayweaver.lock";
+  const fs::path lock_file = g_app->data_dir / platform::kInstanceLockName;
   if (!g_app->data_dir.empty()) {
     std::error_code ec;
     fs::create_directories(g_app->data_dir, ec);
@@ -277,7 +278,15 @@ int run(int argc, char** argv) {
     return 0;
 
   install_exit_signals();
-  g_app->start = begin_run(argc, argv, config.identity.version);
+  // The usual data folder keeps its run records and log in the home's log
+  // folder; a copy started with another one (XDG_DATA_HOME) keeps them in
+  // that folder, apart from the usual copy that may be running.
+  RunPlace place;
+  place.data_dir = g_app->data_dir;
+  const char* home = std::getenv("HOME");
+  if (!(home && *home)) home = g_get_home_dir();
+  if (home && *home) place.usual_data_dir = fs::path(home) / ".local" / "share" / identifier;
+  g_app->start = begin_run(argc, argv, config.identity.version, place);
   if (g_app->instance.state == platform::InstanceLock::Unavailable && !g_app->data_dir.empty())
     log::warn(log::kApp, "无法锁定数据目录，不能保证只运行一个副本: " + g_app->instance.error);
   if (!gtk_init_check(&argc, &argv)) panic("构建应用时出错: cannot open the display");

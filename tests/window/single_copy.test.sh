@@ -1,9 +1,11 @@
 # One running copy per data folder. A second start hands over to the running
 # copy (which shows its window; a second start with --minimized shows nothing)
 # and ends with code 0 without touching the log, the run records or the
-# database: time in a window is recorded once, one event per switch. A copy
-# killed with SIGKILL blocks nothing: the next start runs at once. The tray
-# switch stored as off starts the icon off the panel.
+# database, also with its lock file replaced or removed: time in a window is
+# recorded once, one event per switch. A copy killed with SIGKILL blocks
+# nothing: the next start runs at once. The tray switch stored as off starts
+# the icon off the panel. A copy with another data folder runs beside the
+# first with run records and a log of its own.
 zutty -title single-term >/dev/null 2>&1 &
 OTHER_PIDS=$!
 xmessage -title single-note "single copy test" >/dev/null 2>&1 &
@@ -60,6 +62,22 @@ check "the second start wrote no log and no run record" test ! -e "$elsewhere/Li
 check "the running copy's run record is untouched" \
   test "$(grep -o '"pid": [0-9]*' "$DW_LOG_DIR/last-exit.json")" = "\"pid\": $first"
 check "the running copy goes on" kill -0 "$first"
+
+# The lock file replaced while the first copy runs (a backup the user pointed
+# at it renames a copy of the database over it), then removed: a further
+# start still hands over, and the running copy's log is its own.
+lock=$(find "$XDG_DATA_HOME" -name dayweaver.lock | head -n1)
+check "the running copy has its lock file" test -n "$lock"
+cp "$(dirname "$lock")/dayweaver.db" "$lock.copy" && mv "$lock.copy" "$lock"
+check "with the lock file replaced a start ends by itself" another_start
+check "with code 0 (replaced)" test "${ANOTHER_CODE:-1}" = 0
+rm -f "$lock"
+check "with the lock file removed a start ends by itself" another_start
+check "with code 0 (removed)" test "${ANOTHER_CODE:-1}" = 0
+check "the running copy goes on after both" kill -0 "$first"
+check "its log was not started afresh" grep -q "Dayweaver 启动成功" "$DW_LOG"
+check "its run record is still its own" \
+  test "$(grep -o '"pid": [0-9]*' "$DW_LOG_DIR/last-exit.json")" = "\"pid\": $first"
 
 close_main_window
 check "the window goes to the tray again" wait_hidden 5
@@ -121,5 +139,36 @@ check "the killed run is reported as interrupted" grep -q PREVIOUS_RUN_INTERRUPT
 check "the stored tray switch keeps the icon off the panel" wait_tray_status Passive
 check "it is the running copy now: a further start hands over" another_start --minimized
 check "that start ends with 0" test "${ANOTHER_CODE:-1}" = 0
+
+# A copy with another data folder (same home) runs beside it and keeps its
+# run records and log with its data: the running copy is not reported
+# interrupted, and its log and record stay its own.
+interrupted=$(grep -c PREVIOUS_RUN_INTERRUPTED "$DW_LOG_DIR/exit-history.jsonl")
+XDG_DATA_HOME=$HOME/other-data "$DW_APP" --minimized >"$HOME/other.out" 2>&1 &
+other=$!
+OTHER_PIDS="$OTHER_PIDS $other"
+other_log() { find "$HOME/other-data" -path '*/logs/dayweaver.log' 2>/dev/null | head -n1; }
+started_beside() {
+  local i
+  for i in $(seq 300); do
+    [ -n "$(other_log)" ] && grep -q "Dayweaver 启动成功" "$(other_log)" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "a copy with another data folder starts beside it" started_beside
+check "it runs" kill -0 "$other"
+check "it keeps its run record with its data" \
+  test "$(grep -o '"pid": [0-9]*' "$(dirname "$(other_log)")/last-exit.json")" = "\"pid\": $other"
+check "the running copy is not reported interrupted" \
+  test "$(grep -c PREVIOUS_RUN_INTERRUPTED "$DW_LOG_DIR/exit-history.jsonl")" = "$interrupted"
+check "the running copy's record is its own" \
+  test "$(grep -o '"pid": [0-9]*' "$DW_LOG_DIR/last-exit.json")" = "\"pid\": $DW_APP_PID"
+check "the running copy's log goes on" grep -q "Dayweaver 启动成功" "$DW_LOG"
+kill -TERM "$other"
+for _ in $(seq 100); do kill -0 "$other" 2>/dev/null || break; sleep 0.1; done
+wait "$other" 2>/dev/null
+check "the other copy records its normal end" grep -q '"status": "normal_exit"' "$(dirname "$(other_log)")/last-exit.json"
+
 kill -TERM "$DW_APP_PID"
 check "the last run ends" wait_for_exit 10
