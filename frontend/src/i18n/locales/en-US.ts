@@ -314,7 +314,10 @@ const enUS = {
       "category": "Category",
       "noneCategory": "None",
       "score": "Efficiency Score",
-      "empty": "No rules yet. Click Add to create the first rule."
+      "empty": "No rules yet. Click Add to create the first rule.",
+      "saveFailed": "Could not save the rule. Please try again.",
+      "categoryMissing": "Could not save the rule: its category no longer exists. Choose another category.",
+      "deleteFailed": "Could not delete the rule. Please try again."
     },
     "notifications": {
       "dailyReport": "Daily Report",

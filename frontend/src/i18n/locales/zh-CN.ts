@@ -314,7 +314,10 @@ const zhCN = {
       "category": "分类",
       "noneCategory": "不指定",
       "score": "效率分",
-      "empty": "暂无规则，点击「添加」创建第一条规则"
+      "empty": "暂无规则，点击「添加」创建第一条规则",
+      "saveFailed": "规则保存失败，请重试。",
+      "categoryMissing": "规则保存失败：所选分类已不存在，请选择其他分类。",
+      "deleteFailed": "规则删除失败，请重试。"
     },
     "notifications": {
       "dailyReport": "每日报告",
