@@ -1530,6 +1530,7 @@ const enUS = {
     "authorize": "Authorize",
     "authorizeFailed": "The desktop's accessibility support could not be turned on, so browser addresses will not be recorded.",
     "noSettingsProgram": "This desktop has no settings program to open. \"Authorize\" lets Dayweaver read browser addresses by itself.",
+    "neitherWorked": "The desktop's accessibility support could not be turned on, and this desktop has no settings program to open. Turn on accessibility support in your desktop's own settings, then click \"Already granted, continue\"; or skip for now, and browser addresses will not be recorded.",
     "profile": {
       "title": "Tell us a bit about yourself",
       "subtitle": "Help us provide you with a better experience",
