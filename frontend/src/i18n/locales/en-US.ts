@@ -1255,6 +1255,7 @@ const enUS = {
     "password": "Password",
     "passwordPlaceholder": "Enter your password",
     "confirmPassword": "Confirm Password",
+    "showPasswordOf": "Show {{field}}",
     "confirmPasswordPlaceholder": "Confirm your password",
     "agreeTerms": "I have read and agree to the",
     "termsOfService": "Terms of Service",

@@ -1255,6 +1255,7 @@ const zhCN = {
     "password": "密码",
     "passwordPlaceholder": "请输入密码",
     "confirmPassword": "确认密码",
+    "showPasswordOf": "显示{{field}}",
     "confirmPasswordPlaceholder": "请确认密码",
     "agreeTerms": "我已阅读并同意",
     "termsOfService": "《用户使用协议》",
