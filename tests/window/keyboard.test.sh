@@ -29,8 +29,8 @@ if [ "${DW_KEYS:-dialogs}" = chinese ]; then
     localedef -i zh_CN -f UTF-8 "$HOME/locale/zh_CN.UTF-8" >/dev/null 2>&1
     export LOCPATH=$HOME/locale
   fi
-  export LANG=zh_CN.UTF-8
-  unset LC_ALL LC_CTYPE GTK_IM_MODULE XMODIFIERS
+  export LANG=zh_CN.UTF-8 2>/dev/null
+  unset LC_ALL LC_CTYPE GTK_IM_MODULE XMODIFIERS 2>/dev/null
   check "the Chinese locale is there" test "$(LC_ALL=zh_CN.UTF-8 locale charmap 2>/dev/null)" = UTF-8
 fi
 
