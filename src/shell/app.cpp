@@ -290,6 +290,8 @@ int run(int argc, char** argv) {
   if (g_app->instance.state == platform::InstanceLock::Unavailable && !g_app->data_dir.empty())
     log::warn(log::kApp, "无法锁定数据目录，不能保证只运行一个副本: " + g_app->instance.error);
   if (!gtk_init_check(&argc, &argv)) panic("构建应用时出错: cannot open the display");
+  if (lb::use_simple_input_without_xim_server())
+    log::info(log::kApp, "没有应答的 XIM 输入法服务器，改用 GTK 的简单输入上下文");
   (void)lb::on_display_lost(display_lost);
   if (std::string why = lb::export_instance(identifier, bus_name, [] { shell::host_show_window(); }); !why.empty())
     log::warn(log::kApp, "无法在会话总线上登记 " + bus_name + "，再次启动时不能切换到本窗口: " + why);

@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, eventually, expect, openPage, signIn } from './harness.mjs';
+import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, signIn } from './harness.mjs';
 
 // Local wall time of a day `daysAgo` before today, as the tracker stores it (UTC, "+00:00").
 function at(daysAgo, hour, minute = 0) {
@@ -139,6 +139,28 @@ export const tests = [
     await page.getByTestId('apps-period-week').click();
     await page.getByTestId('apps-row-e2e-code').waitFor();
     expect((await page.getByTestId('apps-row-e2e-code').getByTestId('app-choose').getAttribute('aria-pressed')) === 'true', 'the choice stays');
+    expect(page.errors.length === 0, `page errors: ${page.errors}`);
+  }],
+
+  ['failed reads of the heatmap and the timeline show an error with a retry, not an empty history', async ({ page, host }) => {
+    let failing = true;
+    const stop = await answerCommands(page, host, (cmd) =>
+      failing && (cmd === 'get_heatmap_data' || cmd === 'get_timeline') ? { error: 'database is locked' } : undefined);
+    await page.getByTestId('nav-heatmap').click();
+    await page.getByTestId('heatmap-load-error').waitFor();
+    expect((await page.getByTestId('heatmap-empty').count()) === 0, 'no empty state');
+    expect((await page.getByTestId('heatmap-total-active').count()) === 0, 'no figures of nothing');
+    failing = false;
+    await page.getByTestId('heatmap-load-error-retry').click();
+    await page.getByTestId('heatmap-calendar').waitFor();
+    failing = true;
+    await page.getByTestId('nav-timeline').click();
+    await page.getByTestId('timeline-load-error').waitFor();
+    expect((await page.getByTestId('timeline-event').count()) === 0, 'no events of another read');
+    failing = false;
+    await page.getByTestId('timeline-load-error-retry').click();
+    await page.getByTestId('timeline-event').first().waitFor();
+    await stop();
     expect(page.errors.length === 0, `page errors: ${page.errors}`);
   }],
 ];

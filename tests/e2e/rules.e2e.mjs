@@ -1,9 +1,9 @@
-import { call, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
+import { answerCommands, call, dbExec, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
 
 const find = async (host, pattern) => (await call(host, 'get_all_rules')).find((r) => r.pattern === pattern);
 
 export const tests = [
-  ['a save the native side refuses is shown to the user', async (ctx) => {
+  ['the rules tab opened first offers the stored categories and saves a rule with one', async (ctx) => {
     await call(ctx.host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
     ctx.page = await openPage(ctx.browser, ctx.host);
     const page = ctx.page;
@@ -12,13 +12,49 @@ export const tests = [
     await page.getByTestId('settings-menu-rules').click();
     await page.getByTestId('settings-tab-rules').waitFor();
     await page.getByTestId('add-rule').click();
+    const choices = await page.getByTestId('rule-category').locator('option').evaluateAll((os) => os.map((o) => o.value));
+    const stored = dbRows(ctx.host, 'SELECT category_id FROM categories').map((r) => r.category_id);
+    expect(choices.length === stored.length + 1 && stored.every((id) => choices.includes(id)), `choices ${choices}`);
+    await page.getByTestId('rule-pattern').fill('e2e-first');
+    await page.getByTestId('rule-category').selectOption('cat_docs');
+    await page.getByTestId('rule-save').click();
+    await eventually(async () => (await find(ctx.host, 'e2e-first'))?.categoryId === 'cat_docs', 'rule stored with its category');
+    expect((await page.getByTestId('rule-error').count()) === 0, 'no error shown');
+    const added = await find(ctx.host, 'e2e-first');
+    const row = await page.getByTestId(`rule-${added.ruleId}`).textContent();
+    expect(!row.includes('cat_docs'), `row names the category: ${row}`);
+  }],
+
+  ['a refused save says why in the interface language and stores nothing', async ({ page, host }) => {
+    const stop = await answerCommands(page, host, (cmd) => (cmd === 'add_rule' ? { error: '添加规则失败: FOREIGN KEY constraint failed' } : undefined));
+    await page.getByTestId('add-rule').click();
     await page.getByTestId('rule-pattern').fill('e2e-refused');
-    // Before the categories tab has loaded, the choices are the front end's own ids, which the database lacks.
-    await page.getByTestId('rule-category').selectOption('development');
+    await page.getByTestId('rule-category').selectOption('cat_dev');
     await page.getByTestId('rule-save').click();
     await page.getByTestId('rule-error').waitFor();
-    expect((await page.getByTestId('rule-error').textContent()).includes('FOREIGN KEY'), 'native error shown');
-    expect(dbRows(ctx.host, "SELECT rule_id FROM rules WHERE pattern = 'e2e-refused'").length === 0, 'nothing stored');
+    const text = await page.getByTestId('rule-error').textContent();
+    const english = (await page.evaluate(() => document.documentElement.lang)).startsWith('en');
+    expect(text === (english
+      ? 'Could not save the rule: its category no longer exists. Choose another category.'
+      : '规则保存失败：所选分类已不存在，请选择其他分类。'), `error text ${text}`);
+    expect((await page.getByTestId('rule-editor').count()) === 1, 'the form stays');
+    expect(dbRows(host, "SELECT rule_id FROM rules WHERE pattern = 'e2e-refused'").length === 0, 'nothing stored');
+    await stop();
+    await page.getByTestId('rule-editor').getByText(english ? 'Cancel' : '取消').click();
+  }],
+
+  ['a rule whose stored score lies outside -1..1 switches at the nearest end', async ({ page, host }) => {
+    const added = await find(host, 'e2e-first');
+    dbExec(host, `UPDATE rules SET productivity_score = 2.5 WHERE rule_id = '${added.ruleId}'`);
+    await page.getByTestId('settings-menu-categories').click();
+    await page.getByTestId('settings-menu-rules').click();
+    const row = page.getByTestId(`rule-${added.ruleId}`);
+    await row.waitFor();
+    expect((await row.textContent()).includes('+1.0'), 'shown at the slider end');
+    await row.getByTestId('rule-enabled').click();
+    await eventually(async () => (await find(host, 'e2e-first'))?.enabled === false, 'rule switched off');
+    expect((await find(host, 'e2e-first')).productivityScore === 1, 'saved at the nearest end');
+    expect((await page.getByTestId('rule-error').count()) === 0, 'no error shown');
   }],
 
   ['adds, edits, toggles and deletes a rule', async ({ page, host }) => {

@@ -211,6 +211,21 @@ describe('LoginPage', () => {
     expect(screen.getByTestId('auth-language').textContent).toBe('English');
   });
 
+  it('names the show-password buttons apart from their fields, in the interface language', async () => {
+    await i18n.changeLanguage('zh-CN');
+    useUiStore.setState({ language: 'zh-CN' });
+    render(<LoginPage />);
+    const toggle = screen.getByTestId('toggle-password');
+    expect(toggle.getAttribute('aria-label')).toBe('显示密码');
+    expect(toggle.getAttribute('aria-pressed')).toBe('false');
+    click('toggle-password');
+    expect(input('password').type).toBe('text');
+    expect(toggle.getAttribute('aria-pressed')).toBe('true');
+    await act(async () => click('auth-language'));
+    expect(screen.getByTestId('toggle-password').getAttribute('aria-label')).toBe('Show Password');
+    expect(screen.getByRole('textbox', { name: 'Password' })).toBe(input('password'));
+  });
+
   it('opens the legal documents in the current language; the backdrop does not close them', async () => {
     render(<LoginPage />);
     click('open-privacy');

@@ -72,6 +72,7 @@ function PasswordField(props: {
   onToggle: () => void;
   onChange: (v: string) => void;
 }) {
+  const { t } = useTranslation();
   return (
     <Field label={props.label} icon={<Lock className="h-4 w-4" />}>
       <input
@@ -86,10 +87,13 @@ function PasswordField(props: {
       <button
         type="button"
         data-testid={`toggle-${props.name}`}
+        // A name of its own: inside the field's label it would otherwise take the field's.
+        aria-label={t('login.showPasswordOf', { field: props.label })}
+        aria-pressed={props.shown}
         onClick={props.onToggle}
         className="absolute right-3 text-muted-foreground hover:text-foreground"
       >
-        {props.shown ? <EyeOff className="h-4 w-4" /> : <Eye className="h-4 w-4" />}
+        {props.shown ? <EyeOff className="h-4 w-4" aria-hidden="true" /> : <Eye className="h-4 w-4" aria-hidden="true" />}
       </button>
     </Field>
   );

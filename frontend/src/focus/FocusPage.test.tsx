@@ -104,6 +104,39 @@ describe('FocusPage', () => {
     expect(Date.parse(String(range.endDate)) - Date.parse(String(range.startDate))).toBe(29 * 86_400_000);
   });
 
+  it('shows failed reads with a retry instead of no sessions, no goal and no rules', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let failing = true;
+    const read = (value: () => unknown) => () => {
+      if (failing) throw 'database is locked';
+      return value();
+    };
+    const now = Date.now();
+    const side = nativeSide({
+      get_focus_history: read(() => [historyItem('a', now - 60_000, 1500)]),
+      get_goals_with_progress: read(() => [goal]),
+      get_focus_rules: read(() => [[{ ruleId: 'r1', pattern: 'chat', matchType: 'process', isWhitelist: false }], []]),
+    });
+    shell = installFocusShell(side.handlers);
+    render(<FocusPage />);
+    await flush();
+    for (const id of ['focus-trend-load-error', 'focus-recent-load-error', 'focus-goal-load-error', 'focus-rules-load-error']) {
+      expect(screen.getByTestId(id).getAttribute('role')).toBe('alert');
+    }
+    expect(screen.queryByTestId('focus-rules-empty')).toBeNull();
+    expect(screen.queryByTestId('focus-create-goal')).toBeNull();
+    expect(screen.queryByText('No completed sessions yet')).toBeNull();
+    expect(screen.queryByText('No sessions in the past week')).toBeNull();
+    failing = false;
+    await act(async () => fireEvent.click(screen.getByTestId('focus-recent-load-error-retry')));
+    await act(async () => fireEvent.click(screen.getByTestId('focus-goal-load-error-retry')));
+    await act(async () => fireEvent.click(screen.getByTestId('focus-rules-load-error-retry')));
+    expect(screen.getAllByTestId('focus-recent-item')).toHaveLength(1);
+    expect(text('focus-trend-total')).toBe('0h 25m');
+    expect(text('focus-goal-value')).toBe('1h 5m / 2h 0m');
+    expect(screen.getAllByTestId('focus-rule-pill')).toHaveLength(1);
+  });
+
   it('completes an adopted session whose time has passed, capped at its target', async () => {
     const side = nativeSide({ get_focus_session_report: () => ({ interruptionCount: 4 }) });
     side.setActive({ id: 'old', startedAt: iso(Date.now() - 3 * 3600_000), targetSec: 1500, status: 'active', endedAt: null, goalId: null });

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
 import { DomainFavicon } from '@/components/DomainFavicon';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
+import { LoadError } from '@/components/ui/feedback';
 import { ProgressBar } from '@/components/ui/overlay';
 import { Tip } from '@/components/ui/tooltip';
 import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
@@ -117,6 +118,11 @@ export function FocusPage() {
   const [celebrating, setCelebrating] = useState(false);
   const [busy, setBusy] = useState(false);
   const [endError, setEndError] = useState<{ status: EndStatus; message: string } | null>(null);
+  // Reads that failed with nothing read before: their cards say so instead of looking empty.
+  const [historyFailed, setHistoryFailed] = useState(false);
+  const [goalFailed, setGoalFailed] = useState(false);
+  const [rulesFailed, setRulesFailed] = useState(false);
+  const historyRead = useRef(false);
 
   // The session's buttons replace one another (start, give up, confirm, back)
   // and the summary comes and goes: while the keyboard is among them, the
@@ -155,32 +161,52 @@ export function FocusPage() {
     const seq = ++historySeq.current;
     try {
       const list = await invoke<FocusHistoryItem[]>('get_focus_history', { limit: 50 });
-      if (seq === historySeq.current) setHistory(Array.isArray(list) ? list : []);
-    } catch {
-      // the previous list stays
+      if (seq === historySeq.current) {
+        setHistory(Array.isArray(list) ? list : []);
+        historyRead.current = true;
+        setHistoryFailed(false);
+      }
+    } catch (e) {
+      // A list read before stays.
+      console.error('load focus history failed', e);
+      if (seq === historySeq.current && !historyRead.current) setHistoryFailed(true);
     }
   }, []);
 
   const loadGoal = useCallback(async () => {
     const seq = ++goalSeq.current;
-    let found: GoalWithProgress | null = null;
     try {
       const goals = await invoke<GoalWithProgress[]>('get_goals_with_progress', { date: localToday() });
-      found = (Array.isArray(goals) ? goals : []).find((g) => g.goalType === 'daily_focus' && g.enabled) ?? null;
-    } catch {
-      found = null;
+      const found = (Array.isArray(goals) ? goals : []).find((g) => g.goalType === 'daily_focus' && g.enabled) ?? null;
+      if (seq !== goalSeq.current) return;
+      setGoal(found);
+      setGoalFailed(false);
+    } catch (e) {
+      console.error('load focus goal failed', e);
+      if (seq !== goalSeq.current) return;
+      setGoal(null);
+      setGoalFailed(true);
     }
-    if (seq === goalSeq.current) setGoal(found);
+  }, []);
+
+  const loadRules = useCallback(() => {
+    invoke<FocusRuleLists>('get_focus_rules').then(
+      (lists) => {
+        setBlockRules(Array.isArray(lists?.[0]) ? lists[0] : []);
+        setRulesFailed(false);
+      },
+      (e) => {
+        console.error('load focus rules failed', e);
+        setRulesFailed(true);
+      },
+    );
   }, []);
 
   useEffect(() => {
     if (!isInDesktopShell()) return;
     void loadHistory();
     void loadGoal();
-    invoke<FocusRuleLists>('get_focus_rules').then(
-      (lists) => setBlockRules(Array.isArray(lists?.[0]) ? lists[0] : []),
-      () => {},
-    );
+    loadRules();
     invoke<FocusSession | null>('get_active_focus_session').then(
       (found) => {
         // A session the user started meanwhile is newer than this answer.
@@ -195,7 +221,7 @@ export function FocusPage() {
       (apps) => setAppMeta(appMetaIndex(Array.isArray(apps) ? apps : [])),
       (e) => console.error('load app meta for rules strip failed', e),
     );
-  }, [loadHistory, loadGoal]);
+  }, [loadHistory, loadGoal, loadRules]);
 
   useEffect(() => {
     const reload = () => {
@@ -445,7 +471,9 @@ export function FocusPage() {
                 )}
               </CardHeader>
               <CardContent>
-                {trendTotal === 0 ? (
+                {historyFailed ? (
+                  <LoadError size="sm" onRetry={() => void loadHistory()} testId="focus-trend-load-error" />
+                ) : trendTotal === 0 ? (
                   <p className="py-6 text-center text-sm text-muted-foreground">{t('focus.weekTrend.empty')}</p>
                 ) : (
                   <div className="flex h-32 items-end gap-2">
@@ -473,7 +501,9 @@ export function FocusPage() {
                 </CardTitle>
               </CardHeader>
               <CardContent>
-                {goal ? (
+                {goalFailed ? (
+                  <LoadError size="inline" onRetry={() => void loadGoal()} testId="focus-goal-load-error" />
+                ) : goal ? (
                   <div className="flex flex-col gap-2">
                     <div className="flex items-baseline justify-between text-sm">
                       <span className="min-w-0 break-words text-muted-foreground">{goal.name}</span>
@@ -507,7 +537,9 @@ export function FocusPage() {
                 <CardTitle className="text-base">{t('focus.recent.title')}</CardTitle>
               </CardHeader>
               <CardContent>
-                {history.length === 0 ? (
+                {historyFailed ? (
+                  <LoadError size="inline" onRetry={() => void loadHistory()} testId="focus-recent-load-error" />
+                ) : history.length === 0 ? (
                   <p className="text-sm text-muted-foreground">{t('focus.recent.empty')}</p>
                 ) : (
                   <ul className="flex flex-col gap-2">
@@ -545,7 +577,9 @@ export function FocusPage() {
               <Ban className="h-4 w-4 text-destructive" />
               {t('focus.rules.title')}
             </span>
-            {blockRules.length === 0 ? (
+            {rulesFailed && blockRules.length === 0 ? (
+              <LoadError size="inline" onRetry={loadRules} testId="focus-rules-load-error" />
+            ) : blockRules.length === 0 ? (
               <button
                 type="button"
                 data-testid="focus-rules-empty"

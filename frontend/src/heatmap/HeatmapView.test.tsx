@@ -4,7 +4,7 @@ import { format, subDays } from 'date-fns';
 import '@/i18n';
 import { chartThemeFor } from '@/components/charts/chartPalette';
 import { useUiStore } from '@/stores/ui';
-import { installFakeShell } from '@/test/fakeShell';
+import { failingUntilRecovered, installFakeShell } from '@/test/fakeShell';
 import { HeatmapView } from './HeatmapView';
 import { hourlyOption, hourlyTooltip } from './hourlyOption';
 
@@ -49,18 +49,24 @@ describe('HeatmapView', () => {
     expect(shell.calls).toHaveLength(1);
   });
 
-  it('shows the empty state and logs when the load fails', async () => {
+  it('shows a failed load with a retry instead of an empty year, then the data once it comes', async () => {
+    useUiStore.getState().setLanguage('en-US');
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    shell = installFakeShell({
-      get_heatmap_data: () => {
-        throw '获取热力图失败: disk I/O error';
-      },
-    });
+    const read = failingUntilRecovered('获取热力图失败: disk I/O error', () => [
+      { date: key(0), hours: [{ hour: 10, activeSec: 7200, idleSec: 0, productivityScore: 0.7 }] },
+    ]);
+    shell = installFakeShell({ get_heatmap_data: read });
     render(<HeatmapView />);
-    await screen.findByTestId('heatmap-empty');
+    await screen.findByTestId('heatmap-load-error');
     expect(error).toHaveBeenCalledWith('[Heatmap] 获取热力图数据失败:', '获取热力图失败: disk I/O error');
-    expect(screen.getByTestId('heatmap-week-over-week-value').textContent).toBe('+0%');
+    // Neither "no heatmap data" nor figures of 0 days and 0 hours.
+    expect(screen.queryByTestId('heatmap-empty')).toBeNull();
+    expect(screen.queryByTestId('heatmap-total-active')).toBeNull();
     expect(screen.queryByTestId('heatmap-best')).toBeNull();
+    read.recover();
+    fireEvent.click(screen.getByTestId('heatmap-load-error-retry'));
+    await screen.findByTestId('heatmap-calendar');
+    expect(screen.getByTestId('heatmap-total-active-value').textContent).toBe('2 hours');
   });
 
   it('issues no command outside the desktop shell', async () => {

@@ -4,7 +4,7 @@ import { Award, Calendar, Clock, Flame, Target, TrendingUp, type LucideIcon } fr
 import { useTranslation } from 'react-i18next';
 import { EChart } from '@/components/charts/EChart';
 import { useChartTheme } from '@/components/charts/chartPalette';
-import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { EmptyState, LoadError, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
@@ -48,6 +48,9 @@ export function HeatmapView() {
   const todayKey = localDateText(today);
   const [data, setData] = useState<HeatmapDay[]>([]);
   const [loading, setLoading] = useState(true);
+  // The last read failed: no figure or grid may pass that off as a year without activity.
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [mode, setMode] = useState<ViewMode>('calendar');
   const [metric, setMetric] = useState<Metric>('active');
   const [range, setRange] = useState<TimeRange>('365d');
@@ -61,16 +64,26 @@ export function HeatmapView() {
     let alive = true;
     invoke<HeatmapDay[]>('get_heatmap_data', loadSpan(today))
       .then((list) => {
-        if (alive) setData(Array.isArray(list) ? list : []);
+        if (!alive) return;
+        setData(Array.isArray(list) ? list : []);
+        setFailed(false);
       })
-      .catch((e) => console.error('[Heatmap] 获取热力图数据失败:', e))
+      .catch((e) => {
+        console.error('[Heatmap] 获取热力图数据失败:', e);
+        if (alive) setFailed(true);
+      })
       .finally(() => {
         if (alive) setLoading(false);
       });
     return () => {
       alive = false;
     };
-  }, [today]);
+  }, [today, attempt]);
+
+  const retry = useCallback(() => {
+    setLoading(true);
+    setAttempt((n) => n + 1);
+  }, []);
 
   const days = useMemo(() => deriveDays(data, metric), [data, metric]);
   const byDate = useMemo(() => new Map(days.map((d) => [d.date, d])), [days]);
@@ -101,6 +114,7 @@ export function HeatmapView() {
     metric === 'active' ? formatDuration(d.activeSec) : `${roundHalfUp(d.productivity * 100)}%`;
   const change = summary.weekOverWeek;
   const hasData = days.length > 0;
+  const unread = failed && !hasData;
   const [legendLow, legendHigh] = metric === 'active'
     ? [t('heatmap.legendLessActive'), t('heatmap.legendMoreActive')]
     : [t('heatmap.legendLowEfficiency'), t('heatmap.legendHighEfficiency')];
@@ -154,7 +168,7 @@ export function HeatmapView() {
       </div>
 
       {/* As many columns as the view's own width holds, not the window's. */}
-      <div className="grid grid-cols-[repeat(auto-fill,minmax(11.5rem,1fr))] gap-3">
+      {!unread && <div className="grid grid-cols-[repeat(auto-fill,minmax(11.5rem,1fr))] gap-3">
         <FigureCard testId="heatmap-current-streak" icon={Flame} iconClass="text-orange-400" label={t('heatmap.currentStreak')}>
           {summary.currentStreak} {t('common.days', { count: summary.currentStreak })}
         </FigureCard>
@@ -178,7 +192,7 @@ export function HeatmapView() {
         >
           {change >= 0 ? '+' : ''}{roundHalfUp(change)}%
         </FigureCard>
-      </div>
+      </div>}
 
       <section className="surface flex flex-col gap-4 p-5" data-testid="heatmap-card">
         <header className="flex flex-wrap items-center gap-2">
@@ -192,6 +206,8 @@ export function HeatmapView() {
         </header>
         {loading ? (
           <Spinner className="py-16" iconClassName="h-6 w-6 text-primary" />
+        ) : unread ? (
+          <LoadError onRetry={retry} className="py-14" testId="heatmap-load-error" />
         ) : !hasData ? (
           <EmptyState icon={Flame} title={t('heatmap.noHeatmapData')} description={t('heatmap.noHeatmapDataHint')} className="py-14" testId="heatmap-empty" />
         ) : mode === 'calendar' ? (

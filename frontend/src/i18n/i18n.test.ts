@@ -17,7 +17,7 @@ describe('translation tables', () => {
 
   it('have the same keys in the same order', () => {
     expect(en.map(([k]) => k)).toEqual(zh.map(([k]) => k));
-    expect(zh).toHaveLength(1224);
+    expect(zh).toHaveLength(1231);
   });
 
   it('use the same placeholders in both languages', () => {
@@ -41,7 +41,7 @@ describe('translation tables', () => {
     const inEn = known(en);
     // Texts outside the tables, each asked for with a default text of its own.
     const withOwnDefault = [
-      'goals.suggestionHistory', 'goals.suggestionTemplate', 'reports.noMonthlyDataDesc', 'reports.noWeeklyDataDesc',
+      'goals.suggestionHistory', 'goals.suggestionTemplate',
       'settings.about.downloadProgress', 'settings.about.downloading', 'settings.about.installing',
       'settings.account.avatarChange', 'settings.account.avatarInvalidType',
     ];

@@ -76,6 +76,8 @@ export function contrastRatio(a: string, b: string): number {
 }
 
 const CARD = { dark: hslToHex('220 18% 12%'), light: hslToHex('210 40% 99%') };
+// The page behind a card: translucent cards come out between the two.
+const PAGE = { dark: hslToHex('220 18% 8%'), light: hslToHex('210 36% 98%') };
 
 /**
  * A category's own colour as drawn on a card of the theme: a colour too close to
@@ -92,6 +94,30 @@ export function legibleColor(hex: string, theme: string): string {
   for (let step = 0; step <= 20; step++) {
     const mixed = toHex(own.map((v) => v + ((target - v) * step) / 20));
     if (contrastRatio(mixed, card) >= 3) return step === 0 ? hex : mixed;
+  }
+  return toHex([target, target, target]);
+}
+
+const toHex = (c: number[]) => `#${c.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('')}`;
+
+/**
+ * A category's colour for text on a chip tinted with that colour (the colour at
+ * `tint` opacity over a card of the theme): moved toward black on the light
+ * theme, toward white on the dark one, just far enough for 4.5:1 against the
+ * chip wherever the card lies. Colours that already read so are kept.
+ */
+export function legibleTextColor(hex: string, theme: string, tint = 0x20 / 255): string {
+  const own = channels(hex);
+  if (!own) return hex;
+  const dark = theme === 'dark';
+  const chips = [dark ? CARD.dark : CARD.light, dark ? PAGE.dark : PAGE.light].map((base) => {
+    const b = channels(base)!;
+    return toHex(b.map((v, i) => v + (own[i] - v) * tint));
+  });
+  const target = dark ? 255 : 0;
+  for (let step = 0; step <= 40; step++) {
+    const mixed = toHex(own.map((v) => v + ((target - v) * step) / 40));
+    if (chips.every((chip) => contrastRatio(mixed, chip) >= 4.5)) return step === 0 ? hex : mixed;
   }
   return toHex([target, target, target]);
 }

@@ -121,6 +121,16 @@ describe('OnboardingFlow', () => {
       expect(commands()).toEqual(['open_permission_settings']);
     });
   }
+
+  it('says what to do instead when neither action worked, in a live region, without pointing back at Authorize', async () => {
+    await toStepThree({ request_accessibility_permission: () => false, open_permission_settings: () => false });
+    await act(async () => fireEvent.click(screen.getByTestId('onboarding-authorize')));
+    await act(async () => fireEvent.click(screen.getByTestId('onboarding-open-settings')));
+    const note = screen.getByTestId('onboarding-permission-note');
+    expect(note.getAttribute('role')).toBe('alert');
+    expect(note.textContent).toContain("in your desktop's own settings");
+    expect(note.textContent).not.toContain('"Authorize"');
+  });
 });
 
 describe('OnboardingFlow language menu', () => {
@@ -134,7 +144,8 @@ describe('OnboardingFlow language menu', () => {
     });
     useUiStore.getState().setLanguage('en-US');
     render(<OnboardingFlow onComplete={vi.fn()} />);
-    expect(pill().getAttribute('aria-label')).toBe('Change language (English)');
+    // The name starts with the visible text.
+    expect(pill().getAttribute('aria-label')).toBe('English, Change language');
     expect(pill().getAttribute('aria-expanded')).toBe('false');
     pill().focus();
     fireEvent.click(pill());
@@ -152,7 +163,7 @@ describe('OnboardingFlow language menu', () => {
     expect(useUiStore.getState().language).toBe('zh-CN');
     expect(menu.isConnected).toBe(false);
     expect(document.activeElement).toBe(pill());
-    expect(pill().getAttribute('aria-label')).toBe('切换语言 (简体中文)');
+    expect(pill().getAttribute('aria-label')).toBe('简体中文, 切换语言');
     useUiStore.getState().setLanguage('en-US');
   });
 

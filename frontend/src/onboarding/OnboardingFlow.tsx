@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { AlertTriangle, Check, Languages, Loader2, ShieldCheck, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { isTabKey } from '@/components/ui/dialogFocus';
 import { rovingKeyDown } from '@/components/ui/roving';
 import { supportedLanguages } from '@/i18n';
 import { invoke } from '@/lib/bridge';
@@ -81,8 +82,8 @@ function LanguageMenu() {
         ref={button}
         type="button"
         title={label}
-        // The visible language name is part of the name, so that speech input can say what it sees.
-        aria-label={`${label} (${current.nativeName})`}
+        // The name starts with the visible language name, so that speech input can say what it sees.
+        aria-label={`${current.nativeName}, ${label}`}
         aria-haspopup="menu"
         aria-expanded={open}
         aria-controls={open ? MENU_ID : undefined}
@@ -114,7 +115,7 @@ function LanguageMenu() {
             if (e.key === 'Escape') {
               e.preventDefault();
               closeToButton();
-            } else if (e.key === 'Tab') {
+            } else if (isTabKey(e)) {
               // Tab leaves the menu from the button's place in the page, not from the item's.
               cancelClose();
               setOpen(false);
@@ -350,12 +351,15 @@ export function OnboardingFlow({ onComplete }: { onComplete: () => void }) {
                   </div>
                 )}
                 {(authorizeFailed || nothingToOpen) && (
-                  <div data-testid="onboarding-permission-note" className="flex items-start gap-2 rounded-xl border border-amber-500/40 bg-amber-500/10 p-3 text-left text-xs">
-                    <AlertTriangle className="h-4 w-4 shrink-0 text-amber-500" />
+                  // An alert, so that the note is read out when it appears or changes.
+                  <div role="alert" data-testid="onboarding-permission-note" className="flex items-start gap-2 rounded-xl border border-amber-500/40 bg-amber-500/10 p-3 text-left text-xs">
+                    <AlertTriangle className="h-4 w-4 shrink-0 text-amber-500" aria-hidden="true" />
                     <span>
-                      {authorizeFailed && t('onboarding.authorizeFailed')}
-                      {authorizeFailed && nothingToOpen && ' '}
-                      {nothingToOpen && t('onboarding.noSettingsProgram')}
+                      {authorizeFailed && nothingToOpen
+                        ? t('onboarding.neitherWorked')
+                        : authorizeFailed
+                          ? t('onboarding.authorizeFailed')
+                          : t('onboarding.noSettingsProgram')}
                     </span>
                   </div>
                 )}

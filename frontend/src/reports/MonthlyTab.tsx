@@ -20,6 +20,9 @@ export interface MonthlyState {
   domains: DomainStat[];
   pages: PageStat[];
   loading: boolean;
+  /** The newest read of the month shown failed. */
+  failed: boolean;
+  retry: () => void;
   moveMonth: (delta: number) => void;
 }
 
@@ -32,6 +35,8 @@ export function useMonthlyReport(active: boolean): MonthlyState {
   const [domains, setDomains] = useState<DomainStat[]>([]);
   const [pages, setPages] = useState<PageStat[]>([]);
   const [loading, setLoading] = useState(false);
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const gate = useRef(createLatestGate());
   const { year, month } = period;
 
@@ -47,13 +52,19 @@ export function useMonthlyReport(active: boolean): MonthlyState {
           setReport(r);
           setDomains(d);
           setPages(p);
+          setFailed(false);
         },
-        (e) => console.error('获取月报告失败:', e),
+        (e) => {
+          console.error('获取月报告失败:', e);
+          if (current()) setFailed(true);
+        },
       )
       .finally(() => {
         if (current()) setLoading(false);
       });
-  }, [active, year, month]);
+  }, [active, year, month, attempt]);
+
+  const retry = useCallback(() => setAttempt((n) => n + 1), []);
 
   useEffect(() => {
     const g = gate.current;
@@ -62,7 +73,7 @@ export function useMonthlyReport(active: boolean): MonthlyState {
 
   const moveMonth = useCallback((delta: number) => setPeriod((p) => shiftMonth(p.year, p.month, delta)), []);
 
-  return { year, month, report, domains, pages, loading, moveMonth };
+  return { year, month, report, domains, pages, loading, failed, retry, moveMonth };
 }
 
 export function MonthlyTab({ state }: { state: MonthlyState }) {
@@ -75,11 +86,11 @@ export function MonthlyTab({ state }: { state: MonthlyState }) {
       <ReportBody
         loading={state.loading}
         report={state.report}
+        failed={state.failed}
+        onRetry={state.retry}
         empty={{
           title: t('reports.noMonthlyData'),
-          description: t('reports.noMonthlyDataDesc', {
-            defaultValue: 'There is not enough data for this month yet. Track for 7 days and this section will become available.',
-          }),
+          description: t('reports.noMonthlyDataDesc'),
           testId: 'monthly-empty',
         }}
       >

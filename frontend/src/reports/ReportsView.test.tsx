@@ -86,10 +86,11 @@ describe('weekly tab', () => {
     expect(screen.getAllByTestId('daily-cell').map((c) => c.textContent)).toEqual(['–', '–', '59m', '–', '–', '–', '1h 0m']);
   });
 
-  it('keeps the shown report when a later report fails', async () => {
+  it('shows a failed week with a retry, neither as an empty week nor with the week before', async () => {
+    let broken = true;
     install({
       get_weekly_report: (a) => {
-        if (a.weekStart === '2026-03-02') return weekly('2026-03-02', 7200);
+        if (a.weekStart === '2026-03-02' || !broken) return weekly(String(a.weekStart), 7200);
         throw '获取周报告失败: broken';
       },
     });
@@ -97,9 +98,15 @@ describe('weekly tab', () => {
     render(<ReportsView />);
     await screen.findByTestId('weekly-report');
     fireEvent.click(screen.getByTestId('week-next'));
-    await waitFor(() => expect(error).toHaveBeenCalledWith('获取周报告失败:', '获取周报告失败: broken'));
-    expect(screen.getByTestId('weekly-active-value').textContent).toBe('2h 0m');
+    await screen.findByTestId('reports-load-error');
+    expect(error).toHaveBeenCalledWith('获取周报告失败:', '获取周报告失败: broken');
+    expect(screen.queryByTestId('weekly-report')).toBeNull();
+    expect(screen.queryByTestId('weekly-empty')).toBeNull();
     expect(screen.getByTestId('week-label').textContent).toBe('Mar 9 - Mar 15');
+    broken = false;
+    fireEvent.click(screen.getByTestId('reports-load-error-retry'));
+    await screen.findByTestId('weekly-report');
+    expect(callsOf('get_weekly_report').at(-1)).toEqual({ weekStart: '2026-03-09' });
     error.mockRestore();
   });
 

@@ -22,6 +22,9 @@ export interface WeeklyState {
   domains: DomainStat[];
   pages: PageStat[];
   loading: boolean;
+  /** The newest read of the week shown failed. */
+  failed: boolean;
+  retry: () => void;
   insight: { insight: string } | null;
   insightLoading: boolean;
   consent: boolean;
@@ -36,6 +39,8 @@ export function useWeeklyReport(active: boolean): WeeklyState {
   const [domains, setDomains] = useState<DomainStat[]>([]);
   const [pages, setPages] = useState<PageStat[]>([]);
   const [loading, setLoading] = useState(false);
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [insight, setInsight] = useState<{ insight: string } | null>(null);
   const [insightLoading, setInsightLoading] = useState(false);
   const [consent, setConsent] = useState(readInsightConsent);
@@ -79,14 +84,20 @@ export function useWeeklyReport(active: boolean): WeeklyState {
           setReport(r);
           setDomains(d);
           setPages(p);
+          setFailed(false);
           void runInsight(r, monday, consentRef.current);
         },
-        (e) => console.error('获取周报告失败:', e),
+        (e) => {
+          console.error('获取周报告失败:', e);
+          if (current()) setFailed(true);
+        },
       )
       .finally(() => {
         if (current()) setLoading(false);
       });
-  }, [active, weekKey, runInsight]);
+  }, [active, weekKey, runInsight, attempt]);
+
+  const retry = useCallback(() => setAttempt((n) => n + 1), []);
 
   useEffect(() => {
     const reports = reportGate.current;
@@ -106,7 +117,7 @@ export function useWeeklyReport(active: boolean): WeeklyState {
     if (report) void runInsight(report, parseLocalDate(report.weekStart) ?? weekStart, true);
   }, [report, runInsight, weekStart]);
 
-  return { weekStart, report, domains, pages, loading, insight, insightLoading, consent, moveWeek, giveConsent };
+  return { weekStart, report, domains, pages, loading, failed, retry, insight, insightLoading, consent, moveWeek, giveConsent };
 }
 
 function InsightCard({ state }: { state: WeeklyState }) {
@@ -202,12 +213,11 @@ export function WeeklyTab({ state }: { state: WeeklyState }) {
       <ReportBody
         loading={state.loading}
         report={state.report}
+        failed={state.failed}
+        onRetry={state.retry}
         empty={{
           title: t('reports.noWeeklyData'),
-          description: t('reports.noWeeklyDataDesc', {
-            defaultValue:
-              'At least 3 days of tracking data are needed to generate a weekly report. Keep using Dayweaver and your data will build up over time.',
-          }),
+          description: t('reports.noWeeklyDataDesc'),
           testId: 'weekly-empty',
         }}
       >

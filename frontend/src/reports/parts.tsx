@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { Calendar, ChevronLeft, ChevronRight, type LucideIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { AppIcon } from '@/components/AppIcon';
-import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { EmptyState, LoadError, Spinner } from '@/components/ui/feedback';
 import { ProgressBar } from '@/components/ui/overlay';
 import { cn, formatDuration } from '@/lib/utils';
 import type { TopApp } from './types';
@@ -135,14 +135,24 @@ export function PeriodHeader({
 
 /** A period tab's body: a spinner while loading, an empty panel while there is no report, else the report. */
 export function ReportBody<R>({
-  loading, report, empty, children,
+  loading, report, empty, failed = false, onRetry, children,
 }: {
   loading: boolean;
   report: R | null;
   empty: { title: ReactNode; description: ReactNode; testId: string };
+  /** The newest request failed: the period shown has no report read, which is not an empty period. */
+  failed?: boolean;
+  onRetry?: () => void;
   children: (report: R) => ReactNode;
 }) {
   if (loading) return <Spinner className="py-10" iconClassName="h-5 w-5" testId="reports-spinner" />;
+  if (failed && onRetry) {
+    return (
+      <section className="surface">
+        <LoadError onRetry={onRetry} testId="reports-load-error" />
+      </section>
+    );
+  }
   if (!report) {
     return (
       <section className="surface">

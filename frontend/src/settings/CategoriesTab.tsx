@@ -6,7 +6,7 @@ import { categoryDescriptionText, categoryIcon, type Category } from '@/classifi
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
-import { legibleColor } from '@/lib/color';
+import { legibleColor, legibleTextColor } from '@/lib/color';
 import { useUiStore } from '@/stores/ui';
 import { AddCategoryDialog } from './AddCategoryDialog';
 import { groupAppsByCategory, resolveAppCategory } from './categoryLogic';
@@ -224,7 +224,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                                       type="button"
                                       onClick={() => void moveAppToCategory(a.appId, o.categoryId)}
                                       className="rounded-md px-2 py-0.5 text-xs"
-                                      style={{ background: `${o.color}20`, color: legibleColor(o.color, theme) }}
+                                      style={{ background: `${o.color}20`, color: legibleTextColor(o.color, theme) }}
                                     >
                                       {displayName(o)}
                                     </button>
@@ -289,7 +289,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                       disabled={saving === a.appId}
                       onClick={() => setChooserFor(open ? null : a.appId)}
                       className="inline-flex items-center gap-1 rounded-lg px-2 py-1 text-xs disabled:opacity-60"
-                      style={active ? { background: `${active.color}14`, color: legibleColor(active.color, theme) } : { background: '#9CA3AF14' }}
+                      style={active ? { background: `${active.color}14`, color: legibleTextColor(active.color, theme, 0x14 / 255) } : { background: '#9CA3AF14' }}
                     >
                       <ActiveIcon className="h-3.5 w-3.5" />
                       {saving === a.appId ? t(`${k}.detectedApps.saving`) : active ? displayName(active) : t('categoryNames.other')}

@@ -1,10 +1,13 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Loader2, Pencil, Plus, Trash2, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import type { TFunction } from 'i18next';
+import type { Category } from '@/classification/categories';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
+import { LoadError } from '@/components/ui/feedback';
 import { gridKeyTarget } from '@/components/ui/roving';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
-import { cn, errorText } from '@/lib/utils';
+import { cn } from '@/lib/utils';
 import { uuidv4 } from '@/lib/uuid';
 import { formatScore } from './AddCategoryDialog';
 import type { SettingsFrame } from './SettingsPage';
@@ -18,6 +21,22 @@ const COLS = 3;
 
 const BLANK_RULE: Draft = { matchType: 'process', pattern: '', categoryId: '', productivityScore: 0, enabled: true };
 
+/**
+ * A score as the slider can hold it: rules kept by older versions or restored
+ * from elsewhere may carry one outside -1..1, which the native side refuses.
+ */
+export function sliderScore(v: number | undefined): number {
+  const n = Number.isFinite(v) ? (v as number) : 0;
+  return Math.min(1, Math.max(-1, n));
+}
+
+/** What the tab says when a save or a deletion failed, in the interface's language. */
+export function ruleFailureText(e: unknown, action: 'save' | 'delete', t: TFunction): string {
+  const raw = typeof e === 'string' ? e : e instanceof Error ? e.message : '';
+  if (action === 'save' && raw.includes('FOREIGN KEY')) return t('settings.rules.categoryMissing');
+  return t(action === 'save' ? 'settings.rules.saveFailed' : 'settings.rules.deleteFailed');
+}
+
 /** The rule a save sends, or null when the pattern is blank. */
 export function ruleFromDraft(draft: Draft, newId: () => string): Rule | null {
   const pattern = (draft.pattern ?? '').trim();
@@ -27,7 +46,7 @@ export function ruleFromDraft(draft: Draft, newId: () => string): Rule | null {
     matchType: draft.matchType ?? 'process',
     pattern,
     categoryId: draft.categoryId ?? '',
-    productivityScore: draft.productivityScore ?? 0,
+    productivityScore: sliderScore(draft.productivityScore),
     enabled: draft.enabled ?? true,
   };
 }
@@ -44,7 +63,7 @@ function RuleEditor({
   const displayName = useCategoryDisplayName();
   const [draft, setDraft] = useState<Draft>(initial);
   const box = useRef<HTMLDivElement>(null);
-  const score = draft.productivityScore ?? 0;
+  const score = sliderScore(draft.productivityScore);
   // The editor opens where the user asked for it: the keyboard goes straight to its first field.
   useEffect(() => {
     box.current?.querySelector<HTMLElement>('select, input')?.focus();
@@ -137,6 +156,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
   const [editing, setEditing] = useState<string | null>(null);
   const [blankRule, setBlankRule] = useState<Draft>(BLANK_RULE);
   const [error, setError] = useState('');
+  const [loadFailed, setLoadFailed] = useState(false);
   // The list is one tab stop: the control last focused in it (rule, column, and row for when the rule is gone).
   const [cursor, setCursor] = useState<{ ruleId: string; col: number; row: number } | null>(null);
   const grid = useRef<HTMLDivElement>(null);
@@ -156,17 +176,32 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
     return { ruleId: rows[Math.min(cursor.row, rows.length - 1)].ruleId, col: cursor.col };
   })();
 
+  // The category choices are the stored categories: a rule may only name one
+  // the database holds, whichever tab the settings page was opened on.
+  const { setCategories } = frame;
+  const loadCategories = useCallback(async () => {
+    try {
+      const list = await invoke<Category[]>('get_categories');
+      if (Array.isArray(list) && list.length > 0) setCategories(list);
+    } catch (e) {
+      console.error('加载分类失败:', e);
+    }
+  }, [setCategories]);
+
   const loadRules = useCallback(async () => {
     if (!isInDesktopShell()) return;
     setLoading(true);
     try {
-      setRules(await invoke<Rule[]>('get_all_rules'));
+      const [list] = await Promise.all([invoke<Rule[]>('get_all_rules'), loadCategories()]);
+      setRules(list);
+      setLoadFailed(false);
     } catch (e) {
       console.error('加载规则失败:', e);
+      setLoadFailed(true);
     } finally {
       setLoading(false);
     }
-  }, []);
+  }, [loadCategories]);
 
   useEffect(() => {
     void loadRules();
@@ -211,7 +246,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
       setBlankRule({ ...BLANK_RULE });
     } catch (e) {
       console.error('保存规则失败:', e);
-      setError(errorText(e));
+      setError(ruleFailureText(e, 'save', t));
     }
   };
 
@@ -227,7 +262,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
       await loadRules();
     } catch (e) {
       console.error('删除规则失败:', e);
-      setError(errorText(e));
+      setError(ruleFailureText(e, 'delete', t));
     }
   };
 
@@ -266,11 +301,12 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
       >
         {error && (
           <p role="alert" data-testid="rule-error" className="rounded-lg bg-destructive/10 px-3 py-2 text-xs text-destructive">
-            {t('common.error')}: {error}
+            {error}
           </p>
         )}
         {adding && <RuleEditor initial={blankRule} categories={frame.categories} onCancel={() => setAdding(false)} onSave={saveDraft} />}
-        {rules.length === 0 && !adding && <p className="text-sm text-muted-foreground">{t('settings.rules.empty')}</p>}
+        {rules.length === 0 && !adding && loadFailed && <LoadError size="sm" onRetry={() => void loadRules()} testId="rules-load-error" />}
+        {rules.length === 0 && !adding && !loadFailed && <p className="text-sm text-muted-foreground">{t('settings.rules.empty')}</p>}
         {rules.length > 0 && (
           <div
             ref={grid}
@@ -312,13 +348,13 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
                     role="gridcell"
                     className={cn(
                       'w-10 text-right text-xs tabular-nums',
-                      r.productivityScore > 0 ? 'text-green-500' : r.productivityScore < 0 ? 'text-red-500' : 'text-muted-foreground',
+                      sliderScore(r.productivityScore) > 0 ? 'text-green-500' : sliderScore(r.productivityScore) < 0 ? 'text-red-500' : 'text-muted-foreground',
                     )}
                   >
-                    {formatScore(r.productivityScore)}
+                    {formatScore(sliderScore(r.productivityScore))}
                   </span>
                   <span role="gridcell" className="flex items-center gap-3">
-                    <Switch testId="rule-enabled" checked={r.enabled} onChange={() => void saveRule({ ...r, enabled: !r.enabled })} label={r.pattern} {...control(0)} />
+                    <Switch testId="rule-enabled" checked={r.enabled} onChange={() => void saveRule({ ...r, productivityScore: sliderScore(r.productivityScore), enabled: !r.enabled })} label={r.pattern} {...control(0)} />
                     <button type="button" aria-label={`${t('common.edit')}: ${r.pattern}`} data-testid="rule-edit" onClick={() => setEditing(r.ruleId)} className="rounded p-1 hover:bg-muted" {...control(1)}>
                       <Pencil className="h-3.5 w-3.5" aria-hidden="true" />
                     </button>

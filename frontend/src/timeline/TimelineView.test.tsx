@@ -66,7 +66,7 @@ describe('TimelineView', () => {
     expect(rows()[count - 1].textContent).toContain('APP0');
   });
 
-  it('shows empty states and keeps the previous list when a load fails', async () => {
+  it('shows empty states for an empty day, and a failed read with a retry instead of another day\'s or no activity', async () => {
     let fail = false;
     shell = installFakeShell({
       get_timeline: (a) => {
@@ -85,8 +85,24 @@ describe('TimelineView', () => {
     fail = true;
     act(() => useUiStore.setState({ selectedDate: addDays(today, -2) }));
     await act(async () => {});
-    expect(screen.getAllByTestId('timeline-event')).toHaveLength(1);
     expect(console.error).toHaveBeenCalledWith('获取时间线失败:', '获取时间线失败: locked');
+    expect(screen.queryAllByTestId('timeline-event')).toHaveLength(0);
+    expect(screen.queryByText('No activity records')).toBeNull();
+    expect(screen.queryByText('No timeline data')).toBeNull();
+    expect(screen.getByTestId('timeline-strip-load-error').textContent).toContain('Could not load this data.');
+    fail = false;
+    act(() => useUiStore.setState({ selectedDate: today }));
+    await act(async () => {});
+    expect(screen.getAllByTestId('timeline-event')).toHaveLength(1);
+    expect(screen.queryByTestId('timeline-load-error')).toBeNull();
+
+    // Retry reads the day again.
+    fail = true;
+    act(() => useUiStore.setState({ selectedDate: yesterday }));
+    await act(async () => {});
+    fail = false;
+    await act(async () => fireEvent.click(screen.getByTestId('timeline-load-error-retry')));
+    expect(screen.getByText('No activity records')).toBeTruthy();
   });
 
   it('lists events latest first, expands one row at a time and sums hours per application', async () => {

@@ -5,7 +5,7 @@ import { ChevronDown, ChevronUp, Clock, Maximize2, X } from 'lucide-react';
 import { AppIcon } from '@/components/AppIcon';
 import { useChartColors } from '@/components/charts/chartTheme';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui/card';
-import { EmptyState, Spinner } from '@/components/ui/feedback';
+import { EmptyState, LoadError, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
 import { useDialogFocus } from '@/components/ui/dialogFocus';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
@@ -44,10 +44,13 @@ function GranularityTabs({ value, onChange, testId }: { value: GranularityKey; o
  * date is still selected and it is the newest request, so stepping through
  * days quickly never leaves an older day's events on screen.
  */
-function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; loading: boolean } {
+function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; loading: boolean; unread: boolean; retry: () => void } {
   const selectedDate = useUiStore((s) => s.selectedDate);
   const [loaded, setLoaded] = useState<{ events: TimelineItem[]; date: string }>(() => ({ events: [], date: localDateText(selectedDate) }));
   const [loading, setLoading] = useState(true);
+  // The date whose newest read failed, if any.
+  const [failedDate, setFailedDate] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const last = useRef(0);
   const date = localDateText(selectedDate);
 
@@ -61,18 +64,30 @@ function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; load
     const current = () => active && ticket === last.current && localDateText(useUiStore.getState().selectedDate) === date;
     invoke<TimelineItem[] | null>('get_timeline', { date })
       .then((items) => {
-        if (current()) setLoaded({ events: items ?? [], date });
+        if (!current()) return;
+        setLoaded({ events: items ?? [], date });
+        setFailedDate(null);
       })
-      .catch((e) => console.error('获取时间线失败:', e))
+      .catch((e) => {
+        console.error('获取时间线失败:', e);
+        if (current()) setFailedDate(date);
+      })
       .finally(() => {
         if (active && ticket === last.current) setLoading(false);
       });
     return () => {
       active = false;
     };
-  }, [date]);
+  }, [date, attempt]);
 
-  return { events: loaded.events, eventsDate: loaded.date, loading };
+  const retry = useCallback(() => {
+    setLoading(true);
+    setAttempt((n) => n + 1);
+  }, []);
+
+  // A failed read leaves what was shown of the same day; it never passes for an empty day.
+  const unread = failedDate === date && (loaded.date !== date || loaded.events.length === 0);
+  return { events: unread ? [] : loaded.events, eventsDate: loaded.date, loading, unread, retry };
 }
 
 /** Rows of the detail list built at first, and added each time its end comes near. */
@@ -85,7 +100,7 @@ export function TimelineView() {
   const themeTokens = useChartColors();
   const categoryName = useCategoryDisplayName();
   // Minutes on the strip are counted from the midnight of the day the events were loaded for.
-  const { events, eventsDate, loading } = useTimelineEvents();
+  const { events, eventsDate, loading, unread, retry } = useTimelineEvents();
   const [granularity, setGranularity] = useState<GranularityKey>(DEFAULT_GRANULARITY);
   const [expanded, setExpanded] = useState<string | null>(null);
   const [mode, setMode] = useState<DetailMode>('segments');
@@ -146,7 +161,11 @@ export function TimelineView() {
           <CardTitle className="text-lg">{t('timeline.visualTimeline')}</CardTitle>
         </CardHeader>
         <CardContent>
-          <TimelineStrip slots={slots} granularity={granularity} idleColor={ct.series.idle} />
+          {unread && !loading ? (
+            <LoadError size="sm" onRetry={retry} testId="timeline-strip-load-error" />
+          ) : (
+            <TimelineStrip slots={slots} granularity={granularity} idleColor={ct.series.idle} />
+          )}
         </CardContent>
       </Card>
 
@@ -166,6 +185,8 @@ export function TimelineView() {
         <CardContent>
           {loading ? (
             <Spinner />
+          ) : unread ? (
+            <LoadError size="sm" onRetry={retry} testId="timeline-load-error" />
           ) : events.length === 0 ? (
             <EmptyState size="sm" icon={Clock} title={t('timeline.noActivityRecord')} description={t('timeline.noActivityHint')} />
           ) : (
@@ -283,7 +304,11 @@ export function TimelineView() {
               </div>
             </div>
             <div className="min-h-0 flex-1 overflow-y-auto">
-              <TimelineStrip slots={slots} granularity={granularity} idleColor={ct.series.idle} fullscreen />
+              {unread && !loading ? (
+                <LoadError onRetry={retry} testId="timeline-dialog-load-error" />
+              ) : (
+                <TimelineStrip slots={slots} granularity={granularity} idleColor={ct.series.idle} fullscreen />
+              )}
             </div>
           </div>
         </div>

@@ -46,6 +46,13 @@ bool register_focus_shortcut(std::function<void()> on_press);
 // display is not X11.
 bool on_display_lost(void (*fn)());
 
+// When GTK would choose its X Input Method module (a Chinese, Japanese, Korean
+// or Thai locale, no GTK_IM_MODULE, no module named by the desktop) and no XIM
+// server answers, asks GTK for its simple input context instead: the XIM module
+// without a server stops the window from drawing after the first key press.
+// Call after the toolkit is up and before any window. True when it did.
+bool use_simple_input_without_xim_server();
+
 // The session-bus name of the copy that runs on `data_dir`: the application
 // identifier and a tag of the folder.
 std::string instance_bus_name(const std::string& identifier, const std::string& data_dir);

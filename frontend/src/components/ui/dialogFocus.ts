@@ -2,11 +2,30 @@ import { useEffect, useRef, type RefObject } from 'react';
 
 const FOCUSABLE = [
   'a[href]', 'button:not([disabled])', 'input:not([disabled]):not([type=hidden])', 'select:not([disabled])',
-  'textarea:not([disabled])', '[tabindex]:not([tabindex="-1"])',
+  'textarea:not([disabled])', '[tabindex]', '[contenteditable=""]', '[contenteditable="true"]',
 ].join(',');
 
+/**
+ * The elements Tab can reach, in order: a roving item taken out of the order
+ * (tabindex -1), a control inside something hidden, inert or not drawn, is not
+ * one of them, whatever its kind.
+ */
 function focusables(root: HTMLElement): HTMLElement[] {
-  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => !el.closest('[hidden], [inert]'));
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+    (el) =>
+      el.tabIndex >= 0 &&
+      !el.closest('[hidden], [inert], fieldset[disabled]') &&
+      (typeof el.checkVisibility !== 'function' || el.checkVisibility({ checkVisibilityCSS: true, visibilityProperty: true })),
+  );
+}
+
+/**
+ * Whether a key press is Tab. Some engines name Shift+Tab "Unidentified" (the
+ * key's symbol is then the left tab of the X keyboard), so the physical key
+ * and its legacy code count as well.
+ */
+export function isTabKey(e: Pick<KeyboardEvent, 'key' | 'code' | 'keyCode'>): boolean {
+  return e.key === 'Tab' || e.code === 'Tab' || e.keyCode === 9;
 }
 
 /**
@@ -51,7 +70,7 @@ export function useDialogFocus(ref: RefObject<HTMLElement | null>, onEscape?: ()
         escape.current();
         return;
       }
-      if (e.key !== 'Tab') return;
+      if (!isTabKey(e) || e.altKey || e.ctrlKey || e.metaKey) return;
       const all = focusables(root);
       if (all.length === 0) {
         e.preventDefault();

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
+import { useDialogFocus } from './dialogFocus';
 import { Modal } from './overlay';
 import '@/i18n';
 import { LegalDocumentDialog } from '@/account/LegalDocumentDialog';
@@ -56,6 +57,38 @@ describe('Modal', () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(document.activeElement).toBe(opener);
+  });
+});
+
+describe('Modal focus trap', () => {
+  // A roving group whose unselected item is out of the tab order comes first, as in the full-screen timeline.
+  function Trap() {
+    const box = useRef<HTMLDivElement>(null);
+    useDialogFocus(box);
+    return (
+      <div ref={box} role="dialog">
+        <button type="button" tabIndex={-1} data-testid="roving-off">5 min</button>
+        <button type="button" tabIndex={0} data-testid="roving-on">30 min</button>
+        <button type="button" data-testid="last">close</button>
+      </div>
+    );
+  }
+  function renderTrap() {
+    render(<Trap />);
+    return { on: screen.getByTestId('roving-on'), close: screen.getByTestId('last') };
+  }
+
+  it.each([
+    ['Tab', { key: 'Tab', code: 'Tab', shiftKey: true }],
+    // WebKitGTK on X11: Shift+Tab is the left tab keysym, which it names "Unidentified".
+    ['Unidentified with the Tab code', { key: 'Unidentified', code: 'Tab', keyCode: 9, shiftKey: true }],
+  ])('wraps Shift+Tab from the first control that takes the focus (%s) to the last', (_name, init) => {
+    const { on, close } = renderTrap();
+    on.focus();
+    fireEvent.keyDown(on, init);
+    expect(document.activeElement).toBe(close);
+    fireEvent.keyDown(close, { ...init, shiftKey: false });
+    expect(document.activeElement).toBe(on);
   });
 });
 

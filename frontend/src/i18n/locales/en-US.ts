@@ -314,7 +314,10 @@ const enUS = {
       "category": "Category",
       "noneCategory": "None",
       "score": "Efficiency Score",
-      "empty": "No rules yet. Click Add to create the first rule."
+      "empty": "No rules yet. Click Add to create the first rule.",
+      "saveFailed": "Could not save the rule. Please try again.",
+      "categoryMissing": "Could not save the rule: its category no longer exists. Choose another category.",
+      "deleteFailed": "Could not delete the rule. Please try again."
     },
     "notifications": {
       "dailyReport": "Daily Report",
@@ -1157,7 +1160,9 @@ const enUS = {
     "dailyStats": "Daily Statistics",
     "appRanking": "App Ranking",
     "noWeeklyData": "No data this week",
+    "noWeeklyDataDesc": "At least 3 days of tracking data are needed to generate a weekly report. Keep using Dayweaver and your data will build up over time.",
     "noMonthlyData": "No data this month",
+    "noMonthlyDataDesc": "There is not enough data for this month yet. Track for 7 days and this section will become available.",
     "dailyAvgActive": "Daily avg active {{value}}",
     "dailyAvgFocus": "Daily avg focus {{value}}",
     "dailyAvgActiveLabel": "Daily Avg Active",
@@ -1252,6 +1257,7 @@ const enUS = {
     "password": "Password",
     "passwordPlaceholder": "Enter your password",
     "confirmPassword": "Confirm Password",
+    "showPasswordOf": "Show {{field}}",
     "confirmPasswordPlaceholder": "Confirm your password",
     "agreeTerms": "I have read and agree to the",
     "termsOfService": "Terms of Service",
@@ -1527,6 +1533,7 @@ const enUS = {
     "authorize": "Authorize",
     "authorizeFailed": "The desktop's accessibility support could not be turned on, so browser addresses will not be recorded.",
     "noSettingsProgram": "This desktop has no settings program to open. \"Authorize\" lets Dayweaver read browser addresses by itself.",
+    "neitherWorked": "The desktop's accessibility support could not be turned on, and this desktop has no settings program to open. Turn on accessibility support in your desktop's own settings, then click \"Already granted, continue\"; or skip for now, and browser addresses will not be recorded.",
     "profile": {
       "title": "Tell us a bit about yourself",
       "subtitle": "Help us provide you with a better experience",

@@ -314,7 +314,10 @@ const zhCN = {
       "category": "分类",
       "noneCategory": "不指定",
       "score": "效率分",
-      "empty": "暂无规则，点击「添加」创建第一条规则"
+      "empty": "暂无规则，点击「添加」创建第一条规则",
+      "saveFailed": "规则保存失败，请重试。",
+      "categoryMissing": "规则保存失败：所选分类已不存在，请选择其他分类。",
+      "deleteFailed": "规则删除失败，请重试。"
     },
     "notifications": {
       "dailyReport": "每日报告",
@@ -1157,7 +1160,9 @@ const zhCN = {
     "dailyStats": "每日统计",
     "appRanking": "应用排行",
     "noWeeklyData": "暂无本周数据",
+    "noWeeklyDataDesc": "至少需要 3 天的追踪数据才能生成周报告。继续使用 Dayweaver，数据会逐渐积累。",
     "noMonthlyData": "暂无本月数据",
+    "noMonthlyDataDesc": "本月数据还不够。追踪满 7 天后即可查看此部分。",
     "dailyAvgActive": "日均活跃 {{value}}",
     "dailyAvgFocus": "日均专注 {{value}}",
     "dailyAvgActiveLabel": "日均活跃",
@@ -1252,6 +1257,7 @@ const zhCN = {
     "password": "密码",
     "passwordPlaceholder": "请输入密码",
     "confirmPassword": "确认密码",
+    "showPasswordOf": "显示{{field}}",
     "confirmPasswordPlaceholder": "请确认密码",
     "agreeTerms": "我已阅读并同意",
     "termsOfService": "《用户使用协议》",
@@ -1527,6 +1533,7 @@ const zhCN = {
     "authorize": "授权",
     "authorizeFailed": "无法开启桌面的辅助功能支持，浏览器网址将不会被记录。",
     "noSettingsProgram": "此桌面没有可打开的设置程序。点击「授权」即可让 Dayweaver 读取浏览器网址。",
+    "neitherWorked": "无法开启桌面的辅助功能支持，此桌面也没有可打开的设置程序。请在桌面自身的设置中开启辅助功能支持，然后点击「已授权，继续」；也可以暂时跳过，浏览器网址将不会被记录。",
     "profile": {
       "title": "告诉我们一些关于你的信息",
       "subtitle": "帮助我们为你提供更好的体验",
