@@ -69,10 +69,14 @@ constexpr double kScoreLo = -1.0, kScoreHi = 1.0;
 constexpr std::int64_t kDaySeconds = 86400;
 // Every day from 1970-01-01 to 9999-12-31: no streak of stored dates is longer.
 constexpr std::int64_t kLongestStreak = 2932897;
+// The settings' lists are typed in by hand, one entry at a time.
 constexpr std::size_t kListItems = 1000;
 
+// A colour every page draws: "#" and three, four, six or eight hexadecimal
+// digits (#rgb, #rgba, #rrggbb, #rrggbbaa).
 bool is_hex_colour(std::string_view v) {
-  return v.size() == 7 && v[0] == '#' &&
+  const std::size_t digits = v.size() - 1;
+  return !v.empty() && v[0] == '#' && (digits == 3 || digits == 4 || digits == 6 || digits == 8) &&
          std::all_of(v.begin() + 1, v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
@@ -120,8 +124,9 @@ Result<Category> read_category_arg(const Json& v) {
   Fields f;
   f.text("categoryId", c->category_id, kShortText, true);
   f.text("name", c->name, kShortText, true);
-  f.rule(is_hex_colour(c->color), fmt::format("invalid value: {}, expected `color` as \"#\" and six hexadecimal digits",
-                                              describe_json(Json(c->color))));
+  f.rule(is_hex_colour(c->color),
+         fmt::format("invalid value: {}, expected `color` as \"#\" and 3, 4, 6 or 8 hexadecimal digits",
+                     describe_json(Json(c->color))));
   f.number("scoreDefault", c->score_default, kScoreLo, kScoreHi, "");
   f.text("icon", c->icon, kShortText);
   f.text("description", c->description, kLongText);
@@ -133,12 +138,14 @@ Result<Goal> read_goal_arg(const Json& v) {
   if (!g.ok()) return g;
   Fields f;
   f.text("goalId", g->goal_id, kShortText, true);
-  f.text("name", g->name, kShortText, true);
-  // A target of nothing (or less) would be met before the day starts.
+  // The name is the user's own text; an empty one is stored as it comes.
+  f.text("name", g->name, kShortText);
+  // A target of 0 is a goal too: a limit of 0 ("none of this today") is met
+  // while the day holds none, any other goal of 0 from the day's start.
   if (g->goal_type == GoalType::efficiency) {
-    f.integer("targetValue", g->target_value, 1, 100, " (percent)");
+    f.integer("targetValue", g->target_value, 0, 100, " (percent)");
   } else {
-    f.integer("targetValue", g->target_value, 1, kDaySeconds, " (seconds of a day)");
+    f.integer("targetValue", g->target_value, 0, kDaySeconds, " (seconds of a day)");
   }
   f.text("targetUnit", g->target_unit, kShortText);
   f.text("categoryId", g->category_id, kShortText);
@@ -153,7 +160,7 @@ Result<GoalProgress> read_goal_progress_arg(const Json& v) {
   f.text("goalId", p->goal_id, kShortText, true);
   f.date("date", p->date);
   f.integer("currentValue", p->current_value, 0, kLargestExactCount, "");
-  f.integer("targetValue", p->target_value, 1, kDaySeconds, " (seconds of a day, or percent)");
+  f.integer("targetValue", p->target_value, 0, kDaySeconds, " (seconds of a day, or percent)");
   return f.result(std::move(p));
 }
 

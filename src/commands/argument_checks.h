@@ -1,7 +1,7 @@
 // The records that commands write, read and then held to what the stored data
 // and the front end can represent. A field outside is refused like any other
 // argument value, naming the field:
-//   "invalid value: integer `0`, expected `targetValue` from 1 to 86400 (seconds of a day)".
+//   "invalid value: integer `-1`, expected `targetValue` from 0 to 86400 (seconds of a day)".
 // The restore import reads the same records without these checks: it merges
 // what this application uploaded earlier and loses nothing of it.
 #pragma once

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
+#include "commands/test_call.h"
 #include "database/database.h"
 #include "database/schema.h"
 #include "lib/log.h"
@@ -288,6 +289,20 @@ class ArgumentRefusals : public ::testing::Test {
     return out;
   }
 
+  // A query's rows: columns joined by "|", rows by ";".
+  std::string rows(const std::string& sql) {
+    auto g = state_->db->lock();
+    auto q = g->prepare(sql);
+    EXPECT_TRUE(q.ok()) << sql;
+    if (!q.ok()) return "";
+    std::string out;
+    while (*q->step()) {
+      if (!out.empty()) out += ';';
+      for (int c = 0; c < q->column_count(); ++c) out += (c ? "|" : "") + (q->is_null(c) ? "NULL" : q->col_text(c));
+    }
+    return out;
+  }
+
   // Calls the command and expects the argument refusal for key, quoting no
   // more than a short head of the value, with every table unchanged.
   void expect_refused(std::string_view command, const std::string& key, const Json& args, const std::string& what) {
@@ -356,14 +371,13 @@ TEST_F(ArgumentRefusals, ValuesOfTheRightTypeThatMeanNothingAreRefused) {
       {"update_settings", "settings", {{"settings", sample_with("Settings", {{"sampleIntervalMs", 0}})}}},
       {"update_settings", "settings", {{"settings", sample_with("Settings", {{"sampleIntervalMs", 499}})}}},
       {"update_settings", "settings", {{"settings", sample_with("Settings", {{"sampleIntervalMs", 60001}})}}},
-      {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"targetValue", 0}})}}},
       {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"targetValue", -1}})}}},
+      {"create_goal", "goal",
+       {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"goalType", "efficiency"}, {"targetValue", -1}})}}},
       {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"targetValue", 86401}})}}},
       {"create_goal", "goal",
        {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"goalType", "efficiency"}, {"targetValue", 101}})}}},
-      {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", "g2"}, {"name", ""}})}}},
       {"create_goal", "goal", {{"goal", sample_with("Goal", {{"goalId", ""}})}}},
-      {"update_goal", "goal", {{"goal", sample_with("Goal", {{"targetValue", 0}})}}},
       {"update_goal", "goal", {{"goal", sample_with("Goal", {{"targetValue", -1}})}}},
       {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"date", "x"}})}}},
       {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"date", ""}})}}},
@@ -377,7 +391,8 @@ TEST_F(ArgumentRefusals, ValuesOfTheRightTypeThatMeanNothingAreRefused) {
       {"save_check_in", "checkIn", {{"checkIn", sample_with("CheckIn", {{"basePoints", -1}})}}},
       {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"date", "x"}})}}},
       {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"currentValue", -1}})}}},
-      {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"targetValue", 0}})}}},
+      {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"targetValue", -1}})}}},
+      {"update_goal_progress", "progress", {{"progress", sample_with("GoalProgress", {{"targetValue", 86401}})}}},
       {"save_streak", "streak", {{"streak", sample_with("Streak", {{"startDate", "x"}})}}},
       {"save_streak", "streak", {{"streak", sample_with("Streak", {{"length", -5}})}}},
       {"save_streak", "streak", {{"streak", sample_with("Streak", {{"endDate", "2024-04-30"}})}}},
@@ -393,17 +408,15 @@ TEST_F(ArgumentRefusals, ValuesOfTheRightTypeThatMeanNothingAreRefused) {
       {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "x"}})}}},
       {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "#12345"}})}}},
       {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "#12345G"}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "#"}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "fff"}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "#fffffffff"}})}}},
+      {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"color", "rgb(1, 2, 3)"}})}}},
       {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"name", ""}})}}},
       {"add_category", "category", {{"category", sample_with("Category", {{"categoryId", "c2"}, {"name", " \t"}})}}},
       {"update_category", "category", {{"category", sample_with("Category", {{"color", "red"}})}}},
       {"add_focus_rule", "matchType", {{"pattern", "game"}, {"matchType", "title"}, {"isWhitelist", false}}},
       {"add_focus_rule", "pattern", {{"pattern", ""}, {"matchType", "process"}, {"isWhitelist", false}}},
-      {"end_focus_session", "status", {{"status", "abandoned"}}},
-      {"end_focus_session", "status", {{"status", ""}}},
-      {"update_achievement_progress", "progress", {{"achievementId", "ach_first_day"}, {"progress", -1}}},
-      {"update_achievement_progress", "achievementId", {{"achievementId", "no_such"}, {"progress", 5}}},
-      {"unlock_achievement", "achievementId", {{"achievementId", "no_such"}}},
-      {"mark_achievement_notified", "achievementId", {{"achievementId", ""}}},
       {"get_weekly_report", "weekStart", {{"weekStart", "9999-12-31"}}},
       {"get_weekly_report", "weekStart", {{"weekStart", "9999-12-26"}}},
       {"get_events_since", "limit", {{"since", nullptr}}},
@@ -419,23 +432,30 @@ TEST_F(ArgumentRefusals, TheEdgesOfEachSpanAreTaken) {
     Json args;
   };
   const std::vector<Case> cases = {
-      {"get_top_apps", {{"date", "2024-05-07"}, {"limit", 1000}}},
+      {"get_top_apps", {{"date", "2024-05-07"}, {"limit", 0}}},
+      {"get_top_apps", {{"date", "2024-05-07"}, {"limit", std::numeric_limits<std::uint64_t>::max()}}},
       {"get_top_apps_range", {{"startDate", "2004-05-08"}, {"endDate", "2024-05-07"}, {"limit", 1}}},
       {"get_heatmap_data", {{"startDate", "2004-05-08"}, {"endDate", "2024-05-07"}}},
       {"get_heatmap_data", {{"startDate", "9999-12-31"}, {"endDate", "0000-01-01"}}},
-      {"get_recent_point_logs", {{"limit", 1000}}},
-      {"get_focus_history", {{"limit", 1}}},
+      {"get_recent_point_logs", {{"limit", 0}}},
+      {"get_recent_point_logs", {{"limit", std::numeric_limits<std::uint64_t>::max()}}},
+      {"get_focus_history", {{"limit", 0}}},
+      {"get_focus_history", {{"limit", std::numeric_limits<std::uint64_t>::max()}}},
       {"get_events_since", {{"since", nullptr}, {"limit", 100000}}},
       {"get_weekly_report", {{"weekStart", "9999-12-25"}}},
       {"update_settings", {{"settings", sample_with("Settings", {{"idleThresholdSeconds", 10}, {"sampleIntervalMs", 500}})}}},
       {"update_settings",
        {{"settings", sample_with("Settings", {{"idleThresholdSeconds", 86400}, {"sampleIntervalMs", 60000}})}}},
-      {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-min"}, {"targetValue", 1}})}}},
+      {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-min"}, {"targetValue", 0}, {"name", ""}})}}},
       {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-max"}, {"targetValue", 86400}})}}},
       {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-eff"}, {"goalType", "efficiency"}, {"targetValue", 100}})}}},
+      {"create_goal", {{"goal", sample_with("Goal", {{"goalId", "g-eff0"}, {"goalType", "efficiency"}, {"targetValue", 0}})}}},
+      {"update_goal_progress", {{"progress", sample_with("GoalProgress", {{"targetValue", 0}})}}},
       {"add_rule", {{"rule", sample_with("Rule", {{"ruleId", "r-block"}, {"productivityScore", -1.0}})}}},
       {"add_rule", {{"rule", sample_with("Rule", {{"ruleId", "r-top"}, {"productivityScore", 1.0}, {"categoryId", ""}})}}},
       {"add_category", {{"category", sample_with("Category", {{"categoryId", "c-low"}, {"color", "#abcdef"}, {"scoreDefault", -1}})}}},
+      {"add_category", {{"category", sample_with("Category", {{"categoryId", "c-rgba"}, {"color", "#abcd"}})}}},
+      {"add_category", {{"category", sample_with("Category", {{"categoryId", "c-alpha"}, {"color", "#AbCdEf80"}, {"scoreDefault", 1}})}}},
       {"save_check_in", {{"checkIn", sample_with("CheckIn", {{"date", "9999-12-31"}, {"efficiency", 100}, {"totalPoints", 1075},
                                                        {"basePoints", 50}, {"bonusMultiplier", 1.5}})}}},
       {"save_check_in", {{"checkIn", sample_with("CheckIn", {{"date", "1970-01-01"}, {"activeSec", 0}, {"tier", nullptr},
@@ -443,17 +463,112 @@ TEST_F(ArgumentRefusals, TheEdgesOfEachSpanAreTaken) {
                                                        {"totalPoints", nullptr}})}}},
       {"save_streak", {{"streak", sample_with("Streak", {{"streakId", "s2"}, {"endDate", nullptr}, {"length", 0},
                                                    {"rewardsClaimed", Json::array({7, 14, 30, 60, 100})}})}}},
-      {"update_achievement_progress", {{"achievementId", "ach_first_day"}, {"progress", 0}}},
+      {"update_achievement_progress", {{"achievementId", "ach_first_day"}, {"progress", std::numeric_limits<std::int32_t>::min()}}},
       {"update_achievement_progress", {{"achievementId", "ach_first_day"}, {"progress", 120}}},
       {"add_focus_rule", {{"pattern", std::string(256, 'p')}, {"matchType", "domain"}, {"isWhitelist", true}}},
-      {"end_focus_session", {{"status", "cancelled"}}},
+      {"end_focus_session", {{"status", std::string(256, 's')}}},
       {"set_kv_setting", {{"key", std::string(256, 'k')}, {"value", std::string(65536, 'v')}}},
-      {"mark_milestones_seen", {{"ids", std::vector<std::string>(1000, "m")}}},
+      {"mark_milestones_seen", {{"ids", std::vector<std::string>(kIdListItems, "m")}}},
   };
   for (const auto& c : cases) {
     auto r = call(c.command, c.args);
     EXPECT_TRUE(r.ok()) << c.command << " " << to_compact(c.args).substr(0, 300) << ": " << (r.ok() ? "" : r.error());
   }
+}
+
+// Inputs whose answer is a stated one, not a refusal: a limit of 0, a status
+// other than "completed", a target of 0, a long list of ids, a short colour,
+// an achievement id outside the catalogue. Each step runs through the
+// dispatcher; its answer and then the rows it leaves are compared.
+TEST_F(ArgumentRefusals, StatedAnswersStandWhereNothingHarmfulFollows) {
+  {
+    auto g = state_->db->lock();
+    ASSERT_TRUE(g->exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code');"
+                        "INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES "
+                        "('e1', '2024-05-07T10:00:00+00:00', '2024-05-07T11:00:00+00:00', 'code', 0);"
+                        "INSERT INTO focus_sessions (id, started_at, target_sec, status, ended_at) VALUES "
+                        "('old', '2024-05-06T08:00:00+00:00', 1500, 'completed', '2024-05-06T08:25:00+00:00');"
+                        "INSERT INTO point_logs (log_id, source, points, description, created_at) VALUES "
+                        "('p1', 'share', 5, 'd', '2024-05-06T08:00:00+00:00')")
+                    .ok());
+    // More unseen milestones than one statement binds in older SQLite builds.
+    ASSERT_TRUE(g->exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                        "INSERT INTO milestone_events (id, milestone_type, triggered_at, seen, cooldown_until) "
+                        "SELECT 'm' || i, 'focus_25min', '2024-05-01T08:00:00+00:00', 0, '2024-05-01T08:30:00+00:00' "
+                        "FROM n")
+                    .ok());
+  }
+  Json ids = Json::array();
+  for (int i = 0; i < 1001; ++i) ids.push_back("m" + std::to_string(i));
+  const Json zero_limit = sample_with("Goal", {{"goalId", "g-none"}, {"goalType", "category_limit"},
+                                               {"categoryId", "cat_media"}, {"isLimit", true}, {"targetValue", 0}});
+  const Json short_colour = sample_with("Category", {{"categoryId", "c-short"}, {"color", "#fff"}});
+  const std::string active = "SELECT COUNT(*) FROM focus_sessions WHERE status = 'active'";
+  const std::string ended = "SELECT status FROM focus_sessions WHERE ended_at = '2024-05-07T12:00:00+00:00'";
+  const std::string unknown_rows = "SELECT COUNT(*) FROM user_achievements WHERE achievement_id = 'no_such'";
+  struct Step {
+    const char* command;
+    Json args;
+    const char* answer;  // the answer's head; nullptr: any answer that is not an error
+    std::string query;   // then this query's rows ("" for none)
+    const char* rows;
+  };
+  const Step steps[] = {
+      {"get_top_apps", {{"date", "2024-05-07"}, {"limit", 1}}, R"([{"appId":"code")", "", ""},
+      {"get_top_apps", {{"date", "2024-05-07"}, {"limit", 0}}, "[]", "", ""},
+      {"get_top_apps_range", {{"startDate", "2024-05-01"}, {"endDate", "2024-05-07"}, {"limit", 0}}, "[]", "", ""},
+      {"get_focus_history", {{"limit", 0}}, "[]", "", ""},
+      {"get_recent_point_logs", {{"limit", 0}}, "[]", "", ""},
+      // Every status but "completed" ends the session as cancelled.
+      {"start_focus_session", {{"targetSec", 1500}}, nullptr, active, "1"},
+      {"end_focus_session", {{"status", "done"}}, "null", active + " UNION ALL " + ended, "0;cancelled"},
+      {"start_focus_session", {{"targetSec", 1500}}, nullptr, active, "1"},
+      {"end_focus_session", {{"status", "Completed"}}, "null", ended, "cancelled;cancelled"},
+      {"start_focus_session", {{"targetSec", 1500}}, nullptr, active, "1"},
+      {"end_focus_session", {{"status", ""}}, "null", ended, "cancelled;cancelled;cancelled"},
+      {"start_focus_session", {{"targetSec", 1500}}, nullptr, active, "1"},
+      {"end_focus_session", {{"status", "completed"}}, "null", ended + " ORDER BY status", "cancelled;cancelled;cancelled;completed"},
+      // A limit of 0 h: stored, and met while the day holds none of the category.
+      {"create_goal", {{"goal", zero_limit}}, "null", "SELECT target_value FROM goals WHERE goal_id = 'g-none'", "0"},
+      {"get_goals_with_progress", {{"date", "2024-05-07"}}, nullptr,
+       "SELECT current_value || ' ' || target_value || ' ' || completed FROM goal_progress WHERE goal_id = 'g-none'",
+       "0 0 1"},
+      {"mark_milestones_seen", {{"ids", ids}}, "null", "SELECT COUNT(*) FROM milestone_events WHERE seen = 0", "0"},
+      {"get_pending_milestones", Json::object(), "[]", "", ""},
+      {"add_category", {{"category", short_colour}}, "null",
+       "SELECT color FROM categories WHERE category_id = 'c-short'", "#fff"},
+      {"update_category", {{"category", sample_with("Category", {{"categoryId", "c-short"}, {"color", "#FFFFFF80"}})}},
+       "null", "SELECT color FROM categories WHERE category_id = 'c-short'", "#FFFFFF80"},
+      // Ids outside the catalogue: written like any other, listed nowhere.
+      {"mark_achievement_notified", {{"achievementId", "no_such"}}, "null", unknown_rows, "0"},
+      {"update_achievement_progress", {{"achievementId", "no_such"}, {"progress", 40}}, "null", unknown_rows, "1"},
+      {"unlock_achievement", {{"achievementId", "no_such"}}, "null", unknown_rows, "1"},
+      {"mark_achievement_notified", {{"achievementId", "no_such"}}, "null",
+       "SELECT progress || ' ' || notified FROM user_achievements WHERE achievement_id = 'no_such'", "100 1"},
+      {"get_unnotified_achievements", Json::object(), "[]", "", ""},
+      // A progress below 0 on a new row is stored as it is and does not unlock.
+      {"update_achievement_progress", {{"achievementId", "ach_first_day"}, {"progress", -5}}, "null",
+       "SELECT progress FROM user_achievements WHERE achievement_id = 'ach_first_day'", "-5"},
+  };
+  for (const Step& s : steps) {
+    const std::string where = std::string(s.command) + " " + to_compact(s.args).substr(0, 120);
+    auto a = testing_support::call_json(*dispatcher_, s.command, s.args);
+    EXPECT_TRUE(a.ok) << where << ": " << a.json.substr(0, 300);
+    if (s.answer) {
+      EXPECT_EQ(a.json.substr(0, std::string_view(s.answer).size()), s.answer) << where << ": " << a.json.substr(0, 300);
+    }
+    if (!s.query.empty()) {
+      EXPECT_EQ(rows(s.query), s.rows) << where;
+    }
+  }
+  auto listed = call("get_achievements_with_status", Json::object());
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  std::string seen;
+  for (const Json& entry : *listed) {
+    EXPECT_NE(entry["achievementId"], "no_such");
+    if (entry["achievementId"] == "ach_first_day") seen = to_compact(entry["progress"]) + " " + to_compact(entry["unlocked"]);
+  }
+  EXPECT_EQ(seen, "-5 false");
 }
 
 // A page may log any amount of text: the line is written, cut to its head.
@@ -469,9 +584,10 @@ TEST_F(ArgumentRefusals, AFrontEndLogLineIsCutNotRefused) {
   EXPECT_EQ(lines[0].substr(lines[0].size() - 4), "x…");
 }
 
-// A goal whose target is nothing, or less, would read as met at no progress.
-TEST_F(ArgumentRefusals, AGoalOfNothingIsNeverStored) {
-  for (int target : {0, -1}) {
+// A goal whose target is less than nothing would read as met at no progress
+// (a target) or never met (a limit).
+TEST_F(ArgumentRefusals, AGoalBelowNothingIsNeverStored) {
+  for (int target : {-1, -86400}) {
     Json goal = samples().find("Goal")->second;
     goal["targetValue"] = target;
     expect_refused("update_goal", "goal", {{"goal", goal}}, "target " + std::to_string(target));

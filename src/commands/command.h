@@ -51,8 +51,9 @@ using CommandFn = std::function<Result<Json>(CommandContext& ctx, const Json& ar
 inline constexpr std::size_t kShortText = 256;    // ids, keys, dates, names, labels, patterns
 inline constexpr std::size_t kLongText = 4096;    // descriptions, message bodies, paths, addresses
 inline constexpr std::size_t kSettingText = 65536;  // a key-value setting's value
-// Lists that the commands answer: "limit" runs from 1 to this.
-inline constexpr std::uint64_t kListLimit = 1000;
+// Lists of ids a command takes: far above any list the front end holds (it
+// sends its milestone ids in parts of 1,000).
+inline constexpr std::size_t kIdListItems = 100000;
 
 // One argument of a command as its row of the command table declares it: the
 // key, the type, and what of that type the command accepts. The registry reads
@@ -88,6 +89,9 @@ ArgSpec count(std::string_view key, std::uint64_t lo, std::uint64_t hi, std::str
 // The full range of the type: only the type is checked.
 ArgSpec i32(std::string_view key);
 ArgSpec u32(std::string_view key);
+// A whole number of 0 or more, of any size: the "limit" of the list commands,
+// whose answers hold no more rows than their tables (0 answers none).
+ArgSpec count(std::string_view key);
 ArgSpec text_list(std::string_view key, std::size_t max_items, std::size_t max_chars = kShortText);
 ArgSpec record(std::string_view key, std::string_view name, Status (*check)(const Json&));
 ArgSpec any(std::string_view key);  // any JSON value, optional

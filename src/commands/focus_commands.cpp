@@ -1,6 +1,7 @@
 // Focus sessions, focus rules, breaks and milestones.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "commands/command.h"
@@ -57,7 +58,10 @@ Result<Json> get_active_focus_session_cmd(CommandContext& ctx, const Json&) {
 Result<Json> get_focus_history_cmd(CommandContext& ctx, const Json& args) {
   auto limit = arg_count(ctx, args, "limit");
   if (!limit.ok()) return std::move(limit).take_error();
-  auto list = get_focus_history(*ctx.state.db, static_cast<std::uint32_t>(*limit));
+  // A 32-bit count: larger limits mean "all".
+  const auto bounded =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(*limit, std::numeric_limits<std::uint32_t>::max()));
+  auto list = get_focus_history(*ctx.state.db, bounded);
   if (!list.ok()) return prefixed("获取专注历史失败: ", list.error());
   return list_json(*list);
 }
@@ -118,10 +122,22 @@ Result<Json> get_pending_milestones_cmd(CommandContext& ctx, const Json&) {
   return list_json(*list);
 }
 
+// Ids marked by one statement: each part holds the connection only briefly and
+// stays within the parameters any SQLite build binds (999 in older ones).
+constexpr std::size_t kMilestoneIdsPerWrite = 500;
+
 Result<Json> mark_milestones_seen_cmd(CommandContext& ctx, const Json& args) {
   auto ids = arg_text_list(ctx, args, "ids");
   if (!ids.ok()) return std::move(ids).take_error();
-  if (Status st = mark_milestones_seen(*ctx.state.db, *ids); !st.ok()) return prefixed("标记里程碑失败: ", st.error());
+  // A long list (milestones gathered over months without a window) is marked
+  // in parts; a part that fails ends the call, and the parts before it stay
+  // marked, which a repeated mark leaves as they are.
+  for (std::size_t at = 0; at < ids->size(); at += kMilestoneIdsPerWrite) {
+    const auto first = ids->begin() + static_cast<std::ptrdiff_t>(at);
+    const std::vector<std::string> part(first, first + static_cast<std::ptrdiff_t>(
+                                                            std::min(kMilestoneIdsPerWrite, ids->size() - at)));
+    if (Status st = mark_milestones_seen(*ctx.state.db, part); !st.ok()) return prefixed("标记里程碑失败: ", st.error());
+  }
   return Json(nullptr);
 }
 
@@ -131,11 +147,11 @@ void register_focus_commands(CommandRegistry& reg) {
   reg.set("start_focus_session",
           {arg::u64("targetSec", 1, kMaxFocusSec, "a focus length from 1 to 86400 seconds"), arg::opt_text("goalId")},
           start_focus_session_cmd);
-  // Any other status used to end the session as cancelled; only the two
-  // outcomes a session can have are taken.
-  reg.set("end_focus_session", {arg::one_of("status", {"completed", "cancelled"})}, end_focus_session_cmd);
+  // "completed" ends the session as completed; any other text, the empty one
+  // too, ends it as cancelled.
+  reg.set("end_focus_session", {arg::text("status")}, end_focus_session_cmd);
   reg.set("get_active_focus_session", {}, get_active_focus_session_cmd);
-  reg.set("get_focus_history", {arg::count("limit", 1, kListLimit, "a count from 1 to 1000")}, get_focus_history_cmd);
+  reg.set("get_focus_history", {arg::count("limit")}, get_focus_history_cmd);
   reg.set("get_focus_session_report", {arg::text("sessionId")}, get_focus_session_report_cmd);
   reg.set("get_focus_rules", {}, get_focus_rules_cmd);
   // The tracker matches focus rules by process and by domain only; an empty
@@ -149,7 +165,7 @@ void register_focus_commands(CommandRegistry& reg) {
           focus_grant_break);
   reg.set("focus_return_to_app", {}, focus_return_to_app);
   reg.set("get_pending_milestones", {}, get_pending_milestones_cmd);
-  reg.set("mark_milestones_seen", {arg::text_list("ids", kListLimit)}, mark_milestones_seen_cmd);
+  reg.set("mark_milestones_seen", {arg::text_list("ids", kIdListItems)}, mark_milestones_seen_cmd);
 }
 
 }  // namespace dw

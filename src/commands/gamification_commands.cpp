@@ -19,15 +19,6 @@ Error fail(std::string_view what, const std::string& cause) { return err(fmt::fo
 
 SysTime now_of(const CommandContext& ctx) { return ctx.state.clock.utc_now(); }
 
-// An achievement id of the catalogue; any other id would leave a row that
-// nothing lists.
-Status known_achievement(const CommandContext& ctx, const std::string& id) {
-  for (const auto& entry : achievement_catalogue())
-    if (entry.achievement_id == id) return {};
-  return arg_error(ctx, "achievementId",
-                   "invalid value: " + describe_json(Json(id)) + ", expected an achievement id of the catalogue");
-}
-
 // ---- Check-ins -----------------------------------------------------------------
 
 Result<Json> get_check_in_stats_cmd(CommandContext& ctx, const Json&) {
@@ -143,7 +134,6 @@ Result<Json> get_achievements_with_status_cmd(CommandContext& ctx, const Json&) 
 Result<Json> unlock_achievement_cmd(CommandContext& ctx, const Json& args) {
   auto id = arg_text(ctx, args, "achievementId");
   if (!id.ok()) return std::move(id).take_error();
-  if (Status known = known_achievement(ctx, *id); !known.ok()) return std::move(known).take_error();
   if (auto st = unlock_achievement(*ctx.state.db, *id, now_of(ctx)); !st.ok()) return fail("解锁成就失败", st.error());
   return Json(nullptr);
 }
@@ -151,7 +141,6 @@ Result<Json> unlock_achievement_cmd(CommandContext& ctx, const Json& args) {
 Result<Json> update_achievement_progress_cmd(CommandContext& ctx, const Json& args) {
   auto id = arg_text(ctx, args, "achievementId");
   if (!id.ok()) return std::move(id).take_error();
-  if (Status known = known_achievement(ctx, *id); !known.ok()) return std::move(known).take_error();
   auto progress = arg_i32(ctx, args, "progress");
   if (!progress.ok()) return std::move(progress).take_error();
   if (auto st = update_achievement_progress(*ctx.state.db, *id, *progress, now_of(ctx)); !st.ok())
@@ -168,7 +157,6 @@ Result<Json> get_unnotified_achievements_cmd(CommandContext& ctx, const Json&) {
 Result<Json> mark_achievement_notified_cmd(CommandContext& ctx, const Json& args) {
   auto id = arg_text(ctx, args, "achievementId");
   if (!id.ok()) return std::move(id).take_error();
-  if (Status known = known_achievement(ctx, *id); !known.ok()) return std::move(known).take_error();
   if (auto st = mark_achievement_notified(*ctx.state.db, *id); !st.ok()) return fail("标记成就失败", st.error());
   return Json(nullptr);
 }
@@ -262,15 +250,15 @@ void register_gamification_commands(CommandRegistry& reg) {
           {arg::record("source", "PointSource", check_with<PointSource, read_enum<PointSource>>),
            arg::i64("points", -span, span, "points from -7500 to 7500"), arg::text("description")},
           add_points_cmd);
-  reg.set("get_recent_point_logs", {arg::count("limit", 1, kListLimit, "a count from 1 to 1000")},
-          get_recent_point_logs_cmd);
+  reg.set("get_recent_point_logs", {arg::count("limit")}, get_recent_point_logs_cmd);
   reg.set("get_level_infos", {}, get_level_infos_cmd);
   reg.set("get_achievements_with_status", {}, get_achievements_with_status_cmd);
+  // An id outside the catalogue is written like any other; the listings
+  // name only the catalogue's entries, so nothing shows it.
   reg.set("unlock_achievement", {achievement}, unlock_achievement_cmd);
-  // Progress above 99 is lowered to 99 when stored; below 0 means nothing.
-  reg.set("update_achievement_progress",
-          {achievement, arg::i32("progress", 0, std::numeric_limits<std::int32_t>::max(), "a progress of 0 or more")},
-          update_achievement_progress_cmd);
+  // Progress above 99 is lowered to 99 when stored; a progress below 0 is
+  // stored as it is and never lowers a stored one.
+  reg.set("update_achievement_progress", {achievement, arg::i32("progress")}, update_achievement_progress_cmd);
   reg.set("get_unnotified_achievements", {}, get_unnotified_achievements_cmd);
   reg.set("mark_achievement_notified", {achievement}, mark_achievement_notified_cmd);
   reg.set("get_total_focus_seconds", {}, get_total_focus_seconds_cmd);

@@ -189,7 +189,8 @@ Result<Json> export_data_cmd(CommandContext& ctx, const Json& args) {
 void register_report_commands(CommandRegistry& reg) {
   const Arguments day = {arg::text("date")};
   const Arguments span = {arg::text("startDate"), arg::text("endDate")};
-  const ArgSpec limit = arg::count("limit", 1, kListLimit, "a count from 1 to 1000");
+  // A limit of 0 answers no applications; a large one every application used.
+  const ArgSpec limit = arg::count("limit");
   reg.set("get_daily_summary", day, daily_summary);
   reg.set("get_top_apps", {arg::text("date"), limit}, top_apps);
   reg.set("get_timeline", day, timeline);

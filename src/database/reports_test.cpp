@@ -243,9 +243,12 @@ TEST_F(Reports, TopAppsLimitAndErrors) {
   ASSERT_TRUE(top.ok());
   EXPECT_EQ(top->size(), 10u);
   EXPECT_EQ((*top)[0]["appId"], "app10");
-  // The limit is a count from 1 to 1000.
-  EXPECT_EQ(error("get_top_apps", {{"date", "2026-03-01"}, {"limit", 0}}),
-            "invalid args `limit` for command `get_top_apps`: invalid value: integer `0`, expected a count from 1 to 1000");
+  // The limit is a count of 0 or more: 0 answers none, a large one every application.
+  EXPECT_EQ(ok("get_top_apps", {{"date", "2026-03-01"}, {"limit", 0}}), "[]");
+  EXPECT_EQ(ok("get_top_apps_range", {{"startDate", "2026-03-01"}, {"endDate", "2026-03-01"}, {"limit", 0}}), "[]");
+  top = call("get_top_apps", {{"date", "2026-03-01"}, {"limit", 1000000}});
+  ASSERT_TRUE(top.ok());
+  EXPECT_EQ(top->size(), 11u);
   EXPECT_EQ(error("get_top_apps", {{"date", "2026-03-01"}, {"limit", -1}}),
             "invalid args `limit` for command `get_top_apps`: invalid value: integer `-1`, expected usize");
   EXPECT_EQ(error("get_top_apps_range", {{"startDate", "2026-03-01"}, {"endDate", "2026-03-01"}, {"limit", 2.5}}),

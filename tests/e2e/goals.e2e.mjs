@@ -90,6 +90,19 @@ export const tests = [
     await eventually(async () => (await card.count()) === 0, 'card gone');
     expect(dbRows(host, `SELECT count(*) AS n FROM goals WHERE goal_id = '${stored[0].goal_id}'`)[0].n === 0, 'goal row deleted');
     expect(dbRows(host, `SELECT count(*) AS n FROM goal_progress WHERE goal_id = '${stored[0].goal_id}'`)[0].n === 0, 'progress rows deleted');
+    // A category limit of 0 hours ("none of it today") is taken as typed.
+    await page.getByTestId('new-goal').click();
+    await page.getByTestId('goal-type-category_limit').click();
+    await page.getByTestId('goal-name').fill('No media');
+    await page.getByTestId('goal-category').selectOption('cat_media');
+    await page.getByTestId('goal-target').fill('0');
+    await page.getByTestId('goal-create').click();
+    await eventually(async () => (await page.getByTestId('goal-dialog').count()) === 0, 'zero-limit dialog closed');
+    const zero = dbRows(host, "SELECT goal_id, target_value, is_limit, category_id FROM goals WHERE name = 'No media'");
+    expect(zero.length === 1 && zero[0].target_value === 0 && zero[0].is_limit === 1 && zero[0].category_id === 'cat_media',
+      `stored ${JSON.stringify(zero)}`);
+    await page.getByTestId(`goal-card-${zero[0].goal_id}`).getByTestId('goal-delete').click();
+    await eventually(async () => (await page.getByTestId(`goal-card-${zero[0].goal_id}`).count()) === 0, 'zero-limit card gone');
     noPageErrors(page);
   }],
 

@@ -147,8 +147,8 @@ describe('GoalsPage', () => {
   });
 
   it.each([
-    ['daily_focus', '0', 'Enter a target above 0 and up to 24 hours', '25', '24', { targetValue: 86400 }],
-    ['efficiency', '-1', 'Enter a target from 1 to 100 percent', '120', '100', { targetValue: 100 }],
+    ['daily_focus', '-1', 'Enter a target from 0 to 24 hours', '25', '24', { targetValue: 86400 }],
+    ['efficiency', '-1', 'Enter a target from 0 to 100 percent', '120', '0', { targetValue: 0 }],
   ] as const)('says a %s target of %s or %s is out of range and sends none until it fits', async (type, low, message, high, fits, sent) => {
     const store = goalStore();
     shell = installFakeShell(store.handlers);
@@ -169,6 +169,30 @@ describe('GoalsPage', () => {
     fireEvent.click(screen.getByTestId('goal-create'));
     await settle();
     expect(shell.calls.find((c) => c.cmd === 'create_goal')!.args.goal).toMatchObject(sent);
+  });
+
+  it('creates a category limit of 0 hours, the spinner\'s least value', async () => {
+    const store = goalStore(0);
+    shell = installFakeShell({
+      ...store.handlers,
+      get_categories: () => [{ categoryId: 'my_games', name: 'Games', color: '#111', scoreDefault: 0 }],
+    });
+    render(<GoalsPage />);
+    await settle();
+    fireEvent.click(screen.getByTestId('new-goal'));
+    fireEvent.click(screen.getByTestId('goal-type-category_limit'));
+    await settle();
+    expect(screen.getByTestId('goal-target').getAttribute('min')).toBe('0');
+    fireEvent.change(screen.getByTestId('goal-name'), { target: { value: 'No games today' } });
+    fireEvent.change(screen.getByTestId('goal-category'), { target: { value: 'my_games' } });
+    fireEvent.change(screen.getByTestId('goal-target'), { target: { value: '0' } });
+    fireEvent.click(screen.getByTestId('goal-create'));
+    await settle();
+    expect(screen.queryByTestId('goal-target-range')).toBeNull();
+    expect(shell.calls.find((c) => c.cmd === 'create_goal')!.args.goal).toMatchObject({
+      goalType: 'category_limit', categoryId: 'my_games', isLimit: true, targetValue: 0,
+    });
+    expect(screen.getByTestId('goal-card-' + store.goals[0].goalId).dataset.completed).toBe('true');
   });
 
   it.each([

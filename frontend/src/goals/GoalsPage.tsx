@@ -438,7 +438,7 @@ function GoalDialog(props: DialogProps) {
           <input
             data-testid="goal-target"
             type="number"
-            min={type === 'efficiency' ? 1 : 0}
+            min={0}
             max={type === 'efficiency' ? 100 : 24}
             aria-invalid={targetInvalid}
             value={target}

@@ -54,6 +54,7 @@ describe('building a goal from the dialog', () => {
     ['category_limit', '2', 7200, 'seconds', true, 'cat_comm'],
     ['category_target', '2', 7200, 'seconds', false, 'cat_dev'],
     ['efficiency', '70.9', 70, 'percent', false, null],
+    ['category_limit', '0', 0, 'seconds', true, 'cat_media'],
   ] as const)('%s typed %s', (type, typed, value, unit, isLimit, categoryId) => {
     const g = buildGoal(type, 'Name', typed, now, 'id-1', categoryId ?? 'ignored');
     expect(g).toEqual({
@@ -71,12 +72,14 @@ describe('building a goal from the dialog', () => {
     expect(buildGoal('daily_focus', 'x'.repeat(257), '2', now, 'x')).toBeNull();
   });
 
-  // The native side refuses a target of nothing, a negative one and one past
-  // a day or past 100 percent; the dialog says so instead of sending it.
+  // The native side refuses a negative target and one past a day or past 100
+  // percent; the dialog says so instead of sending it. A target of 0 is sent.
   it.each([
-    ['daily_focus', '0', true], ['daily_focus', '-1', true], ['daily_focus', '0.0001', true],
+    ['daily_focus', '0', false], ['category_limit', '0', false], ['daily_focus', '-1', true],
+    ['daily_focus', '-0.0001', false], ['daily_focus', '-0.001', true],
     ['daily_focus', '0.001', false], ['daily_active', '24', false], ['daily_active', '24.001', true],
-    ['efficiency', '1', false], ['efficiency', '0.9', true], ['efficiency', '100.9', false], ['efficiency', '101', true],
+    ['efficiency', '0', false], ['efficiency', '0.9', false], ['efficiency', '-1', true],
+    ['efficiency', '100.9', false], ['efficiency', '101', true],
     ['daily_focus', 'abc', false], ['daily_focus', ' ', false],
   ] as const)('%s target %s is out of range: %s', (type, typed, out) => {
     expect(targetOutOfRange(type, typed)).toBe(out);

@@ -74,11 +74,12 @@ export function needsCategory(type: GoalType): boolean {
 export const GOAL_NAME_MAX = 256;
 
 /**
- * The targets the native side stores: whole seconds of one day (more than
- * 0, at most 24 hours) for the time goals, a whole percent from 1 to 100 for
- * efficiency.
+ * The targets the native side stores: whole seconds of one day (0 to 24
+ * hours) for the time goals, a whole percent from 0 to 100 for efficiency.
+ * A target of 0 is a goal too: a category limit of 0 hours means none of it
+ * today.
  */
-const TARGET_RANGE = { seconds: [1, 24 * 3600], percent: [1, 100] } as const;
+const TARGET_RANGE = { seconds: [0, 24 * 3600], percent: [0, 100] } as const;
 
 function targetValueOf(type: GoalType, value: number): number {
   return type === 'efficiency' ? Math.trunc(value) : Math.round(value * 3600);

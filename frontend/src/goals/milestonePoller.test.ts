@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createMilestonePoller } from './milestonePoller';
+import { MILESTONE_MARK_PART, createMilestonePoller } from './milestonePoller';
 import type { MilestoneEvent } from './types';
 
 const m = (id: string, type = 'focus_25min'): MilestoneEvent => ({
@@ -56,6 +56,18 @@ describe('milestone poller', () => {
     host.unregister();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(state.fetches).toBe(4);
+  });
+
+  it('marks a backlog of 2,001 milestones in parts of 1,000 ids', async () => {
+    const { state, poller } = fakeNative();
+    state.pending = Array.from({ length: 2001 }, (_, i) => m(`m${i}`));
+    const got: string[] = [];
+    poller.register((x) => got.push(x.id), false);
+    await flush();
+    expect(state.marks.map((ids) => ids.length)).toEqual([MILESTONE_MARK_PART, MILESTONE_MARK_PART, 1]);
+    expect(state.marks.flat()).toEqual(Array.from({ length: 2001 }, (_, i) => `m${i}`));
+    expect(state.pending).toEqual([]);
+    expect(got[0]).toBe('m0');
   });
 
   it('celebrates a milestone once when it comes back after a failed mark or from overlapping polls', async () => {

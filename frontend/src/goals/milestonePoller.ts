@@ -3,6 +3,8 @@ import type { MilestoneEvent } from './types';
 
 export const MILESTONE_POLL_MS = 30_000;
 export const MILESTONE_DELIVERY_DELAY_MS = 500;
+/** Ids sent in one `mark_milestones_seen` call. */
+export const MILESTONE_MARK_PART = 1000;
 
 export type MilestoneReceiver = (milestone: MilestoneEvent) => void;
 
@@ -59,8 +61,13 @@ export function createMilestonePoller(deps: Deps): MilestonePoller {
       return;
     }
     if (!Array.isArray(list) || list.length === 0) return;
-    // Marking again ids already fetched retries a mark that failed before.
-    await deps.invoke('mark_milestones_seen', { ids: list.map((m) => m.id) }).catch(() => {});
+    // Marking again ids already fetched retries a mark that failed before. A
+    // long backlog (months of milestones without a window) goes in parts, each
+    // marked on its own.
+    const ids = list.map((m) => m.id);
+    for (let at = 0; at < ids.length; at += MILESTONE_MARK_PART) {
+      await deps.invoke('mark_milestones_seen', { ids: ids.slice(at, at + MILESTONE_MARK_PART) }).catch(() => {});
+    }
     for (const m of list) {
       if (fetched.has(m.id)) continue;
       fetched.add(m.id);
