@@ -47,28 +47,16 @@ TEST_F(ArgumentBounds, ValuesOutsideTheirSpanAreRefusedAndChangeNothing) {
     const char* expected;
   };
   constexpr const char* no_month = "获取月报告失败: Invalid parameter name: 无效的年月";
-  constexpr const char* month = "a month from 1 to 12";
-  constexpr const char* year = "a year from 1970 to 9999";
-  constexpr const char* focus = "a focus length from 1 to 86400 seconds";
-  constexpr const char* pause = "a break from 1 to 14400 seconds";
+  constexpr const char* focus = "a focus length from 0 to 86400 seconds";
   constexpr const char* points = "points from -7500 to 7500";
   const Case cases[] = {
-      {"get_month_check_ins", R"({"year":2024,"month":0})", "month", "0", month},
-      {"get_month_check_ins", R"({"year":2024,"month":13})", "month", "13", month},
-      {"get_month_check_ins", R"({"year":-1,"month":5})", "year", "-1", year},
-      {"get_shield_usage", R"({"year":2024,"month":13})", "month", "13", month},
-      {"get_shield_usage", R"({"year":1969,"month":12})", "year", "1969", year},
       {"get_monthly_report", R"({"year":2024,"month":0})", nullptr, nullptr, no_month},
       {"get_monthly_report", R"({"year":2024,"month":13})", nullptr, nullptr, no_month},
       {"get_monthly_report", R"({"year":-1,"month":1})", nullptr, nullptr, no_month},
       {"get_monthly_report", R"({"year":10000,"month":1})", nullptr, nullptr, no_month},
-      {"start_focus_session", R"({"targetSec":0})", "targetSec", "0", focus},
       {"start_focus_session", R"({"targetSec":86401})", "targetSec", "86401", focus},
       {"start_focus_session", R"({"targetSec":4294967296})", "targetSec", "4294967296", focus},
       {"start_focus_session", R"({"targetSec":18446744073709551615})", "targetSec", "18446744073709551615", focus},
-      {"focus_grant_break", R"({"seconds":0})", "seconds", "0", pause},
-      {"focus_grant_break", R"({"seconds":14401})", "seconds", "14401", pause},
-      {"focus_grant_break", R"({"seconds":18446744073709551615})", "seconds", "18446744073709551615", pause},
       {"add_points", R"({"source":"share","points":7501,"description":"d"})", "points", "7501", points},
       {"add_points", R"({"source":"share","points":-7501,"description":"d"})", "points", "-7501", points},
       {"add_points", R"({"source":"share","points":9223372036854775807,"description":"d"})", "points",
@@ -93,10 +81,20 @@ TEST_F(ArgumentBounds, ValuesOutsideTheirSpanAreRefusedAndChangeNothing) {
 }
 
 TEST_F(ArgumentBounds, TheEdgesOfEachSpanAreAccepted) {
-  for (const char* args : {R"({"year":1970,"month":1})", R"({"year":9999,"month":12})"}) {
-    EXPECT_TRUE(call("get_month_check_ins", args).ok()) << args;
-    EXPECT_TRUE(call("get_shield_usage", args).ok()) << args;
+  // A calendar month outside 1 to 12, or any year, holds no day: an empty list.
+  exec_ok(*state.db, "INSERT INTO check_ins (date, active_sec, efficiency, created_at) VALUES ('2024-12-05', 1, 1, 'x')");
+  exec_ok(*state.db, "INSERT INTO shield_usage (date, used_at) VALUES ('2024-12-05', 'x')");
+  for (const char* args : {R"({"year":1970,"month":1})", R"({"year":9999,"month":12})", R"({"year":2024,"month":0})",
+                           R"({"year":2024,"month":13})", R"({"year":2024,"month":4294967295})",
+                           R"({"year":-1,"month":5})", R"({"year":2147483647,"month":12})"}) {
+    for (const char* command : {"get_month_check_ins", "get_shield_usage"}) {
+      auto r = call(command, args);
+      ASSERT_TRUE(r.ok()) << command << " " << args << ": " << r.error();
+      EXPECT_EQ(*r, Json::array()) << command << " " << args;
+    }
   }
+  EXPECT_EQ(call("get_month_check_ins", R"({"year":2024,"month":12})")->size(), 1u);
+  EXPECT_EQ(call("get_shield_usage", R"({"year":2024,"month":12})")->size(), 1u);
   EXPECT_TRUE(call("get_monthly_report", R"({"year":1970,"month":1})").ok());
   EXPECT_TRUE(call("get_monthly_report", R"({"year":9999,"month":11})").ok());
   auto level = call("add_points", R"({"source":"share","points":7500,"description":"d"})");
@@ -106,10 +104,12 @@ TEST_F(ArgumentBounds, TheEdgesOfEachSpanAreAccepted) {
   ASSERT_TRUE(level.ok()) << level.error();
   EXPECT_EQ((*level)["totalPoints"], 0);
   EXPECT_EQ((*level)["pointsToNext"], 100);
-  for (const char* args : {R"({"targetSec":1})", R"({"targetSec":86400})"}) {
+  // A session without a target is stored as asked.
+  for (const char* args : {R"({"targetSec":0})", R"({"targetSec":86400})"}) {
     auto s = call("start_focus_session", args);
     ASSERT_TRUE(s.ok()) << s.error();
   }
+  EXPECT_EQ(query_text(*state.db, "SELECT group_concat(target_sec, ' ') FROM focus_sessions ORDER BY rowid"), "0 86400");
   EXPECT_EQ(counts(), "2 2 1");
 }
 

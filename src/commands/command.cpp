@@ -76,6 +76,7 @@ ArgSpec i32(std::string_view key) {
   return i32(key, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "i32");
 }
 ArgSpec u32(std::string_view key) { return u32(key, 0, std::numeric_limits<std::uint32_t>::max(), "u32"); }
+ArgSpec u64(std::string_view key) { return u64(key, 0, std::numeric_limits<std::uint64_t>::max(), "u64"); }
 ArgSpec count(std::string_view key) { return count(key, 0, std::numeric_limits<std::uint64_t>::max(), "usize"); }
 ArgSpec text_list(std::string_view key, std::size_t max_items, std::size_t max_chars) {
   ArgSpec a{key, ArgSpec::Kind::text_list};

@@ -89,6 +89,7 @@ ArgSpec count(std::string_view key, std::uint64_t lo, std::uint64_t hi, std::str
 // The full range of the type: only the type is checked.
 ArgSpec i32(std::string_view key);
 ArgSpec u32(std::string_view key);
+ArgSpec u64(std::string_view key);
 // A whole number of 0 or more, of any size: the "limit" of the list commands,
 // whose answers hold no more rows than their tables (0 answers none).
 ArgSpec count(std::string_view key);

@@ -14,9 +14,9 @@ namespace dw {
 
 namespace {
 
-// A session runs from a second up to a whole day; a break up to four hours.
+// A session's target is at most a whole day (0 is a session without one, whose
+// focus rate is 0); beyond that its planned end means nothing to anyone.
 constexpr std::uint64_t kMaxFocusSec = 24 * 3600;
-constexpr std::uint64_t kMaxBreakSec = 4 * 3600;
 
 template <class T>
 Json list_json(const std::vector<T>& items) {
@@ -145,7 +145,7 @@ Result<Json> mark_milestones_seen_cmd(CommandContext& ctx, const Json& args) {
 
 void register_focus_commands(CommandRegistry& reg) {
   reg.set("start_focus_session",
-          {arg::u64("targetSec", 1, kMaxFocusSec, "a focus length from 1 to 86400 seconds"), arg::opt_text("goalId")},
+          {arg::u64("targetSec", 0, kMaxFocusSec, "a focus length from 0 to 86400 seconds"), arg::opt_text("goalId")},
           start_focus_session_cmd);
   // "completed" ends the session as completed; any other text, the empty one
   // too, ends it as cancelled.
@@ -161,8 +161,9 @@ void register_focus_commands(CommandRegistry& reg) {
            arg::boolean("isWhitelist")},
           add_focus_rule_cmd);
   reg.set("remove_focus_rule", {arg::text("ruleId")}, remove_focus_rule_cmd);
-  reg.set("focus_grant_break", {arg::u64("seconds", 1, kMaxBreakSec, "a break from 1 to 14400 seconds")},
-          focus_grant_break);
+  // A break lasts at most 30 minutes whatever is asked; 0 ends it at the next
+  // sample.
+  reg.set("focus_grant_break", {arg::u64("seconds")}, focus_grant_break);
   reg.set("focus_return_to_app", {}, focus_return_to_app);
   reg.set("get_pending_milestones", {}, get_pending_milestones_cmd);
   reg.set("mark_milestones_seen", {arg::text_list("ids", kIdListItems)}, mark_milestones_seen_cmd);

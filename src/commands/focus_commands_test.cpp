@@ -98,6 +98,14 @@ TEST_F(FocusCommands, BreaksAndMilestones) {
   EXPECT_EQ(*tracker->state.break_until - mono, std::chrono::seconds(1800));
   ok("focus_grant_break", R"({"seconds":300})");
   EXPECT_EQ(*tracker->state.break_until - mono, std::chrono::seconds(300));
+  // The largest count the type holds is still a 30-minute break; 0 ends the
+  // break at the next sample and forgets the last interruption all the same.
+  ok("focus_grant_break", R"({"seconds":18446744073709551615})");
+  EXPECT_EQ(*tracker->state.break_until - mono, std::chrono::seconds(1800));
+  tracker->state.last_interruption = LastInterruption{"slack", "", mono};
+  ok("focus_grant_break", R"({"seconds":0})");
+  EXPECT_EQ(*tracker->state.break_until, mono);
+  EXPECT_FALSE(tracker->state.last_interruption);
   EXPECT_FALSE(call("focus_grant_break", R"({"seconds":-1})").ok());
   EXPECT_FALSE(call("focus_grant_break", R"({"seconds":1.5})").ok());
 

@@ -226,10 +226,9 @@ Result<Json> claim_quest_bonus_cmd(CommandContext& ctx, const Json&) {
 }  // namespace
 
 void register_gamification_commands(CommandRegistry& reg) {
-  // The calendar views' year and month lie within the years activity can have
-  // been recorded in.
-  const Arguments month = {arg::i32("year", 1970, 9999, "a year from 1970 to 9999"),
-                           arg::u32("month", 1, 12, "a month from 1 to 12")};
+  // A month's bounds are compared as texts with the stored dates, so a month
+  // outside 1 to 12, or any year, finds nothing rather than harm.
+  const Arguments month = {arg::i32("year"), arg::u32("month")};
   // One addition spans at most the whole level table, either way.
   constexpr std::int64_t span = LEVEL_THRESHOLDS.back() + 2000;
   const ArgSpec achievement = arg::text("achievementId");
