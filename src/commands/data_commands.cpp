@@ -14,6 +14,12 @@
 namespace dw {
 namespace {
 
+constexpr std::size_t kRestorePageChars = std::size_t{256} << 20;
+constexpr std::string_view kRestoreDataKeys[] = {
+    "apps",     "categories",       "userAppCategories", "rules",      "events",    "dailyAggs",
+    "heatmapHourly", "goals",       "goalProgress",      "userAchievements", "checkIns", "streaks",
+    "protectionShields", "userLevels", "pointLogs",      "shieldUsage"};
+
 
 // A feed over the whole table: the JSON is written after the database
 // operation has released the connection.
@@ -72,6 +78,49 @@ Result<Json> import_restore_data_cmd(CommandContext& ctx, const Json& args) {
   auto result = import_restore_data(*ctx.state.db, *data);
   if (!result.ok()) return prefixed("导入恢复数据失败: ", result.error());
   return to_json(*result);
+}
+
+// The document of one downloaded restore page: each of the sixteen lists as
+// the page holds it, none where the page has no such list (missing, null,
+// false, 0 or "") and none for an empty events list; other keys are left out.
+Json restore_document_of_page(Json& page) {
+  Json doc = Json::object();
+  for (std::string_view key : kRestoreDataKeys) {
+    Json list = nullptr;
+    if (Json* v = const_cast<Json*>(find_member(page, key))) {
+      const bool none = v->is_null() || (v->is_boolean() && !v->get<bool>()) ||
+                        (v->is_number() && v->get<double>() == 0) || (v->is_string() && v->get_ref<const std::string&>().empty());
+      if (!none && !(key == "events" && v->is_array() && v->empty())) list = std::move(*v);
+    }
+    doc[std::string(key)] = std::move(list);
+  }
+  return doc;
+}
+
+// One page of the restore download, handed over as the text it arrived in, so
+// that a page of thousands of records is read once, here, rather than in the
+// page and again on the way across. Imported as `import_restore_data` imports
+// a document; the answer adds whether the service has more pages.
+Result<Json> import_restore_page_cmd(CommandContext& ctx, const Json& args) {
+  auto text = arg_text(ctx, args, "page");
+  if (!text.ok()) return std::move(text).take_error();
+  auto page = parse_json(*text);
+  std::string().swap(*text);
+  if (!page.ok()) return arg_error(ctx, "page", page.error());
+  if (!page->is_object()) return arg_error(ctx, "page", "a restore page is a JSON object");
+  const Json* more = find_member(*page, "hasMore");
+  const bool has_more = more && more->is_boolean() && more->get<bool>();
+  Json doc = restore_document_of_page(*page);
+  *page = nullptr;
+  auto data = read_restore_data(doc);
+  if (!data.ok()) return arg_error(ctx, "page", data.error());
+  doc = nullptr;
+  auto result = import_restore_data(*ctx.state.db, *data);
+  if (!result.ok()) return prefixed("导入恢复数据失败: ", result.error());
+  Json out = Json::object();
+  out["imported"] = to_json(*result);
+  out["hasMore"] = has_more;
+  return out;
 }
 
 Result<Json> get_database_info_cmd(CommandContext& ctx, const Json&) {
@@ -136,6 +185,9 @@ void register_data_commands(CommandRegistry& reg) {
   // its records are read by the body, without the bounds of the commands
   // that write single records.
   reg.set("import_restore_data", {arg::record("data", "RestoreData", nullptr)}, import_restore_data_cmd);
+  // The same import from the page's text; the restore download has no size
+  // bound of its own, the text is refused beyond 256 MiB.
+  reg.set("import_restore_page", {arg::text("page", kRestorePageChars)}, import_restore_page_cmd);
 
   reg.set("get_database_info", {}, get_database_info_cmd);
   reg.set("backup_database", {arg::text("destPath", kLongText)}, backup_database_cmd);

@@ -33,5 +33,91 @@ TEST_F(DataDispatch, EveryDataCommandIsWired) {
   EXPECT_EQ(blank.json, R"("authorize_url_empty")");
 }
 
+class RestorePageImport : public testing::DataCommandsTest {
+ protected:
+  Result<Json> import(std::string page) { return call_json("import_restore_page", Json{{"page", std::move(page)}}); }
+  std::string count(const char* table) { return rows(std::string("SELECT COUNT(*) FROM ") + table); }
+};
+
+constexpr const char* kEvent =
+    R"({"id":"%s","tsStart":"2025-03-01T08:00:00+00:00","tsEnd":"2025-03-01T08:00:20+00:00","appId":"%s",)"
+    R"("windowTitleHash":null,"urlDomain":null,"pageTitle":"kept out","inputActive":true,"idle":false})";
+
+std::string event(const std::string& id, const std::string& app) {
+  std::string e = kEvent;
+  e.replace(e.find("%s"), 2, id);
+  e.replace(e.find("%s"), 2, app);
+  return e;
+}
+
+// A page as the service sends it: its lists imported in the document's order
+// (the application before the events that name it), keys the import does not
+// know left out, and the answer saying whether more pages follow.
+TEST_F(RestorePageImport, ImportsThePageTextAndTellsWhetherMoreFollow) {
+  const std::string app =
+      R"({"appId":"code","processName":"code","displayName":"Code","iconPath":null,"bundleId":null,)"
+      R"("bundlePath":null,"exePath":"/usr/bin/code","desktopId":null})";
+  const std::string page = R"({"events":[)" + event("e1", "code") + "," + event("e2", "code") + R"(],"apps":[)" + app +
+                           R"(],"hasMore":true,"extra":{"ignored":1}})";
+  auto r = import(page);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ((*r)["hasMore"], true);
+  EXPECT_EQ((*r)["imported"]["eventsImported"], 2);
+  EXPECT_EQ((*r)["imported"]["appsImported"], 1);
+  EXPECT_EQ(rows("SELECT id || '|' || IFNULL(page_title, 'null') FROM activity_events ORDER BY id"), "e1|null;e2|null");
+
+  // Again, as the last page: nothing new, and no more pages.
+  auto again = import(R"({"events":[)" + event("e1", "code") + R"(],"hasMore":false})");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ((*again)["hasMore"], false);
+  EXPECT_EQ((*again)["imported"]["eventsImported"], 0);
+}
+
+// Lists the page does not have are skipped, an empty one is imported empty,
+// except events; a page without hasMore has no more pages.
+TEST_F(RestorePageImport, ListsThePageDoesNotHaveAreSkipped) {
+  auto r = import(R"({"apps":null,"categories":[],"rules":"","goals":0,"streaks":false,"events":[]})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(to_compact((*r)["imported"]), to_compact(*parse_json(ok("import_restore_data", R"({"data":{}})"))));
+  EXPECT_EQ((*r)["hasMore"], false);
+}
+
+// A page that cannot be read is refused whole, before any table is touched;
+// one the database refuses fails with the import's own text.
+TEST_F(RestorePageImport, RefusesWhatItCannotReadAndReportsWhatTheDatabaseRefuses) {
+  const std::string before = count("apps");
+  struct Case {
+    const char* page;
+    const char* starts;
+  } cases[] = {
+      {R"({"apps":[)", "invalid args `page` for command `import_restore_page`: "},
+      {R"([1,2])", "invalid args `page` for command `import_restore_page`: a restore page is a JSON object"},
+      {R"({"apps":[{"appId":"a","processName":"a","displayName":"A","iconPath":null,"bundleId":null,"bundlePath":null,"exePath":null,"desktopId":null}],"events":[{"id":"x"}]})",
+       "invalid args `page` for command `import_restore_page`: "},
+  };
+  for (const auto& c : cases) {
+    auto r = import(c.page);
+    ASSERT_FALSE(r.ok()) << c.page;
+    EXPECT_EQ(r.error().rfind(c.starts, 0), 0u) << r.error();
+  }
+  EXPECT_EQ(count("apps"), before);
+
+  auto orphan = import(R"({"events":[)" + event("e9", "nowhere") + "]}");
+  ASSERT_FALSE(orphan.ok());
+  EXPECT_EQ(orphan.error().rfind("导入恢复数据失败: ", 0), 0u) << orphan.error();
+  EXPECT_EQ(count("activity_events"), "0");
+}
+
+// Through the dispatcher: the page is a text argument.
+TEST_F(DataDispatch, RestorePageIsATextArgument) {
+  auto shared = std::make_shared<AppState>(state_);
+  auto d = make_dispatcher(shared, 2);
+  auto a = testing_support::call_sync(*d, "import_restore_page", R"({"page":{"apps":[]}})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_NE(a.json.find("invalid args `page` for command `import_restore_page`"), std::string::npos) << a.json;
+  auto b = testing_support::call_sync(*d, "import_restore_page", R"({"page":"{\"apps\":[]}"})");
+  EXPECT_TRUE(b.ok) << b.json;
+}
+
 }  // namespace
 }  // namespace dw

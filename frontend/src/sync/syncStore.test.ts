@@ -11,7 +11,7 @@ vi.mock('@/lib/api', async (original) => ({
   syncData: vi.fn(),
   getSyncState: vi.fn(),
   getDownloadSummary: vi.fn(),
-  downloadPage: vi.fn(),
+  downloadPageText: vi.fn(),
 }));
 
 const syncData = vi.mocked(api.syncData);
