@@ -243,6 +243,17 @@ describe('the kept upload cursor', () => {
     await useSyncStore.getState().startSync();
     expect(since('get_events_since')).toBeNull();
   });
+
+  it('counts every restore that ended, done or failed, for the notification checks', async () => {
+    withSettings(stored('u1', '2025-03-10T11:59:59+00:00'));
+    const before = useSyncStore.getState()._restoresEnded ?? 0;
+    vi.mocked(api.getDownloadSummary).mockResolvedValue({ totalRecords: 0, estimatedPages: 0 });
+    await useSyncStore.getState().performInitialRestore();
+    vi.mocked(api.getDownloadSummary).mockRejectedValue(new Error('offline'));
+    await expect(useSyncStore.getState().performInitialRestore()).rejects.toThrow('offline');
+    expect(useSyncStore.getState()._restoresEnded).toBe(before + 2);
+    expect(useSyncStore.getState().isRestoring).toBe(false);
+  });
 });
 
 describe('an upload in parts', () => {

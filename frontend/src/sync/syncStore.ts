@@ -37,6 +37,9 @@ export interface SyncState {
   _cursorAccount?: string | null;
   // True while a restore check runs, so a second one is not started.
   _checking?: boolean;
+  // Restores ended (done or failed) since the front end started: the
+  // notification checks prime again after each.
+  _restoresEnded?: number;
   startSync: () => Promise<SyncResult | null>;
   retrySync: () => void;
   enableAutoSync: () => void;
@@ -236,7 +239,11 @@ export const useSyncStore = create<SyncState>()((set, get) => {
         set({ _cursor: null, _cursorAccount: undefined });
         await clearStoredCursor();
       }
-      return performInitialRestore(set);
+      try {
+        await performInitialRestore(set);
+      } finally {
+        set({ _restoresEnded: (get()._restoresEnded ?? 0) + 1 });
+      }
     },
   };
 });
