@@ -60,6 +60,54 @@ Result<Json> get_events_since_cmd(CommandContext& ctx, const Json& args) {
   return to_json_list(*rows);
 }
 
+// The events of one upload body, written here: as many events after
+// `afterId` (in the feed's order) as fit in `maxBytes` of text, at least one,
+// as the compact JSON records of the events feed joined by commas. The page
+// puts the text into the body it sends without reading it, so a body of a
+// hundred thousand events is never a hundred thousand objects in the page.
+Result<Json> get_events_upload_part_cmd(CommandContext& ctx, const Json& args) {
+  auto since = arg_opt_text(ctx, args, "since");
+  if (!since.ok()) return std::move(since).take_error();
+  auto after = arg_opt_text(ctx, args, "afterId");
+  if (!after.ok()) return std::move(after).take_error();
+  auto max_bytes = arg_count(ctx, args, "maxBytes");
+  if (!max_bytes.ok()) return std::move(max_bytes).take_error();
+  constexpr std::int64_t kRead = 5000;
+  std::string text;
+  std::uint64_t count = 0;
+  std::optional<std::string> last = *after;
+  bool more = true;
+  while (more) {
+    auto rows = get_events_part(*ctx.state.db, *since, last, kRead);
+    if (!rows.ok()) return prefixed("获取活动事件失败: ", rows.error());
+    if (rows->empty()) {
+      more = false;
+      break;
+    }
+    bool full = false;
+    for (const auto& e : *rows) {
+      std::string one = to_compact(to_json(e));
+      const std::size_t grown = text.size() + (count ? 1 : 0) + one.size();
+      if (count && grown > *max_bytes) {
+        full = true;
+        break;
+      }
+      if (count) text += ',';
+      text += one;
+      ++count;
+      last = e.id;
+    }
+    if (full) break;
+    more = rows->size() == static_cast<std::size_t>(kRead);
+  }
+  Json out = Json::object();
+  out["events"] = std::move(text);
+  out["count"] = count;
+  out["lastId"] = last ? Json(*last) : Json(nullptr);
+  out["more"] = more;
+  return out;
+}
+
 Result<Json> get_all_apps_cmd(CommandContext& ctx, const Json&) {
   auto apps = get_all_apps(*ctx.state.db);
   if (!apps.ok()) return prefixed("获取应用列表失败: ", apps.error());
@@ -171,6 +219,10 @@ void register_data_commands(CommandRegistry& reg) {
   reg.set("get_events_since",
           {arg::opt_text("since"), arg::count("limit", 1, 100000, "a count from 1 to 100000"), arg::opt_text("afterId")},
           get_events_since_cmd);
+  reg.set("get_events_upload_part",
+          {arg::opt_text("since"), arg::opt_text("afterId"),
+           arg::count("maxBytes", 1, std::uint64_t{256} << 20, "a size from 1 to 268435456 bytes")},
+          get_events_upload_part_cmd);
   reg.set("get_all_categories", {}, whole_feed(get_all_categories, "获取分类失败: "));
   reg.set("get_all_apps", {}, get_all_apps_cmd);
 

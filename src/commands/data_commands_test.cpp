@@ -108,6 +108,35 @@ TEST_F(RestorePageImport, RefusesWhatItCannotReadAndReportsWhatTheDatabaseRefuse
   EXPECT_EQ(count("activity_events"), "0");
 }
 
+// The events of upload bodies: each part as full as the bound allows (one
+// event at least), the parts together every event once, in the feed's order.
+TEST_F(RestorePageImport, UploadPartsHoldEveryEventOnceWithinTheBound) {
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");
+  for (int i = 0; i < 7; ++i)
+    exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES ('e" + std::to_string(i) +
+         "', '2025-03-01T08:00:0" + std::to_string(i) + "+00:00', '2025-03-01T08:00:09+00:00', 'code', 0)");
+  auto first = parse_json(ok("get_events_since", R"({"limit":1})"));
+  ASSERT_TRUE(first.ok() && first->size() == 1);
+  const std::size_t one = to_compact((*first)[0]).size();
+  for (std::size_t bound : {std::size_t{1}, 3 * one + 2, 100 * one}) {
+    std::vector<std::string> ids;
+    Json after = nullptr;
+    for (int part = 0; part < 10; ++part) {
+      auto r = call_json("get_events_upload_part", Json{{"since", nullptr}, {"afterId", after}, {"maxBytes", bound}});
+      ASSERT_TRUE(r.ok()) << r.error();
+      const std::string text = (*r)["events"];
+      EXPECT_TRUE((*r)["count"] == 1 || text.size() <= bound) << text.size();
+      auto list = parse_json("[" + text + "]");
+      ASSERT_TRUE(list.ok()) << text;
+      EXPECT_EQ(list->size(), (*r)["count"].get<std::size_t>());
+      for (const auto& e : *list) ids.push_back(e["id"]);
+      after = (*r)["lastId"];
+      if (!(*r)["more"].get<bool>()) break;
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5", "e6"})) << bound;
+  }
+}
+
 // Through the dispatcher: the page is a text argument.
 TEST_F(DataDispatch, RestorePageIsATextArgument) {
   auto shared = std::make_shared<AppState>(state_);

@@ -24,7 +24,8 @@
 //   after MS COMMAND run COMMAND MS milliseconds later (its answer comes then)
 //   pulse CMD MS     from now on, invoke CMD (no arguments) again MS ms after each answer, timing each answer
 //   pulse stop       stop it; answers the count, median, 95th percentile and slowest answer (ms)
-//   seen             the commands the page sent so far (count by name) and the achievement events it raised
+//   seen             the commands the page sent so far (count by name), the achievement events it raised and
+//                    the titles of the desktop notifications it sent
 //   span PREFIX CMD  when the page first and last sent a command whose name starts with PREFIX, and when it
 //                    first sent CMD after that last one (milliseconds since the epoch)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
@@ -245,6 +246,7 @@
   var sent = {};
   var raised = [];
   var order = [];
+  var notified = [];
   ['achievement-unlocked', 'achievement-celebration'].forEach(function (name) {
     window.addEventListener(name, function (e) {
       raised.push({ event: name, id: e.detail && e.detail.achievementId });
@@ -275,6 +277,7 @@
     channel.postMessage = function (msg) {
       if (msg && msg.cmd) {
         sent[msg.cmd] = (sent[msg.cmd] || 0) + 1;
+        if (msg.cmd === 'send_notification' && msg.args) notified.push(String(msg.args.title));
         if (order.length < 50000) order.push({ cmd: msg.cmd, at: Date.now() });
       }
       if (msg && failing[msg.cmd]) {
@@ -424,7 +427,7 @@
         return out;
       }
       case 'seen':
-        return { cmd: line, ok: true, sent: sent, raised: raised };
+        return { cmd: line, ok: true, sent: sent, raised: raised, notified: notified };
       case 'bottom': {
         var m = main();
         if (m) m.scrollTop = m.scrollHeight;

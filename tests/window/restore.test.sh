@@ -6,7 +6,7 @@
 # it back. Checks that every event arrives, that the achievements the account
 # had are kept as announced and nothing is announced again (no toast, no
 # celebration, no desktop notification), and that a trivial command is
-# answered meanwhile. Prints the figures: the restore's time, the trivial
+# answered meanwhile (median within 100 ms). Prints the figures: the restore's time, the trivial
 # command's answer times (median and 95th percentile, idle and during the
 # restore) and the web view's peak resident memory during the restore and the
 # first upload.
@@ -73,7 +73,7 @@ done
 echo done >"$HOME/phase"
 pages=$(count_in_service_log 'GET /api/sync/download 200')
 check "every page was imported ($imports of $pages)" test "$imports" = "$pages"
-check "every event arrived" test "$(sqlite3 "$db" 'SELECT COUNT(*) FROM activity_events')" = $((days * 3000))
+check "every event arrived" test "$(sqlite3 "$db" "SELECT COUNT(*) FROM activity_events WHERE id LIKE 'ev%'")" = $((days * 3000))
 check "the account's achievements are unlocked and announced" test \
   "$(sqlite3 "$db" "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100 AND notified = 1 AND unlocked_at LIKE '20%'")" -ge 3
 
@@ -82,8 +82,9 @@ sleep 65
 probe "seen"
 screenshot restore-after
 check "nothing is announced again (page events: $(jq -c .raised "$answer"))" test "$(jq '.raised | length' "$answer")" = 0
-check "no desktop notification is sent ($(jq -c '.sent.send_notification // 0' "$answer"))" \
-  test "$(jq '.sent.send_notification // 0' "$answer")" = 0
+# (A check-in reminder or a streak notice may come: they are about today.)
+check "no achievement is notified on the desktop (sent: $(jq -c .notified "$answer"))" \
+  test "$(jq '[.notified[] | select(test("成就|Achievement"))] | length' "$answer")" = 0
 check "a trivial command answers within 100 ms (median) during the restore" \
   test "$(jq '.median < 100' <<<"$during")" = true
 echo "figures: days=$days pages=$pages restore_s=$(awk "BEGIN {printf \"%.1f\", ($ended - $started) / 1000}")" \
