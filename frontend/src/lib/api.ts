@@ -218,7 +218,9 @@ export function getCurrentUser(): Promise<CurrentUserAnswer> {
   return apiFetch<CurrentUserAnswer>('/api/desktop/auth/me');
 }
 
+/** Posts the upload document: an object, or its JSON text as already written. */
 export function syncData<T = unknown>(payload: unknown): Promise<T> {
+  if (typeof payload === 'string') return apiFetch<T>('/api/sync', { method: 'POST', body: payload });
   return apiFetch<T>('/api/sync', postJson(payload));
 }
 
