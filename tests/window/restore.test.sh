@@ -9,7 +9,9 @@
 # answered meanwhile (median within 100 ms). Prints the figures: the restore's time, the trivial
 # command's answer times (median and 95th percentile, idle and during the
 # restore) and the web view's peak resident memory during the restore and the
-# first upload.
+# first upload. DW_PROBE_FAIL names commands that the page's probe fails from
+# sign-in on (e.g. check_and_notify_achievements, to see what the checks cost
+# an older build that still runs them during a restore).
 days=${DW_RESTORE_DAYS:-30}
 first_run
 sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z')"
@@ -44,6 +46,7 @@ sleep 5
 probe "pulse stop"
 idle=$(jq -c '{n, median, p95, max}' "$answer")
 
+[ -z "${DW_PROBE_FAIL:-}" ] || probe "fail $DW_PROBE_FAIL"
 uploads_before=$(count_in_service_log 'POST /api/sync 200')
 probe "pulse get_settings 100"
 echo restore >"$HOME/phase"
