@@ -77,11 +77,15 @@ echo done >"$HOME/phase"
 pages=$(count_in_service_log 'GET /api/sync/download 200')
 check "every page was imported ($imports of $pages)" test "$imports" = "$pages"
 check "every event arrived" test "$(sqlite3 "$db" "SELECT COUNT(*) FROM activity_events WHERE id LIKE 'ev%'")" = $((days * 3000))
-check "the account's achievements are unlocked and announced" test \
-  "$(sqlite3 "$db" "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100 AND notified = 1 AND unlocked_at LIKE '20%'")" -ge 3
 
-# Two notification passes after the restore.
+# Two notification passes after the restore. (The rows the restore merged
+# into, written by the evaluation before the sign-in, kept their own
+# notified flag; the first pass after the restore marks them.)
 sleep 65
+check "the account's achievements are unlocked and marked announced" test \
+  "$(sqlite3 "$db" "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100 AND notified = 1 AND unlocked_at LIKE '20%'")" -ge 3
+check "none is left to announce" test \
+  "$(sqlite3 "$db" "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100 AND notified = 0")" = 0
 probe "seen"
 screenshot restore-after
 check "nothing is announced again (page events: $(jq -c .raised "$answer"))" test "$(jq '.raised | length' "$answer")" = 0
