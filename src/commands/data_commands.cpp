@@ -14,6 +14,12 @@
 namespace dw {
 namespace {
 
+constexpr std::size_t kRestorePageChars = std::size_t{256} << 20;
+constexpr std::string_view kRestoreDataKeys[] = {
+    "apps",     "categories",       "userAppCategories", "rules",      "events",    "dailyAggs",
+    "heatmapHourly", "goals",       "goalProgress",      "userAchievements", "checkIns", "streaks",
+    "protectionShields", "userLevels", "pointLogs",      "shieldUsage"};
+
 
 // A feed over the whole table: the JSON is written after the database
 // operation has released the connection.
@@ -54,6 +60,54 @@ Result<Json> get_events_since_cmd(CommandContext& ctx, const Json& args) {
   return to_json_list(*rows);
 }
 
+// The events of one upload body, written here: as many events after
+// `afterId` (in the feed's order) as fit in `maxBytes` of text, at least one,
+// as the compact JSON records of the events feed joined by commas. The page
+// puts the text into the body it sends without reading it, so a body of a
+// hundred thousand events is never a hundred thousand objects in the page.
+Result<Json> get_events_upload_part_cmd(CommandContext& ctx, const Json& args) {
+  auto since = arg_opt_text(ctx, args, "since");
+  if (!since.ok()) return std::move(since).take_error();
+  auto after = arg_opt_text(ctx, args, "afterId");
+  if (!after.ok()) return std::move(after).take_error();
+  auto max_bytes = arg_count(ctx, args, "maxBytes");
+  if (!max_bytes.ok()) return std::move(max_bytes).take_error();
+  constexpr std::int64_t kRead = 5000;
+  std::string text;
+  std::uint64_t count = 0;
+  std::optional<std::string> last = *after;
+  bool more = true;
+  while (more) {
+    auto rows = get_events_part(*ctx.state.db, *since, last, kRead);
+    if (!rows.ok()) return prefixed("获取活动事件失败: ", rows.error());
+    if (rows->empty()) {
+      more = false;
+      break;
+    }
+    bool full = false;
+    for (const auto& e : *rows) {
+      std::string one = to_compact(to_json(e));
+      const std::size_t grown = text.size() + (count ? 1 : 0) + one.size();
+      if (count && grown > *max_bytes) {
+        full = true;
+        break;
+      }
+      if (count) text += ',';
+      text += one;
+      ++count;
+      last = e.id;
+    }
+    if (full) break;
+    more = rows->size() == static_cast<std::size_t>(kRead);
+  }
+  Json out = Json::object();
+  out["events"] = std::move(text);
+  out["count"] = count;
+  out["lastId"] = last ? Json(*last) : Json(nullptr);
+  out["more"] = more;
+  return out;
+}
+
 Result<Json> get_all_apps_cmd(CommandContext& ctx, const Json&) {
   auto apps = get_all_apps(*ctx.state.db);
   if (!apps.ok()) return prefixed("获取应用列表失败: ", apps.error());
@@ -72,6 +126,49 @@ Result<Json> import_restore_data_cmd(CommandContext& ctx, const Json& args) {
   auto result = import_restore_data(*ctx.state.db, *data);
   if (!result.ok()) return prefixed("导入恢复数据失败: ", result.error());
   return to_json(*result);
+}
+
+// The document of one downloaded restore page: each of the sixteen lists as
+// the page holds it, none where the page has no such list (missing, null,
+// false, 0 or "") and none for an empty events list; other keys are left out.
+Json restore_document_of_page(Json& page) {
+  Json doc = Json::object();
+  for (std::string_view key : kRestoreDataKeys) {
+    Json list = nullptr;
+    if (Json* v = const_cast<Json*>(find_member(page, key))) {
+      const bool none = v->is_null() || (v->is_boolean() && !v->get<bool>()) ||
+                        (v->is_number() && v->get<double>() == 0) || (v->is_string() && v->get_ref<const std::string&>().empty());
+      if (!none && !(key == "events" && v->is_array() && v->empty())) list = std::move(*v);
+    }
+    doc[std::string(key)] = std::move(list);
+  }
+  return doc;
+}
+
+// One page of the restore download, handed over as the text it arrived in, so
+// that a page of thousands of records is read once, here, rather than in the
+// page and again on the way across. Imported as `import_restore_data` imports
+// a document; the answer adds whether the service has more pages.
+Result<Json> import_restore_page_cmd(CommandContext& ctx, const Json& args) {
+  auto text = arg_text(ctx, args, "page");
+  if (!text.ok()) return std::move(text).take_error();
+  auto page = parse_json(*text);
+  std::string().swap(*text);
+  if (!page.ok()) return arg_error(ctx, "page", page.error());
+  if (!page->is_object()) return arg_error(ctx, "page", "a restore page is a JSON object");
+  const Json* more = find_member(*page, "hasMore");
+  const bool has_more = more && more->is_boolean() && more->get<bool>();
+  Json doc = restore_document_of_page(*page);
+  *page = nullptr;
+  auto data = read_restore_data(doc);
+  if (!data.ok()) return arg_error(ctx, "page", data.error());
+  doc = nullptr;
+  auto result = import_restore_data(*ctx.state.db, *data);
+  if (!result.ok()) return prefixed("导入恢复数据失败: ", result.error());
+  Json out = Json::object();
+  out["imported"] = to_json(*result);
+  out["hasMore"] = has_more;
+  return out;
 }
 
 Result<Json> get_database_info_cmd(CommandContext& ctx, const Json&) {
@@ -122,6 +219,10 @@ void register_data_commands(CommandRegistry& reg) {
   reg.set("get_events_since",
           {arg::opt_text("since"), arg::count("limit", 1, 100000, "a count from 1 to 100000"), arg::opt_text("afterId")},
           get_events_since_cmd);
+  reg.set("get_events_upload_part",
+          {arg::opt_text("since"), arg::opt_text("afterId"),
+           arg::count("maxBytes", 1, std::uint64_t{256} << 20, "a size from 1 to 268435456 bytes")},
+          get_events_upload_part_cmd);
   reg.set("get_all_categories", {}, whole_feed(get_all_categories, "获取分类失败: "));
   reg.set("get_all_apps", {}, get_all_apps_cmd);
 
@@ -136,6 +237,9 @@ void register_data_commands(CommandRegistry& reg) {
   // its records are read by the body, without the bounds of the commands
   // that write single records.
   reg.set("import_restore_data", {arg::record("data", "RestoreData", nullptr)}, import_restore_data_cmd);
+  // The same import from the page's text; the restore download has no size
+  // bound of its own, the text is refused beyond 256 MiB.
+  reg.set("import_restore_page", {arg::text("page", kRestorePageChars)}, import_restore_page_cmd);
 
   reg.set("get_database_info", {}, get_database_info_cmd);
   reg.set("backup_database", {arg::text("destPath", kLongText)}, backup_database_cmd);

@@ -33,5 +33,120 @@ TEST_F(DataDispatch, EveryDataCommandIsWired) {
   EXPECT_EQ(blank.json, R"("authorize_url_empty")");
 }
 
+class RestorePageImport : public testing::DataCommandsTest {
+ protected:
+  Result<Json> import(std::string page) { return call_json("import_restore_page", Json{{"page", std::move(page)}}); }
+  std::string count(const char* table) { return rows(std::string("SELECT COUNT(*) FROM ") + table); }
+};
+
+constexpr const char* kEvent =
+    R"({"id":"%s","tsStart":"2025-03-01T08:00:00+00:00","tsEnd":"2025-03-01T08:00:20+00:00","appId":"%s",)"
+    R"("windowTitleHash":null,"urlDomain":null,"pageTitle":"kept out","inputActive":true,"idle":false})";
+
+std::string event(const std::string& id, const std::string& app) {
+  std::string e = kEvent;
+  e.replace(e.find("%s"), 2, id);
+  e.replace(e.find("%s"), 2, app);
+  return e;
+}
+
+// A page as the service sends it: its lists imported in the document's order
+// (the application before the events that name it), keys the import does not
+// know left out, and the answer saying whether more pages follow.
+TEST_F(RestorePageImport, ImportsThePageTextAndTellsWhetherMoreFollow) {
+  const std::string app =
+      R"({"appId":"code","processName":"code","displayName":"Code","iconPath":null,"bundleId":null,)"
+      R"("bundlePath":null,"exePath":"/usr/bin/code","desktopId":null})";
+  const std::string page = R"({"events":[)" + event("e1", "code") + "," + event("e2", "code") + R"(],"apps":[)" + app +
+                           R"(],"hasMore":true,"extra":{"ignored":1}})";
+  auto r = import(page);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ((*r)["hasMore"], true);
+  EXPECT_EQ((*r)["imported"]["eventsImported"], 2);
+  EXPECT_EQ((*r)["imported"]["appsImported"], 1);
+  EXPECT_EQ(rows("SELECT id || '|' || IFNULL(page_title, 'null') FROM activity_events ORDER BY id"), "e1|null;e2|null");
+
+  // Again, as the last page: nothing new, and no more pages.
+  auto again = import(R"({"events":[)" + event("e1", "code") + R"(],"hasMore":false})");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ((*again)["hasMore"], false);
+  EXPECT_EQ((*again)["imported"]["eventsImported"], 0);
+}
+
+// Lists the page does not have are skipped, an empty one is imported empty,
+// except events; a page without hasMore has no more pages.
+TEST_F(RestorePageImport, ListsThePageDoesNotHaveAreSkipped) {
+  auto r = import(R"({"apps":null,"categories":[],"rules":"","goals":0,"streaks":false,"events":[]})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(to_compact((*r)["imported"]), to_compact(*parse_json(ok("import_restore_data", R"({"data":{}})"))));
+  EXPECT_EQ((*r)["hasMore"], false);
+}
+
+// A page that cannot be read is refused whole, before any table is touched;
+// one the database refuses fails with the import's own text.
+TEST_F(RestorePageImport, RefusesWhatItCannotReadAndReportsWhatTheDatabaseRefuses) {
+  const std::string before = count("apps");
+  struct Case {
+    const char* page;
+    const char* starts;
+  } cases[] = {
+      {R"({"apps":[)", "invalid args `page` for command `import_restore_page`: "},
+      {R"([1,2])", "invalid args `page` for command `import_restore_page`: a restore page is a JSON object"},
+      {R"({"apps":[{"appId":"a","processName":"a","displayName":"A","iconPath":null,"bundleId":null,"bundlePath":null,"exePath":null,"desktopId":null}],"events":[{"id":"x"}]})",
+       "invalid args `page` for command `import_restore_page`: "},
+  };
+  for (const auto& c : cases) {
+    auto r = import(c.page);
+    ASSERT_FALSE(r.ok()) << c.page;
+    EXPECT_EQ(r.error().rfind(c.starts, 0), 0u) << r.error();
+  }
+  EXPECT_EQ(count("apps"), before);
+
+  auto orphan = import(R"({"events":[)" + event("e9", "nowhere") + "]}");
+  ASSERT_FALSE(orphan.ok());
+  EXPECT_EQ(orphan.error().rfind("导入恢复数据失败: ", 0), 0u) << orphan.error();
+  EXPECT_EQ(count("activity_events"), "0");
+}
+
+// The events of upload bodies: each part as full as the bound allows (one
+// event at least), the parts together every event once, in the feed's order.
+TEST_F(RestorePageImport, UploadPartsHoldEveryEventOnceWithinTheBound) {
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");
+  for (int i = 0; i < 7; ++i)
+    exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES ('e" + std::to_string(i) +
+         "', '2025-03-01T08:00:0" + std::to_string(i) + "+00:00', '2025-03-01T08:00:09+00:00', 'code', 0)");
+  auto first = parse_json(ok("get_events_since", R"({"limit":1})"));
+  ASSERT_TRUE(first.ok() && first->size() == 1);
+  const std::size_t one = to_compact((*first)[0]).size();
+  for (std::size_t bound : {std::size_t{1}, 3 * one + 2, 100 * one}) {
+    std::vector<std::string> ids;
+    Json after = nullptr;
+    for (int part = 0; part < 10; ++part) {
+      auto r = call_json("get_events_upload_part", Json{{"since", nullptr}, {"afterId", after}, {"maxBytes", bound}});
+      ASSERT_TRUE(r.ok()) << r.error();
+      const std::string text = (*r)["events"];
+      EXPECT_TRUE((*r)["count"] == 1 || text.size() <= bound) << text.size();
+      auto list = parse_json("[" + text + "]");
+      ASSERT_TRUE(list.ok()) << text;
+      EXPECT_EQ(list->size(), (*r)["count"].get<std::size_t>());
+      for (const auto& e : *list) ids.push_back(e["id"]);
+      after = (*r)["lastId"];
+      if (!(*r)["more"].get<bool>()) break;
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5", "e6"})) << bound;
+  }
+}
+
+// Through the dispatcher: the page is a text argument.
+TEST_F(DataDispatch, RestorePageIsATextArgument) {
+  auto shared = std::make_shared<AppState>(state_);
+  auto d = make_dispatcher(shared, 2);
+  auto a = testing_support::call_sync(*d, "import_restore_page", R"({"page":{"apps":[]}})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_NE(a.json.find("invalid args `page` for command `import_restore_page`"), std::string::npos) << a.json;
+  auto b = testing_support::call_sync(*d, "import_restore_page", R"({"page":"{\"apps\":[]}"})");
+  EXPECT_TRUE(b.ok) << b.json;
+}
+
 }  // namespace
 }  // namespace dw

@@ -190,7 +190,7 @@ export const tests = [
       if (r.method() !== 'POST') return;
       if (where === '/invoke') {
         const body = JSON.parse(r.postData() ?? '{}');
-        if (body.cmd === 'get_events_since') reads.push(body.args);
+        if (body.cmd === 'get_events_upload_part') reads.push(body.args);
       } else if (where === '/api/sync') {
         bodies.push(r.postDataBuffer()?.length ?? 0);
       }
@@ -199,8 +199,10 @@ export const tests = [
     await page.reload();
     await page.getByTestId('app-frame').waitFor();
     await eventually(async () => (await get('/api/sync')).stats.totalEvents === eventsBefore + 60000, 'the service holds the new events', 120000);
-    expect(reads[0]?.since, `the first read starts from the kept cursor: ${JSON.stringify(reads[0])}`);
-    expect(reads.length >= 12 && reads.slice(1).every((a) => a.afterId && a.limit === reads[0].limit), `reads in parts: ${reads.length}`);
+    // Each body's events are written natively, a part after the last event of the one before.
+    expect(reads[0]?.since, `the first part starts from the kept cursor: ${JSON.stringify(reads[0])}`);
+    expect(reads.length >= 2 && reads.length === bodies.length && reads.slice(1).every((a) => a.afterId && a.since === reads[0].since),
+      `parts: ${reads.length} for ${bodies.length} bodies`);
     // One upload in several bodies, counted once by the service.
     const uploads = (await device()).syncCount - uploadsBefore;
     expect(uploads === 1, `one upload: ${uploads}`);

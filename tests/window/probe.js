@@ -22,6 +22,12 @@
 //   invoke CMD JSON  invoke a native command with the arguments JSON; answers its result
 //   listen EVENT     from now on, log each native EVENT the page receives as "[dwprobe] {event, payload}"
 //   after MS COMMAND run COMMAND MS milliseconds later (its answer comes then)
+//   pulse CMD MS     from now on, invoke CMD (no arguments) again MS ms after each answer, timing each answer
+//   pulse stop       stop it; answers the count, median, 95th percentile and slowest answer (ms)
+//   seen             the commands the page sent so far (count by name), the achievement events it raised and
+//                    the titles of the desktop notifications it sent
+//   span PREFIX CMD  when the page first and last sent a command whose name starts with PREFIX, and when it
+//                    first sent CMD after that last one (milliseconds since the epoch)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
 //                    visible controls without a handler, switches, raised surfaces
 (function () {
@@ -237,10 +243,43 @@
   // Failing commands: the page's messages to the native side are answered with
   // an error before they leave the page, as a native failure would be.
   var failing = {};
+  var sent = {};
+  var raised = [];
+  var order = [];
+  var notified = [];
+  ['achievement-unlocked', 'achievement-celebration'].forEach(function (name) {
+    window.addEventListener(name, function (e) {
+      raised.push({ event: name, id: e.detail && e.detail.achievementId });
+    });
+  });
+  var pulse = null;
+  function startPulse(cmd, ms) {
+    var p = { cmd: cmd, times: [], on: true };
+    (function next() {
+      if (!p.on) return;
+      var t0 = performance.now();
+      var done = function () {
+        p.times.push(performance.now() - t0);
+        setTimeout(next, ms);
+      };
+      window.__DAYWEAVER__.invoke(cmd, {}).then(done, done);
+    })();
+    return p;
+  }
+  function pulseFigures(p) {
+    var t = p.times.slice().sort(function (a, b) { return a - b; });
+    var at = function (q) { return t.length ? Math.round(t[Math.min(t.length - 1, Math.floor(q * t.length))] * 10) / 10 : null; };
+    return { n: t.length, median: at(0.5), p95: at(0.95), max: at(1) };
+  }
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.dayweaver;
   if (channel) {
     var post = channel.postMessage.bind(channel);
     channel.postMessage = function (msg) {
+      if (msg && msg.cmd) {
+        sent[msg.cmd] = (sent[msg.cmd] || 0) + 1;
+        if (msg.cmd === 'send_notification' && msg.args) notified.push(String(msg.args.title));
+        if (order.length < 50000) order.push({ cmd: msg.cmd, at: Date.now() });
+      }
       if (msg && failing[msg.cmd]) {
         setTimeout(function () { window.__DAYWEAVER__._reply(msg.id, false, 'database is locked'); }, 0);
         return;
@@ -358,6 +397,37 @@
           return run(arg.slice(asp + 1));
         });
       }
+      case 'pulse': {
+        if (arg === 'stop') {
+          if (!pulse) return { cmd: line, ok: false };
+          pulse.on = false;
+          var figures = pulseFigures(pulse);
+          pulse = null;
+          return Object.assign({ cmd: line, ok: true }, figures);
+        }
+        var psp = arg.indexOf(' ');
+        if (pulse) pulse.on = false;
+        pulse = startPulse(arg.slice(0, psp), parseInt(arg.slice(psp + 1), 10));
+        return { cmd: line, ok: true };
+      }
+      case 'span': {
+        var sp = arg.split(' ');
+        var out = { cmd: line, ok: false, n: 0, first: null, last: null, next: null };
+        order.forEach(function (o) {
+          if (o.cmd.indexOf(sp[0]) === 0) {
+            out.n += 1;
+            if (out.first === null) out.first = o.at;
+            out.last = o.at;
+            out.next = null;
+          } else if (o.cmd === sp[1] && out.last !== null && out.next === null) {
+            out.next = o.at;
+          }
+        });
+        out.ok = out.next !== null;
+        return out;
+      }
+      case 'seen':
+        return { cmd: line, ok: true, sent: sent, raised: raised, notified: notified };
       case 'bottom': {
         var m = main();
         if (m) m.scrollTop = m.scrollHeight;

@@ -6,6 +6,7 @@ import {
   buildApiUrl,
   clearAuthToken,
   downloadPage,
+  downloadPageText,
   getAuthToken,
   isSessionRejected,
   loadAuthToken,
@@ -127,6 +128,14 @@ describe('apiFetch answers', () => {
   it('tells a refused session from other failures', () => {
     expect([401, 403, 404, 500].map((s) => isSessionRejected(new ApiError('x', s, null)))).toEqual([true, true, false, false]);
     expect(isSessionRejected(new TypeError('Failed to fetch'))).toBe(false);
+  });
+
+  it('hands a restore page over as the text it arrived in, and a refusal as an error', async () => {
+    const page = '{"events":[{"id":"e1"}],"hasMore":false}';
+    stubFetch(200, page);
+    await expect(downloadPageText(2)).resolves.toBe(page);
+    stubFetch(401, '{"error":"Session expired"}', { 'content-type': 'application/json' }, 'Unauthorized');
+    await expect(downloadPageText(2)).rejects.toMatchObject({ message: 'Session expired', status: 401 });
   });
 
   it('builds addresses and the download query', async () => {

@@ -145,7 +145,19 @@ function failureMessage(body: unknown, statusText: string): string {
  * outside 200-299 fails with an ApiError carrying the service's words; a
  * network failure fails with the web view's own error.
  */
-export async function apiFetch<T = unknown>(path: string, options: RequestInit = {}): Promise<T> {
+export function apiFetch<T = unknown>(path: string, options: RequestInit = {}): Promise<T> {
+  return request<T>(path, options, false);
+}
+
+/**
+ * As apiFetch, but a successful answer is handed back as the text it arrived
+ * in, unread: for a large body that the native side reads itself.
+ */
+export function apiFetchText(path: string, options: RequestInit = {}): Promise<string> {
+  return request<string>(path, options, true);
+}
+
+async function request<T>(path: string, options: RequestInit, asText: boolean): Promise<T> {
   const headers = new Headers(options.headers);
   const body = options.body;
   if (body !== undefined && body !== null && !(body instanceof FormData) && !headers.has('Content-Type')) {
@@ -159,8 +171,10 @@ export async function apiFetch<T = unknown>(path: string, options: RequestInit =
   }
   const response = await fetch(url, { ...options, headers });
   const contentType = response.headers.get('content-type') ?? '';
-  const data: unknown = contentType.includes('application/json') ? await response.json() : await response.text();
-  if (response.status < 200 || response.status > 299) {
+  const ok = response.status >= 200 && response.status <= 299;
+  const data: unknown =
+    contentType.includes('application/json') && !(asText && ok) ? await response.json() : await response.text();
+  if (!ok) {
     throw new ApiError(failureMessage(data, response.statusText), response.status, data);
   }
   return data as T;
@@ -204,7 +218,9 @@ export function getCurrentUser(): Promise<CurrentUserAnswer> {
   return apiFetch<CurrentUserAnswer>('/api/desktop/auth/me');
 }
 
+/** Posts the upload document: an object, or its JSON text as already written. */
 export function syncData<T = unknown>(payload: unknown): Promise<T> {
+  if (typeof payload === 'string') return apiFetch<T>('/api/sync', { method: 'POST', body: payload });
   return apiFetch<T>('/api/sync', postJson(payload));
 }
 
@@ -229,6 +245,12 @@ export function getDownloadSummary(): Promise<DownloadSummary> {
 export function downloadPage<T = unknown>(page: number, pageSize = 5000): Promise<T> {
   const query = new URLSearchParams({ page: String(page), pageSize: String(pageSize) });
   return apiFetch<T>(`/api/sync/download?${query}`);
+}
+
+/** One restore page as the service's text, for `import_restore_page`. */
+export function downloadPageText(page: number, pageSize = 5000): Promise<string> {
+  const query = new URLSearchParams({ page: String(page), pageSize: String(pageSize) });
+  return apiFetchText(`/api/sync/download?${query}`);
 }
 
 export function getDevices(): Promise<unknown> {

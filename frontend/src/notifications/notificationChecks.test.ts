@@ -34,6 +34,9 @@ function world(start: Date) {
     report: { weekStart: '', weekEnd: '', totalActiveSec: 0, productivityScore: 0 },
     failing: new Set<string>(),
     desktop: true,
+    restore: { running: false, ended: 0 },
+    // Runs when the evaluation is asked for, before it answers.
+    duringEvaluation: null as (() => void) | null,
   };
   const sent: string[] = [];
   const events: [string, string][] = [];
@@ -45,6 +48,7 @@ function world(start: Date) {
     if (state.failing.has(cmd)) throw `${cmd} failed`;
     switch (cmd) {
       case 'check_and_notify_achievements': {
+        state.duringEvaluation?.();
         const out = state.unlocks;
         state.unlocks = [];
         return out;
@@ -66,6 +70,7 @@ function world(start: Date) {
     emit: (event, detail) => events.push([event, (detail as Achievement).achievementId]),
     setTimeout: (fn) => pending.push(fn),
     clearTimeout: () => {},
+    restores: () => ({ ...state.restore }),
   });
   return { state, sent, events, asked, store, pending, checks };
 }
@@ -101,6 +106,42 @@ describe('notification checks', () => {
     w.state.goals = [goal('new_day', 1800, 1800)];
     await w.checks.pass();
     expect(w.sent.slice(3)).toEqual(['🏆 Achievement Unlocked! | Name settled_yesterday - Desc settled_yesterday']);
+  });
+
+  it('evaluates nothing while a restore runs, and announces nothing the restore brought', async () => {
+    const w = world(new Date(2026, 2, 4, 19, 0));
+    await w.checks.pass();
+    w.state.restore.running = true;
+    const asked = w.asked.length;
+    await w.checks.pass();
+    expect(w.asked.length).toBe(asked);
+
+    // After it: the account's unlocks and its goal done today are marked, not announced.
+    w.state.restore = { running: false, ended: 1 };
+    w.state.unlocks = [achievement('ach_100_days', 'epic'), achievement('ach_usage_365', 'legendary')];
+    w.state.goals = [goal('restored', 3600, 4000)];
+    await w.checks.pass();
+    expect([w.sent, w.events, w.pending]).toEqual([[], [], []]);
+    expect(w.asked.map((a) => a.cmd)).toContain('check_and_notify_achievements');
+
+    // What is unlocked from then on is announced.
+    w.state.unlocks = [achievement('new_one', 'epic')];
+    await w.checks.pass();
+    expect(w.events).toEqual([['achievement-unlocked', 'new_one']]);
+    expect(w.sent).toEqual(['🏆 Achievement Unlocked! | Name new_one - Desc new_one']);
+  });
+
+  it('drops the unlocks of an evaluation that a restore overtook', async () => {
+    const w = world(new Date(2026, 2, 4, 10, 0));
+    await w.checks.pass();
+    w.state.unlocks = [achievement('ach_100_days', 'epic')];
+    w.state.duringEvaluation = () => void (w.state.restore.running = true);
+    await w.checks.pass();
+    w.state.duringEvaluation = () => void (w.state.restore = { running: false, ended: 1 });
+    w.state.restore.running = false;
+    w.state.unlocks = [achievement('ach_usage_365', 'legendary')];
+    await w.checks.pass();
+    expect([w.sent, w.events]).toEqual([[], []]);
   });
 
   it('warns once per goal and day when a limit goal goes over its target', async () => {

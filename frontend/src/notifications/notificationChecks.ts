@@ -37,6 +37,11 @@ export interface CheckDeps {
   emit: (event: string, detail: unknown) => void;
   setTimeout: (fn: () => void, ms: number) => unknown;
   clearTimeout: (handle: unknown) => void;
+  /**
+   * The initial restore: whether one runs now, and how many have ended since
+   * the front end started. Without it no restore is ever seen.
+   */
+  restores?: () => { running: boolean; ended: number };
 }
 
 /** What the loop remembers between passes; nothing of it outlives the root component. */
@@ -56,6 +61,8 @@ export interface CheckMemory {
   nudged: Set<string>;
   /** The week label of the last weekly summary sent, so each ISO week gets one. */
   weeklySentFor: string | null;
+  /** Restores a pass has seen end. */
+  restoresSeen: number;
 }
 
 export interface NotificationChecks {
@@ -72,7 +79,8 @@ export interface NotificationChecks {
  * summary, and announces each finding once. The first pass of a day only
  * primes: what was already true before the application was watching is
  * remembered, not announced. Unlocks are dropped only by the first pass
- * after start.
+ * after start and the first pass after a restore; no pass runs while a
+ * restore does.
  */
 export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
   const memory: CheckMemory = {
@@ -84,7 +92,9 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
     notifiedStreaks: new Set(),
     nudged: new Set(),
     weeklySentFor: null,
+    restoresSeen: 0,
   };
+  const restores = () => deps.restores?.() ?? { running: false, ended: 0 };
   let running = false;
   let disposed = false;
   const timers = new Set<unknown>();
@@ -126,6 +136,10 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
 
   const achievements = async () => {
     const list = await deps.invoke<Achievement[]>('check_and_notify_achievements');
+    // A restore that ran while the evaluation did brought these from the
+    // account's history: marked announced, not announced.
+    const now = restores();
+    if (now.running || now.ended !== memory.restoresSeen) return;
     if (!memory.watching || !Array.isArray(list)) return;
     for (const a of list) {
       await notify(t('notifications.achievementUnlocked'), t('notifications.achievementBody', { name: a.name, description: a.description }));
@@ -209,6 +223,17 @@ export function createNotificationChecks(deps: CheckDeps): NotificationChecks {
     memory,
     async pass() {
       if (running || disposed || !deps.isDesktop()) return;
+      // Nothing is evaluated or announced while a restore writes the
+      // account's history. What it brought (unlocks, completed goals, a
+      // streak) was the account's before: the first pass after it primes,
+      // as the first pass after start does.
+      const restore = restores();
+      if (restore.running) return;
+      if (restore.ended !== memory.restoresSeen) {
+        memory.restoresSeen = restore.ended;
+        memory.primed = false;
+        memory.watching = false;
+      }
       running = true;
       try {
         dayChange();

@@ -1,6 +1,7 @@
 import { useEffect } from 'react';
 import i18n from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useSyncStore } from '@/sync/syncStore';
 import { NOTIFICATION_PASS_MS, createNotificationChecks } from './notificationChecks';
 
 /**
@@ -20,6 +21,10 @@ export function useNotificationChecks(): void {
       emit: (event, detail) => window.dispatchEvent(new CustomEvent(event, { detail })),
       setTimeout: (fn, ms) => window.setTimeout(fn, ms),
       clearTimeout: (h) => window.clearTimeout(h as number),
+      restores: () => {
+        const sync = useSyncStore.getState();
+        return { running: sync.isRestoring, ended: sync._restoresEnded ?? 0 };
+      },
     });
     let timer = window.setInterval(() => void checks.pass(), NOTIFICATION_PASS_MS);
     void checks.pass();

@@ -226,44 +226,6 @@ export function utf8Length(text: string): number {
   return n;
 }
 
-/**
- * The events of an upload as lists that each fit one body: the first list
- * starts from `firstRead` (the events the payload was built with). A body's
- * size is counted exactly: `firstBodyBytes` and `laterBodyBytes` are the
- * sizes of the first and of a later body with an empty events list, and each
- * event adds its own text and, after the first, a comma. While a read comes
- * back full, the next one continues after its last event, in the feed's order
- * (start, then row). Always yields at least one list. A failed read fails the
- * iteration: the upload then fails and its cursor stays, so nothing is skipped.
- */
-export async function* eventParts(
-  firstRead: Row[],
-  since: string | null,
-  firstBodyBytes: number,
-  laterBodyBytes: number,
-): AsyncGenerator<Row[]> {
-  const { eventsPerRead, bodyBytes } = uploadLimits;
-  let part: Row[] = [];
-  let size = firstBodyBytes;
-  let read = firstRead;
-  for (;;) {
-    for (const event of read) {
-      const n = utf8Length(JSON.stringify(event));
-      if (part.length > 0 && size + 1 + n > bodyBytes) {
-        yield part;
-        part = [];
-        size = laterBodyBytes;
-      }
-      size += part.length > 0 ? n + 1 : n;
-      part.push(event);
-    }
-    if (read.length < eventsPerRead) break;
-    const afterId = read[read.length - 1].id;
-    read = list(await invoke('get_events_since', { since, limit: eventsPerRead, afterId }));
-  }
-  yield part;
-}
-
 /** The header keys of a document, for the bodies that carry only events. */
 export function headerOf(payload: SyncPayload): SyncPayload {
   const { deviceId, deviceName, platform, lastSyncAt } = payload;

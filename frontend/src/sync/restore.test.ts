@@ -7,11 +7,11 @@ vi.mock('@/lib/api', async (original) => ({
   ...(await original<typeof import('@/lib/api')>()),
   getSyncState: vi.fn(),
   getDownloadSummary: vi.fn(),
-  downloadPage: vi.fn(),
+  downloadPageText: vi.fn(),
 }));
 
 const summary = vi.mocked(api.getDownloadSummary);
-const download = vi.mocked(api.downloadPage);
+const download = vi.mocked(api.downloadPageText);
 const syncState = vi.mocked(api.getSyncState);
 
 let shell: ReturnType<typeof installFakeShell>;
@@ -29,10 +29,10 @@ beforeEach(() => {
   flags = [];
   failOnImport = 0;
   shell = installFakeShell({
-    import_restore_data: (a) => {
-      imported.push(a.data);
+    import_restore_page: (a) => {
+      imported.push(a.page);
       if (imported.length === failOnImport) throw '导入恢复数据失败: FOREIGN KEY constraint failed';
-      return {};
+      return { imported: {}, hasMore: (JSON.parse(a.page as string) as RestorePage).hasMore === true };
     },
   });
   summary.mockReset();
@@ -69,9 +69,11 @@ describe('performInitialRestore', () => {
     { name: 'with no estimated pages completes at once', pages: 0, hasMore: [], imports: 0, progress: [0] },
   ])('$name', async ({ pages, hasMore, imports, progress: want }) => {
     summary.mockResolvedValue({ totalRecords: 10, estimatedPages: pages });
-    download.mockImplementation(async (p: number) => ({ events: [{ id: `e${p}` }], hasMore: hasMore[p - 1] }));
+    const text = (p: number) => JSON.stringify({ events: [{ id: `e${p}` }], hasMore: hasMore[p - 1] });
+    download.mockImplementation(async (p: number) => text(p));
     await performInitialRestore(set);
-    expect(imported).toHaveLength(imports);
+    // Each page goes across as the text the service sent.
+    expect(imported).toEqual(Array.from({ length: imports }, (_, i) => text(i + 1)));
     expect(download.mock.calls.map((c) => c[1])).toEqual(Array(imports).fill(5000));
     expect(progress()).toEqual([...want, 100]);
     expect(flags.at(-1)).toEqual({ isRestoring: false, restoreProgress: 100 });
@@ -86,7 +88,7 @@ describe('performInitialRestore', () => {
 
   it('keeps the progress of the pages imported before a failed import', async () => {
     summary.mockResolvedValue({ totalRecords: 20000, estimatedPages: 4 });
-    download.mockImplementation(async () => ({ hasMore: true }));
+    download.mockImplementation(async () => '{"hasMore":true}');
     failOnImport = 2;
     await expect(performInitialRestore(set)).rejects.toBe('导入恢复数据失败: FOREIGN KEY constraint failed');
     expect(progress()).toEqual([0, 25]);

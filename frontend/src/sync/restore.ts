@@ -1,7 +1,7 @@
 // The initial restore: when the service holds events for the account but this
 // session has never uploaded, the account's data is downloaded page by page
 // and merged into the local tables before the first upload.
-import { downloadPage, getDownloadSummary, getSyncState } from '@/lib/api';
+import { downloadPageText, getDownloadSummary, getSyncState } from '@/lib/api';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { syncLog } from './log';
 
@@ -29,7 +29,12 @@ export const RESTORE_KEYS = [
 export type RestorePage = Partial<Record<(typeof RESTORE_KEYS)[number], unknown>> & { hasMore?: boolean };
 export type RestoreData = Record<(typeof RESTORE_KEYS)[number], unknown[] | null>;
 
-/** The import argument of one page: each list as it came, null where the page has none (and for no events). */
+/**
+ * The import argument of one page: each list as it came, null where the page
+ * has none (and for no events). The restore hands pages over as text, and the
+ * native side applies these same rules; this form serves callers of
+ * `import_restore_data` that hold a page already read.
+ */
 export function toRestoreData(page: RestorePage): RestoreData {
   const data = {} as RestoreData;
   for (const key of RESTORE_KEYS) {
@@ -40,6 +45,12 @@ export function toRestoreData(page: RestorePage): RestoreData {
     data[key] = list;
   }
   return data;
+}
+
+/** The answer of `import_restore_page`: the import's counts and the page's hasMore. */
+export interface RestorePageAnswer {
+  imported: Record<string, number>;
+  hasMore: boolean;
 }
 
 interface RestoreFlags {
@@ -60,10 +71,14 @@ export async function performInitialRestore(set: (partial: Partial<RestoreFlags>
     }
     for (let p = 1; p <= summary.estimatedPages; p++) {
       syncLog('info', 'Downloading page %d/%d...', p, summary.estimatedPages);
-      const page = await downloadPage<RestorePage>(p, RESTORE_PAGE_SIZE);
-      await invoke('import_restore_data', { data: toRestoreData(page) });
+      // The page goes to the native side as the text it arrived in: read
+      // there once, turned into the import's document as toRestoreData
+      // does, and imported as import_restore_data imports it. A page of
+      // thousands of records is neither read nor rebuilt in this page.
+      const text = await downloadPageText(p, RESTORE_PAGE_SIZE);
+      const answer = await invoke<RestorePageAnswer>('import_restore_page', { page: text });
       set({ restoreProgress: Math.round((p / summary.estimatedPages) * 100) });
-      if (page.hasMore !== true) break;
+      if (answer?.hasMore !== true) break;
     }
     set({ isRestoring: false, restoreProgress: 100 });
     syncLog('info', 'Initial restore completed successfully');

@@ -11,7 +11,7 @@ vi.mock('@/lib/api', async (original) => ({
   syncData: vi.fn(),
   getSyncState: vi.fn(),
   getDownloadSummary: vi.fn(),
-  downloadPage: vi.fn(),
+  downloadPageText: vi.fn(),
 }));
 
 const syncData = vi.mocked(api.syncData);
@@ -40,9 +40,12 @@ function feeds(overrides: Handlers = {}): Handlers {
     get_all_rules: () => [],
     get_user_app_categories: () => [{ appId: 'a', categoryId: 'cat_dev', customName: null }],
     get_all_shield_usage: () => [],
+    get_events_upload_part: () => ({ events: '{"id":"e1"}', count: 1, lastId: 'e1', more: false }),
     ...overrides,
   };
 }
+
+const body = (i: number) => JSON.parse(syncData.mock.calls[i][0] as string) as SyncPayload;
 
 const OK = { syncedAt: '2025-03-10T12:00:00.000Z', stats: { eventsAdded: 1, appsAdded: 1, duration: 5 } };
 let shell: ReturnType<typeof installFakeShell>;
@@ -73,7 +76,7 @@ afterEach(() => {
 describe('buildSyncPayload', () => {
   it('reads the sixteen feeds in order and shapes the document', async () => {
     const doc = await buildSyncPayload(null);
-    expect(shell.calls.map((c) => c.cmd)).toEqual(Object.keys(feeds()));
+    expect(shell.calls.map((c) => c.cmd)).toEqual(Object.keys(feeds()).filter((k) => k !== 'get_events_upload_part'));
     for (const c of shell.calls.filter((c) => c.cmd.endsWith('_since'))) {
       // The events feed answers in parts only: its first part is asked for by size.
       expect(c.args).toEqual(c.cmd === 'get_events_since' ? { since: null, limit: 5000 } : { since: null });
@@ -144,7 +147,7 @@ describe('startSync', () => {
     const since = (cmd: string) => shell.calls.find((c) => c.cmd === cmd)?.args.since;
     expect(since('get_point_logs_since')).toBe(s._cursor);
     expect(since('get_events_since')).toBe(feedCursors(s._cursor!).events);
-    expect(syncData.mock.calls[1][0]).toMatchObject({ lastSyncAt: OK.syncedAt });
+    expect(body(1)).toMatchObject({ lastSyncAt: OK.syncedAt });
     expect(useSyncStore.getState().syncCount).toBe(2);
   });
 
@@ -243,6 +246,17 @@ describe('the kept upload cursor', () => {
     await useSyncStore.getState().startSync();
     expect(since('get_events_since')).toBeNull();
   });
+
+  it('counts every restore that ended, done or failed, for the notification checks', async () => {
+    withSettings(stored('u1', '2025-03-10T11:59:59+00:00'));
+    const before = useSyncStore.getState()._restoresEnded ?? 0;
+    vi.mocked(api.getDownloadSummary).mockResolvedValue({ totalRecords: 0, estimatedPages: 0 });
+    await useSyncStore.getState().performInitialRestore();
+    vi.mocked(api.getDownloadSummary).mockRejectedValue(new Error('offline'));
+    await expect(useSyncStore.getState().performInitialRestore()).rejects.toThrow('offline');
+    expect(useSyncStore.getState()._restoresEnded).toBe(before + 2);
+    expect(useSyncStore.getState().isRestoring).toBe(false);
+  });
 });
 
 describe('an upload in parts', () => {
@@ -250,18 +264,28 @@ describe('an upload in parts', () => {
   afterEach(() => Object.assign(uploadLimits, saved));
 
   const event = (i: number) => ({ id: `e${i}`, tsStart: `2025-01-01T00:00:${String(i).padStart(2, '0')}Z`, pageTitle: 'x'.repeat(40) });
-  // The events feed with its paging: `limit` events after `afterId`.
+  // The native part writer: as many events after `afterId` as fit `maxBytes`, one at least.
   function history(count: number) {
     const all = Array.from({ length: count }, (_, i) => event(i));
     return feeds({
-      get_events_since: (a) => {
-        const from = a.afterId ? all.findIndex((e) => e.id === a.afterId) + 1 : 0;
-        return a.limit ? all.slice(from, from + (a.limit as number)) : all;
+      get_events_since: (a) => all.slice(0, a.limit as number),
+      get_events_upload_part: (a) => {
+        let i = a.afterId ? all.findIndex((e) => e.id === a.afterId) + 1 : 0;
+        const texts: string[] = [];
+        let size = 0;
+        while (i < all.length) {
+          const t = JSON.stringify(all[i]);
+          if (texts.length > 0 && size + 1 + t.length > (a.maxBytes as number)) break;
+          size += (texts.length > 0 ? 1 : 0) + t.length;
+          texts.push(t);
+          i++;
+        }
+        return { events: texts.join(','), count: texts.length, lastId: all[i - 1]?.id ?? null, more: i < all.length };
       },
     });
   }
 
-  it('sends every event once, in bounded bodies, and moves the cursor after the last', async () => {
+  it('sends every event once, in bounded bodies written from native parts, and moves the cursor after the last', async () => {
     Object.assign(uploadLimits, { eventsPerRead: 4, bodyBytes: 1500 });
     shell.remove();
     shell = installFakeShell(history(23));
@@ -269,21 +293,23 @@ describe('an upload in parts', () => {
     syncData.mockImplementation(async () => ({ syncedAt: `2025-03-10T12:00:0${n++}.000Z`, stats: { eventsAdded: 2, appsAdded: n === 1 ? 1 : 0, duration: 3 } }));
     const result = await useSyncStore.getState().startSync();
 
-    const bodies = syncData.mock.calls.map((c) => c[0] as SyncPayload);
+    const texts = syncData.mock.calls.map((c) => c[0] as string);
+    const bodies = texts.map((t) => JSON.parse(t) as SyncPayload);
     expect(bodies.length).toBeGreaterThan(2);
     expect(bodies.flatMap((b) => b.events!.map((e) => e.id))).toEqual(Array.from({ length: 23 }, (_, i) => `e${i}`));
     // No body passes the bound, and each but the last is as full as the next event allows.
-    const sizes = bodies.map((b) => JSON.stringify(b).length);
-    for (const size of sizes) expect(size).toBeLessThanOrEqual(1500);
+    for (const t of texts) expect(t.length).toBeLessThanOrEqual(1500);
     bodies.slice(0, -1).forEach((_, i) => {
       const next = bodies[i + 1].events![0];
-      expect(sizes[i] + 1 + JSON.stringify(next).length).toBeGreaterThan(1500);
+      expect(texts[i].length + 1 + JSON.stringify(next).length).toBeGreaterThan(1500);
     });
     expect(bodies[0]).toHaveProperty('apps');
     for (const b of bodies.slice(1)) expect(Object.keys(b)).toEqual(['deviceId', 'deviceName', 'platform', 'events']);
-    // Reads after the first continue from the last event read.
-    const reads = shell.calls.filter((c) => c.cmd === 'get_events_since');
-    expect(reads.map((c) => c.args.afterId)).toEqual([undefined, 'e3', 'e7', 'e11', 'e15', 'e19']);
+    // Each part continues after the last event of the one before, from the events cursor.
+    const parts = shell.calls.filter((c) => c.cmd === 'get_events_upload_part');
+    expect(parts).toHaveLength(bodies.length);
+    expect(parts[0].args).toMatchObject({ since: null, afterId: null });
+    parts.slice(1).forEach((p, i) => expect(p.args.afterId).toBe(bodies[i].events!.at(-1)!.id));
     expect(result).toEqual({
       syncedAt: `2025-03-10T12:00:0${bodies.length - 1}.000Z`,
       stats: { eventsAdded: 2 * bodies.length, appsAdded: 1, duration: 3 * bodies.length },

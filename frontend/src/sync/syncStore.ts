@@ -3,11 +3,11 @@
 // check at sign-in and a last upload when the window is closed.
 import { create } from 'zustand';
 import { getSyncState, syncData } from '@/lib/api';
-import { isInDesktopShell, listen } from '@/lib/bridge';
+import { invoke, isInDesktopShell, listen } from '@/lib/bridge';
 import { useAuthStore } from '@/stores/auth';
 import { syncLog } from './log';
 import { accountOf, clearStoredCursor, loadStoredCursor, saveStoredCursor } from './cursor';
-import { buildSyncPayload, cursorAt, eventParts, feedCursors, headerOf, uploadLimits, utf8Length, type SyncPayload } from './payload';
+import { buildSyncPayload, cursorAt, feedCursors, headerOf, uploadLimits, utf8Length, type SyncPayload } from './payload';
 import { performInitialRestore, runRestoreCheck } from './restore';
 
 export const AUTO_SYNC_INTERVAL_MS = 30 * 60 * 1000;
@@ -37,6 +37,9 @@ export interface SyncState {
   _cursorAccount?: string | null;
   // True while a restore check runs, so a second one is not started.
   _checking?: boolean;
+  // Restores ended (done or failed) since the front end started: the
+  // notification checks prime again after each.
+  _restoresEnded?: number;
   startSync: () => Promise<SyncResult | null>;
   retrySync: () => void;
   enableAutoSync: () => void;
@@ -62,24 +65,36 @@ function readResult(answer: unknown): SyncResult {
   return a as SyncResult;
 }
 
+/** The answer of `get_events_upload_part`: events as JSON text, joined by commas. */
+interface EventsPart {
+  events: string;
+  count: number;
+  lastId: string | null;
+  more: boolean;
+}
+
 /**
  * Sends the document, its events split into bodies of bounded size: the
  * first body carries every other list, the others only the header and
- * events. The answer is the last upload's, with the counts and durations of
- * all of them added up; the first failure fails the whole.
+ * events. The events of each body are written by the native side as text
+ * (`get_events_upload_part`, from the cursor, each part after the last event
+ * of the one before) and go into the body unread, so the page never holds a
+ * body's events as objects. The answer is the last upload's, with the counts
+ * and durations of all of them added up; the first failure fails the whole.
  */
 async function uploadInParts(payload: SyncPayload, eventsSince: string | null): Promise<SyncResult> {
   if (!payload.events) return readResult(await syncData(payload));
-  const { events } = payload;
-  const firstBytes = utf8Length(JSON.stringify({ ...payload, events: [] }));
-  const laterBytes = utf8Length(JSON.stringify({ ...headerOf(payload), events: [] }));
+  const { events: _firstRead, ...lists } = payload;
+  // Each body's text up to its events list, which the part then fills.
+  const opening = (head: SyncPayload) => `${JSON.stringify(head).slice(0, -1)},"events":[`;
   let total: SyncResult | null = null;
-  let n = 0;
-  for await (const part of eventParts(events, eventsSince, firstBytes, laterBytes)) {
-    n += 1;
-    if (n > 1) syncLog('info', 'Uploading events, part %d (%d events)', n, part.length);
-    const body = n === 1 ? { ...payload, events: part } : { ...headerOf(payload), events: part };
-    const r = readResult(await syncData(body));
+  let afterId: string | null = null;
+  for (let n = 1; ; n++) {
+    const open = opening(n === 1 ? lists : headerOf(payload));
+    const room = Math.max(1, uploadLimits.bodyBytes - utf8Length(open) - 2);
+    const part: EventsPart = await invoke<EventsPart>('get_events_upload_part', { since: eventsSince, afterId, maxBytes: room });
+    if (n > 1) syncLog('info', 'Uploading events, part %d (%d events)', n, part.count);
+    const r = readResult(await syncData(`${open}${part.events}]}`));
     total = total
       ? {
           syncedAt: r.syncedAt,
@@ -90,8 +105,9 @@ async function uploadInParts(payload: SyncPayload, eventsSince: string | null): 
           },
         }
       : r;
+    if (!part.more || part.count === 0) return total;
+    afterId = part.lastId;
   }
-  return total!;
 }
 
 function timeInThirtyMinutes(): string {
@@ -236,7 +252,11 @@ export const useSyncStore = create<SyncState>()((set, get) => {
         set({ _cursor: null, _cursorAccount: undefined });
         await clearStoredCursor();
       }
-      return performInitialRestore(set);
+      try {
+        await performInitialRestore(set);
+      } finally {
+        set({ _restoresEnded: (get()._restoresEnded ?? 0) + 1 });
+      }
     },
   };
 });
