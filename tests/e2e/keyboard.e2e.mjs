@@ -148,7 +148,10 @@ export const tests = [
     expect(/No data|Active: 0 min/.test(await name(today)), `today named: ${await name(today)}`);
     await press(page, 'ArrowUp', `heatmap-cell-${localDate(-1)}`);
     expect((await name(localDate(-1))).endsWith(', Active: 120 min'), `yesterday named with its time: ${await name(localDate(-1))}`);
-    expect((await page.getByTestId('heatmap-tooltip').textContent()).includes('120 min'), 'the focused day shows its tooltip');
+    // The tooltip follows the focus with the next render, not in the same instant.
+    const tip = page.getByTestId('heatmap-tooltip').filter({ hasText: '120 min' });
+    const shown = await tip.waitFor({ timeout: 5000 }).then(() => true, () => false);
+    expect(shown, `the focused day shows its tooltip${shown ? '' : `: ${await page.getByTestId('heatmap-tooltip').textContent({ timeout: 1000 }).catch(() => 'none')}`}`);
     await press(page, 'ArrowLeft', `heatmap-cell-${localDate(-8)}`);
     expect((await name(localDate(-8))).endsWith(', Active: 30 min'), `a week earlier: ${await name(localDate(-8))}`);
     await press(page, 'Enter', `heatmap-cell-${localDate(-8)}`);
