@@ -104,6 +104,8 @@ export const tests = [
     await call(host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
     await page.reload();
     await signIn(page);
+    // Keys only from here: the pointer the sign-in's click left over the page goes to its corner.
+    await page.mouse.move(0, 0);
     await page.getByTestId('nav-focus').focus();
     await press(page, 'Enter');
     await page.getByTestId('view-focus').waitFor();

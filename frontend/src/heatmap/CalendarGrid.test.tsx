@@ -95,6 +95,11 @@ describe('CalendarGrid for the keyboard', () => {
     expect(screen.getByTestId('heatmap-tooltip').textContent).toContain('30 min');
     fireEvent.mouseLeave(cell('2026-06-03'));
     expect(screen.getByTestId('heatmap-tooltip').textContent).toContain('90 min');
+    // A day reached by the keys shows its own, though the pointer still rests on another.
+    fireEvent.mouseEnter(cell('2026-06-03'));
+    fireEvent.focus(cell('2026-06-08'));
+    expect(screen.getByTestId('heatmap-tooltip').textContent).toBe('2026-06-08no data');
+    fireEvent.focus(cell('2026-06-09'));
     fireEvent.click(cell('2026-06-09'));
     fireEvent.click(cell('2026-06-08'));
     expect(onSelect.mock.calls).toEqual([['2026-06-09']]);

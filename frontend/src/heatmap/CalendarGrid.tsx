@@ -50,7 +50,8 @@ export function CalendarGrid({
 }: Props) {
   const container = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
-  // The tooltip of the day under the pointer, else of the day with the keyboard focus.
+  // The tooltip of the day under the pointer, else of the day with the keyboard
+  // focus; a day newly focused shows its own, wherever the pointer rests.
   const [hover, setHover] = useState<TipAt | null>(null);
   const [focusTip, setFocusTip] = useState<TipAt | null>(null);
   const [focused, setFocused] = useState<string | null>(null);
@@ -129,6 +130,7 @@ export function CalendarGrid({
                       onFocus={(e) => {
                         setFocused(date);
                         setFocusTip(tipAt(date, e.currentTarget));
+                        setHover(null);
                       }}
                       onBlur={() => setFocusTip(null)}
                       className={cn(
