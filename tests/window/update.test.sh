@@ -250,7 +250,17 @@ me_before=$(service_count 'GET /api/desktop/auth/me 200')
 downloads=$(service_count "GET /releases/$package 200")
 press download
 check "the package is downloaded whole" wait_for_service "GET /releases/$package 200" $((downloads + 1)) 30
-check "the update is installed" wait_for_log "update 0.1.73 installed" 60
+# The relaunch follows at once, and its run moves this run's log aside as
+# it starts: the line may be in the previous file by the time it is read.
+install_logged() {
+  local i
+  for i in $(seq 600); do
+    grep -q "update 0.1.73 installed" "$DW_LOG" "$DW_LOG_DIR/dayweaver.log.1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "the update is installed" install_logged
 
 # The relaunch replaces the program in the same process.
 relaunched() { [ "$(running_exe)" = "$root/versions/0.1.73/bin/dayweaver" ]; }
