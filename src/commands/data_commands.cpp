@@ -156,6 +156,9 @@ Result<Json> import_restore_page_cmd(CommandContext& ctx, const Json& args) {
   std::string().swap(*text);
   if (!page.ok()) return arg_error(ctx, "page", page.error());
   if (!page->is_object()) return arg_error(ctx, "page", "a restore page is a JSON object");
+  // A key given twice means its last value, as it does to the page's own
+  // reader of the service's answers.
+  keep_last_members(*page);
   const Json* more = find_member(*page, "hasMore");
   const bool has_more = more && more->is_boolean() && more->get<bool>();
   Json doc = restore_document_of_page(*page);

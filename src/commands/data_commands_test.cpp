@@ -108,6 +108,41 @@ TEST_F(RestorePageImport, RefusesWhatItCannotReadAndReportsWhatTheDatabaseRefuse
   EXPECT_EQ(count("activity_events"), "0");
 }
 
+// A page that is not JSON is refused with the reader's own words, which
+// quote where it stopped: the answer the page receives is valid UTF-8 even
+// when that quote cuts a character in two.
+TEST_F(RestorePageImport, ARefusedPageIsAnsweredInValidUtf8) {
+  auto shared = std::make_shared<AppState>(state_);
+  auto d = make_dispatcher(shared, 2);
+  for (const char* page : {"é", "[1,2,é]", "{\"apps\":é}", "😀", "网关错误 502", "{\"apps\":[],\"x\":ü}"}) {
+    auto a = testing_support::call_json(*d, "import_restore_page", Json{{"page", page}});
+    EXPECT_FALSE(a.ok) << page;
+    auto text = parse_json(a.json);  // refuses text that is not UTF-8
+    ASSERT_TRUE(text.ok()) << page << ": " << text.error();
+    EXPECT_EQ(text->get<std::string>().rfind("invalid args `page` for command `import_restore_page`: ", 0), 0u)
+        << text->get<std::string>();
+  }
+  EXPECT_EQ(count("apps"), "0");
+}
+
+// A key given twice in a page means its last value, at every level, as in
+// the page's own reading of the service's answer.
+TEST_F(RestorePageImport, TheLastOfARepeatedKeyHolds) {
+  const std::string app = R"({"appId":"%s","processName":"p","displayName":"First","displayName":"%s","iconPath":null,)"
+                          R"("bundleId":null,"bundlePath":null,"exePath":null,"desktopId":null})";
+  auto one = [&](const char* id, const char* name) {
+    std::string a = app;
+    a.replace(a.find("%s"), 2, id);
+    a.replace(a.find("%s"), 2, name);
+    return a;
+  };
+  auto r = import(R"({"apps":[)" + one("first", "A") + R"(],"hasMore":true,"apps":[)" + one("second", "B") +
+                  R"(],"hasMore":false})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ((*r)["hasMore"], false);
+  EXPECT_EQ(rows("SELECT app_id || '|' || display_name FROM apps WHERE app_id IN ('first', 'second')"), "second|B");
+}
+
 // The events of upload bodies: each part as full as the bound allows (one
 // event at least), the parts together every event once, in the feed's order.
 TEST_F(RestorePageImport, UploadPartsHoldEveryEventOnceWithinTheBound) {

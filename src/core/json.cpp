@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace dw {
@@ -243,13 +244,61 @@ std::string format_f64(double value) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at text[i] (a byte
+// of 0x80 or above), or, for an ill-formed one, the negated length of its
+// maximal subpart: the bytes one U+FFFD stands for, as a browser's decoder
+// counts them.
+std::ptrdiff_t utf8_sequence(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= text.size()) return -static_cast<std::ptrdiff_t>(k);
+    const auto c = static_cast<unsigned char>(text[i + k]);
+    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return -static_cast<std::ptrdiff_t>(k);
+  }
+  return static_cast<std::ptrdiff_t>(need + 1);
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";
   out += '"';
-  std::size_t plain = 0;  // start of the run of bytes that need no escape
+  std::size_t plain = 0;  // start of the run of bytes that are copied as they are
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+    if (c >= 0x80) {
+      const std::ptrdiff_t n = utf8_sequence(text, i);
+      if (n < 0) {
+        // Text from outside (a file name, a window title, a parser's quote of
+        // its input) may hold bytes that are not UTF-8; no JSON reader takes
+        // them, so each ill-formed part stands as U+FFFD.
+        out.append(text.data() + plain, i - plain);
+        out += "\xEF\xBF\xBD";
+        i += static_cast<std::size_t>(-n) - 1;
+        plain = i + 1;
+      } else {
+        i += static_cast<std::size_t>(n) - 1;
+      }
+      continue;
+    }
     out.append(text.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {
@@ -268,6 +317,49 @@ void append_json_string(std::string& out, std::string_view text) {
   }
   out.append(text.data() + plain, text.size() - plain);
   out += '"';
+}
+
+void keep_last_members(Json& value) {
+  if (value.is_array()) {
+    for (Json& item : value.get_ref<Json::array_t&>()) keep_last_members(item);
+    return;
+  }
+  if (!value.is_object()) return;
+  auto& members = static_cast<Members&>(value.get_ref<Json::object_t&>());
+  for (auto& member : members) keep_last_members(member.second);
+  // Where each key was first given; most objects are records of a dozen
+  // keys, compared pairwise, a large one goes through an index.
+  constexpr std::size_t kPairwiseUpTo = 16;
+  const bool pairwise = members.size() <= kPairwiseUpTo;
+  std::unordered_map<std::string_view, std::size_t> index;
+  std::vector<std::size_t> first_of(members.size());
+  bool repeated = false;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    first_of[i] = i;
+    if (pairwise) {
+      for (std::size_t j = 0; j < i; ++j)
+        if (members[j].first == members[i].first) {
+          first_of[i] = j;
+          break;
+        }
+    } else {
+      first_of[i] = index.try_emplace(members[i].first, i).first->second;
+    }
+    repeated = repeated || first_of[i] != i;
+  }
+  if (!repeated) return;
+  Members kept;
+  kept.reserve(members.size());
+  std::vector<std::size_t> place(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (first_of[i] == i) {
+      place[i] = kept.size();
+      kept.emplace_back(members[i].first, std::move(members[i].second));
+    } else {
+      kept[place[first_of[i]]].second = std::move(members[i].second);
+    }
+  }
+  members.swap(kept);
 }
 
 const Json* find_member(const Json& object, std::string_view key) {

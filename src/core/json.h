@@ -38,8 +38,14 @@ Json raw_json(std::string_view text);
 void append_f64(std::string& out, double value);
 std::string format_f64(double value);
 
-// Appends a JSON string literal with the minimal escapes.
+// Appends a JSON string literal with the minimal escapes. Every text the
+// writers produce is valid UTF-8: each ill-formed part of the input (its
+// maximal subpart, as a browser's decoder counts it) is written as U+FFFD.
 void append_json_string(std::string& out, std::string_view text);
+
+// Leaves one member per key in every object of the tree: the last value
+// given for a key, at the place of its first, as a browser's JSON.parse does.
+void keep_last_members(Json& value);
 
 // The first member named key of a parsed object, or nullptr.
 const Json* find_member(const Json& object, std::string_view key);

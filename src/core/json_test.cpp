@@ -31,6 +31,56 @@ TEST(JsonText, EscapesOnlyWhatIsNeeded) {
   EXPECT_EQ(out, "\"\\b\\f\\n\\r\\u001f plain \\\"\"");
 }
 
+// Bytes that are not UTF-8 (a parser's quote of a cut character, a file
+// name) never reach a reader: each ill-formed part is one U+FFFD, counted as
+// a browser's decoder counts it, and well-formed text stays as it is.
+TEST(JsonText, WritesEveryIllFormedPartAsAReplacementCharacter) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"last read: '\xC3'", "last read: '" + r + "'"},        // a lone first byte at the end
+      {"[1,2,\xC3", "[1,2," + r},                             //
+      {"\xE4\xB8x", r + "x"},                                 // a cut three-byte character
+      {"\xF0\x9F\x98", r},                                    // a cut emoji
+      {"\xED\xA0\x80", r + r + r},                            // an encoded surrogate
+      {"\xC0\xAF", r + r},                                    // an overlong form
+      {"\xFF\x80 a", r + r + " a"},                           //
+      {"\xE0\x9F\x80", r + r + r},                            // overlong three-byte
+      {"\xF4\x90\x80\x80", r + r + r + r},                    // past U+10FFFF
+      {"é中😀\xF4\x8F\xBF\xBF", "é中😀\xF4\x8F\xBF\xBF"},     // well formed, kept
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_json_string(out, c.in);
+    EXPECT_EQ(out, "\"" + c.out + "\"") << c.in;
+    auto back = parse_json(out);
+    ASSERT_TRUE(back.ok()) << back.error();
+  }
+  // Keys, and whole answers, go through the same writer.
+  Json v = Json::object({{"k\xC3", Json::array({std::string("\xE9t\xE9")})}});
+  EXPECT_EQ(to_compact(v), "{\"k" + r + "\":[\"" + r + "t" + r + "\"]}");
+}
+
+TEST(JsonParse, KeepingTheLastOfRepeatedKeys) {
+  auto v = parse_json(R"({"a":1,"b":{"x":1,"x":[{"y":1,"y":2}]},"a":3,"c":null})");
+  ASSERT_TRUE(v.ok());
+  keep_last_members(*v);
+  EXPECT_EQ(to_compact(*v), R"({"a":3,"b":{"x":[{"y":2}]},"c":null})");
+  // A large object, through its index.
+  std::string big = "{";
+  for (int i = 0; i < 40; ++i) big += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+  big.back() = '}';
+  auto w = parse_json(big);
+  ASSERT_TRUE(w.ok());
+  keep_last_members(*w);
+  ASSERT_EQ(w->size(), 25u);
+  EXPECT_EQ((*w)["k0"], 25);
+  EXPECT_EQ((*w)["k14"], 39);
+  EXPECT_EQ((*w)["k15"], 15);
+  EXPECT_EQ(w->begin().key(), "k0");
+}
+
 TEST(JsonParse, KeepsRepeatedKeysAndNumberKinds) {
   auto v = parse_json(R"( {"a":1,"a":2,"b":-1,"c":1.0} )");
   ASSERT_TRUE(v.ok()) << v.error();

@@ -51,9 +51,10 @@ std::string_view bridge_script() {
       convertFileSrc: convertFileSrc,
       _reply: function (id, ok, payload) {
         var p = pending.get(id);
-        if (!p) return;
+        if (!p) return false;
         pending.delete(id);
         if (ok) p.resolve(payload); else p.reject(payload);
+        return true;
       },
       _emit: function (event, payload) {
         listeners.forEach(function (l, id) {
