@@ -128,7 +128,25 @@ bool is_live_database_file(const std::filesystem::path& db_path, const std::file
   // its links followed depending on the build: both count. The lock file
   // beside it is what keeps a second copy of the program off this data.
   std::error_code ec;
-  for (const std::filesystem::path& base : {std::filesystem::absolute(db_path, ec).lexically_normal(), resolved(db_path)}) {
+  const std::filesystem::path bases[] = {std::filesystem::absolute(db_path, ec).lexically_normal(), resolved(db_path)};
+  // Any name of the database, its side files or the lock in the data folder
+  // itself, known by the folder's identity rather than its path (a second
+  // mount of it has another path), whether or not that file exists yet: a
+  // copy under the journal's name makes every new connection find the
+  // database locked.
+  struct stat folder_st {}, dest_folder_st {};
+  if (::stat(target.parent_path().c_str(), &dest_folder_st) == 0 &&
+      ::stat(bases[1].parent_path().c_str(), &folder_st) == 0 && folder_st.st_dev == dest_folder_st.st_dev &&
+      folder_st.st_ino == dest_folder_st.st_ino) {
+    const std::string name = target.filename().native();
+    if (name == platform::kInstanceLockName) return true;
+    for (const auto& base : bases) {
+      const std::string base_name = base.filename().native();
+      for (const char* side : {"", "-wal", "-shm", "-journal"})
+        if (name == base_name + side) return true;
+    }
+  }
+  for (const std::filesystem::path& base : bases) {
     std::vector<std::filesystem::path> kept;
     for (const char* side : {"", "-wal", "-shm", "-journal"}) kept.emplace_back(base.native() + side);
     kept.push_back(base.parent_path() / platform::kInstanceLockName);
@@ -151,10 +169,35 @@ namespace {
 // file of another that still runs.
 constexpr std::string_view kPartialMark = ".dayweaver-partial-";
 
+// The engine writes the copy through a rollback journal of its own, named
+// after it; a copy cut short leaves that behind too.
+constexpr std::string_view kJournalSuffix = "-journal";
+
 bool is_partial_backup_name(std::string_view name) {
   const auto at = name.rfind(kPartialMark);
   return name.size() > 1 && name.front() == '.' && at != std::string_view::npos && at > 1 &&
          name.size() - at - kPartialMark.size() == 6;
+}
+
+bool is_partial_journal_name(std::string_view name) {
+  return name.size() > kJournalSuffix.size() && name.ends_with(kJournalSuffix) &&
+         is_partial_backup_name(name.substr(0, name.size() - kJournalSuffix.size()));
+}
+
+// Removes `p` if it is a regular file of this user's that nobody holds
+// locked; the file is removed while locked here, and only if the name still
+// names it. Whether it was (or had been) removed.
+bool remove_unheld_own_file(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return false;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held {};
+  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                       held.st_dev == st.st_dev && held.st_ino == st.st_ino && ::unlink(p.c_str()) == 0;
+  ::close(fd);
+  return removed;
 }
 
 void remove_partial_backups(const std::filesystem::path& folder) {
@@ -162,17 +205,16 @@ void remove_partial_backups(const std::filesystem::path& folder) {
   std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::filesystem::path p = it->path();
-    if (!is_partial_backup_name(p.filename().native())) continue;
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {};
-    // Removed only while locked here, and only if the name still names it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_dev == st.st_dev &&
-        held.st_ino == st.st_ino)
-      ::unlink(p.c_str());
-    ::close(fd);
+    const std::string name = p.filename().native();
+    if (is_partial_backup_name(name)) {
+      // A copy still written is locked by its writer: it and its journal stay.
+      if (remove_unheld_own_file(p)) remove_unheld_own_file(p.native() + std::string(kJournalSuffix));
+    } else if (is_partial_journal_name(name)) {
+      // A journal goes with its copy: alone only once the copy is gone.
+      struct stat copy {};
+      const std::string copy_path = p.native().substr(0, p.native().size() - kJournalSuffix.size());
+      if (::lstat(copy_path.c_str(), &copy) != 0 && errno == ENOENT) remove_unheld_own_file(p);
+    }
   }
 }
 

@@ -27,15 +27,16 @@ DatabaseInfo get_database_info(Database& db);
 // of its side files or the lock file beside it is refused with
 // kBackupOverLiveDatabase and nothing is written. A hidden partial copy that
 // an earlier backup left in the target's folder (the program was killed
-// during the copy) is removed.
+// during the copy) is removed, with the journal it was written through.
 Status backup_database(Database& db, std::string_view dest_path);
 
 // The refusal's text; the front end recognises it.
 inline constexpr std::string_view kBackupOverLiveDatabase = "不能覆盖正在使用的数据库文件";
 
 // Whether `dest` is the database at `db_path`, one of its side files (-wal,
-// -shm, -journal) or the one-copy lock file beside it: the same file, or the
-// same path once relative parts and symbolic links are resolved.
+// -shm, -journal) or the one-copy lock file beside it: the same file, the
+// same path once relative parts and symbolic links are resolved, or one of
+// those names in the database's folder reached by any path (a second mount).
 bool is_live_database_file(const std::filesystem::path& db_path, const std::filesystem::path& dest);
 
 // Deletes every row of the scope's tables in one transaction, then compacts

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commands/data_test_fixture.h"
@@ -266,6 +269,49 @@ TEST_F(Maintenance, BackupRefusesTheOpenDatabaseAndItsSideFilesByAnyPath) {
 // A backup cut short by a kill leaves its hidden partial copy beside the
 // target: the next backup into that folder removes it, but not the partial
 // copy of a backup still being written, nor files that only look alike.
+// The data folder reached through a second mount has another path but is the
+// same folder: a copy under the name of the database, a side file or the
+// lock there is refused, whether or not that file exists (the journal does
+// not while write-ahead logging is on, and a copy of the database under its
+// name would leave every new connection finding the database locked).
+TEST_F(Maintenance, BackupRefusesTheLiveNamesInTheDataFolderThroughASecondMount) {
+  namespace fs = std::filesystem;
+  fill();
+  const fs::path other = fs::path(::testing::TempDir()) / ("dw-second-mount-" + std::to_string(::getpid()));
+  fs::create_directories(other);
+  const std::vector<std::string> names = {"dayweaver.db-journal", "dayweaver.db", "dayweaver.db-wal",
+                                          "dayweaver.db-shm", "dayweaver.lock"};
+  ASSERT_FALSE(fs::exists(dir_ / "dayweaver.db-journal"));
+  // The mount is made in a namespace of the child's own, so nothing outside
+  // this test ever sees it; the child answers how many names were refused,
+  // or 100 when it could not mount (no rights to).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(dir_.c_str(), other.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(100);
+    int refused = 0;
+    for (const auto& name : names) {
+      Status st = backup_database(*db_, (other / name).string());
+      if (!st.ok() && st.error() == kBackupOverLiveDatabase) ++refused;
+    }
+    // Another name in the same folder is no live file.
+    ::_exit(is_live_database_file(db_->path(), other / "copy.db") ? 101 : refused);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) {
+    fs::remove(other);
+    GTEST_SKIP() << "no rights to mount here (the test runs as root in CI)";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(names.size()));
+  EXPECT_FALSE(fs::exists(dir_ / "dayweaver.db-journal"));
+  fs::remove(other);
+  EXPECT_EQ(rows("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(Maintenance, BackupRemovesThePartialCopyOfAnEarlierOneCutShort) {
   namespace fs = std::filesystem;
   fill();
@@ -279,6 +325,12 @@ TEST_F(Maintenance, BackupRemovesThePartialCopyOfAnEarlierOneCutShort) {
   write(left);
   write(running);
   for (const auto& p : strangers) write(p);
+  // The journals the engine wrote each copy through: the leftover's, one
+  // whose copy is gone already, and the running copy's.
+  const fs::path left_journal = left.string() + "-journal";
+  const fs::path orphan_journal = folder / ".old.db.dayweaver-partial-Mm4Nn5-journal";
+  const fs::path running_journal = running.string() + "-journal";
+  for (const auto& p : {left_journal, orphan_journal, running_journal}) std::ofstream(p) << std::string(512, '\0');
   fs::create_symlink(dir_ / "dayweaver.db", folder / ".link.db.dayweaver-partial-Zz0000");
   const int writing = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(writing, 0);
@@ -286,12 +338,13 @@ TEST_F(Maintenance, BackupRemovesThePartialCopyOfAnEarlierOneCutShort) {
 
   EXPECT_EQ(ok("backup_database", Json{{"destPath", (folder / "copy.db").string()}}.dump()), "null");
   ::close(writing);
-  // The leftover is gone, and so is this backup's own partial copy once the
-  // copy is in place; everything else is as it was.
+  // The leftover is gone with its journal, and so is this backup's own
+  // partial copy once the copy is in place; everything else is as it was.
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  std::vector<std::string> want = {"copy.db", running.filename().string(), ".link.db.dayweaver-partial-Zz0000"};
+  std::vector<std::string> want = {"copy.db", running.filename().string(), running_journal.filename().string(),
+                                   ".link.db.dayweaver-partial-Zz0000"};
   for (const auto& p : strangers) want.push_back(p.filename().string());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(names, want);
