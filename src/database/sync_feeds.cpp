@@ -120,9 +120,11 @@ Result<PointLog> map_point_log_sync_row(const Stmt& row) {
   DW_READ(p.log_id, row_text(row, 0));
   DW_READ(p.source, row_enum_from_json_name<PointSource>(row, 1));
   DW_READ(p.points, row_int(row, 2));
-  std::string description;
-  DW_READ(description, row_text(row, 3));
-  p.description = std::move(description);
+  // A log written without a description is sent with an empty one: a row
+  // the feed skipped would never reach the account.
+  std::optional<std::string> description;
+  DW_READ(description, row_opt_text(row, 3));
+  p.description = std::move(description).value_or("");
   DW_READ(p.created_at, row_timestamp(row, 4));
   return p;
 }

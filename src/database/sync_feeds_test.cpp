@@ -67,7 +67,8 @@ TEST_F(Feeds, RecordsWithExactKeysAndReadingRules) {
       {"get_all_user_achievements",
        R"([{"achievementId":"ach","unlockedAt":"2024-05-01T08:00:00.123Z","progress":7,"notified":true}])"},
       {"get_point_logs_since",
-       R"([{"logId":"p1","source":"check_in","points":5,"description":"d","createdAt":"2024-05-01T08:00:00Z"}])"},
+       R"([{"logId":"p1","source":"check_in","points":5,"description":"d","createdAt":"2024-05-01T08:00:00Z"},)"
+       R"({"logId":"p2","source":"share","points":1,"description":"","createdAt":"2024-05-01T09:00:00Z"}])"},
       {"get_all_streaks",
        R"([{"streakId":"s1","startDate":"2024-05-01","endDate":null,"length":3,"isCurrent":true,"rewardsClaimed":[7,14]},)"
        R"({"streakId":"s2","startDate":"2024-05-02","endDate":"2024-05-03","length":2,"isCurrent":false,"rewardsClaimed":[]},)"

@@ -24,12 +24,14 @@ const SEED = `
   INSERT INTO streaks VALUES ('s1', '2024-05-01', NULL, 2, 1, '[7]');
   UPDATE protection_shields SET total = 1, updated_at = '2024-05-01T10:00:00+00:00';
   INSERT INTO user_level VALUES ('main', 130, 2, 70, '2024-05-02T10:00:00+00:00');
-  INSERT INTO point_logs VALUES ('p1', 'check_in', 10, 'daily', '2024-05-02T10:00:00+00:00');
+  INSERT INTO point_logs VALUES ('p1', 'check_in', 10, 'daily', '2024-05-02T10:00:00+00:00'),
+    ('p2', 'share', 5, NULL, '2024-05-02T11:00:00+00:00');
   INSERT INTO shield_usage VALUES ('2024-04-30', '2024-05-01T10:00:00+00:00');
 `;
 
 // What must arrive on the second machine, table by table (times in the form
-// the upload sends them; restored events carry no page title).
+// the upload sends them; restored events carry no page title; a point log
+// written without a description comes back with an empty one).
 const COMPARED = [
   'SELECT app_id, process_name, display_name, exe_path FROM apps ORDER BY app_id',
   'SELECT app_id, category_id, custom_name FROM user_app_categories ORDER BY app_id',
@@ -44,7 +46,7 @@ const COMPARED = [
   'SELECT streak_id, start_date, end_date, length, is_current, rewards_claimed FROM streaks ORDER BY streak_id',
   "SELECT id, total, max_hold FROM protection_shields WHERE id = 'main'",
   'SELECT id, total_points, current_level, points_to_next FROM user_level',
-  'SELECT log_id, source, points, description FROM point_logs ORDER BY log_id',
+  "SELECT log_id, source, points, IFNULL(description, '') AS description FROM point_logs ORDER BY log_id",
   'SELECT * FROM shield_usage ORDER BY date',
 ];
 
@@ -113,6 +115,8 @@ export const tests = [
       }
       expect(differences.length === 0, differences.join('\n'));
       expect(dbRows(second, "SELECT page_title FROM activity_events WHERE id = 'e2'")[0].page_title === null, 'no page title comes back');
+      const logs = JSON.stringify(dbRows(second, 'SELECT log_id, description FROM point_logs ORDER BY log_id'));
+      expect(logs === '[{"log_id":"p1","description":"daily"},{"log_id":"p2","description":""}]', `point logs: ${logs}`);
       // After the restore the second machine uploads too, without failing.
       const get = await serviceSession(ctx.service);
       await eventually(async () => (await get('/api/sync/devices')).devices.length === 2, 'both machines have uploaded', 15000);
