@@ -34,7 +34,8 @@ struct HostState {
   ModuleState modules;
   ModuleHost module_host;
   NonceSource nonces = random_nonces();
-  fs::path icon_dir;  // main thread only
+  fs::path icon_dir;          // main thread only
+  fs::path last_save_folder;  // main thread only: where the last save dialog saved
   lb::Tray* tray = nullptr;
   // Bumped on every page load: answers for an earlier page are dropped, since
   // the new page numbers its invokes from 1 again.
@@ -85,6 +86,40 @@ void evaluate(const std::string& js) {
   if (!g->view) return;
   webkit_web_view_evaluate_javascript(g->view, js.data(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+// The answer of one invoke on its way into the page. A script the web view
+// does not run to its end (refused, or failing on the way) would leave the
+// page's promise waiting for ever: the page is told instead that the answer
+// was lost, in a few plain bytes that always arrive.
+struct AnswerInFlight {
+  std::uint64_t id;
+  std::uint64_t generation;
+  std::string cmd;
+};
+
+void on_answer_evaluated(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<AnswerInFlight> answer(static_cast<AnswerInFlight*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // The page's _reply answers true once it has settled the promise.
+  const bool delivered = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  const std::string why = error ? error->message : "the page did not take it";
+  if (error) g_error_free(error);
+  if (delivered || !g || !g->view || answer->generation != g->page_generation) return;
+  log::warn(log::kApp, "bridge: the answer of invoke " + std::to_string(answer->id) + " " + answer->cmd +
+                           " could not be delivered: " + why);
+  std::string text;
+  append_json_string(text, "the answer of " + answer->cmd + " could not be delivered to the page: " + why);
+  evaluate(reply_script(answer->id, false, text));
+}
+
+void deliver_answer(std::uint64_t id, const std::string& cmd, bool ok, const std::string& json) {
+  if (!g->view) return;
+  const std::string js = reply_script(id, ok, json);
+  webkit_web_view_evaluate_javascript(g->view, js.data(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+                                      on_answer_evaluated, new AnswerInFlight{id, g->page_generation, cmd});
 }
 
 void emit_event(const std::string& event, const std::string& payload_json) {
@@ -162,11 +197,11 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   Json args = args_value && !args_value->is_null() ? *args_value : Json::object();
 
   log::trace(log::kApp, "bridge: invoke " + std::to_string(id) + " " + cmd);
-  auto reply = [id, generation = g->page_generation](bool ok, std::string json) {
+  auto reply = [id, cmd, generation = g->page_generation](bool ok, std::string json) {
     log::trace(log::kApp, "bridge: answer " + std::to_string(id) + (ok ? " ok" : " error"));
     run_on_main(
-        [id, ok, generation, json = std::move(json)] {
-          if (generation == g->page_generation) evaluate(reply_script(id, ok, json));
+        [id, cmd, ok, generation, json = std::move(json)] {
+          if (generation == g->page_generation) deliver_answer(id, cmd, ok, json);
         },
         false);
   };
@@ -346,11 +381,15 @@ void save_dialog(const Json& options, std::function<void(std::optional<std::stri
             GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        // A bare file name opens in the folder the last save went to in this
+        // run, else the home folder: never the process's working folder.
+        fs::path folder = g->last_save_folder.empty() ? fs::path(g_get_home_dir()) : g->last_save_folder;
         if (const Json* def = find_member(options, "defaultPath"); def && def->is_string()) {
           fs::path p = def->get<std::string>();
-          if (p.has_parent_path() && p.is_absolute()) gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
+          if (p.has_parent_path() && p.is_absolute()) folder = p.parent_path();
           gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
         }
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
         if (const Json* filters = find_member(options, "filters"); filters && filters->is_array()) {
           for (const auto& f : *filters) {
             const Json* name = f.is_object() ? find_member(f, "name") : nullptr;
@@ -371,6 +410,7 @@ void save_dialog(const Json& options, std::function<void(std::optional<std::stri
                              if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
                                chosen = file;
                                g_free(file);
+                               g->last_save_folder = fs::path(*chosen).parent_path();
                              }
                            }
                            (*cb)(chosen);

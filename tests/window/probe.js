@@ -13,12 +13,14 @@
 //   event NAME RARITY ID  raise an achievement event of the page for the catalogue's achievement ID
 //   bottom           scroll the view area to its end
 //   fail [CMD,...]   from now on the named native commands fail (none: all answer again)
+//   arg CMD KEY JSON from now on the native command CMD is sent with the value JSON as its argument KEY
 //   pick SELECTOR VALUE  choose VALUE in the drop-down list SELECTOR, as a user's choice does
 //   reach            every sidebar entry is in sight, or beyond a marked edge of its scrolled list
 //   where SELECTOR   scrolls SELECTOR to the middle and, once the page holds still, answers its centre in
 //                    window coordinates (for a real click)
 //   face FONT        the page's own face for the CSS font FONT loads (and is not a fallback)
 //   find SELECTOR    whether an element matching SELECTOR is on screen
+//   tabs             how many Tab presses (Shift+Tab included) the page has received
 //   invoke CMD JSON  invoke a native command with the arguments JSON; answers its result
 //   listen EVENT     from now on, log each native EVENT the page receives as "[dwprobe] {event, payload}"
 //   after MS COMMAND run COMMAND MS milliseconds later (its answer comes then)
@@ -243,6 +245,7 @@
   // Failing commands: the page's messages to the native side are answered with
   // an error before they leave the page, as a native failure would be.
   var failing = {};
+  var replaced = {};
   var sent = {};
   var raised = [];
   var order = [];
@@ -279,6 +282,9 @@
         sent[msg.cmd] = (sent[msg.cmd] || 0) + 1;
         if (msg.cmd === 'send_notification' && msg.args) notified.push(String(msg.args.title));
         if (order.length < 50000) order.push({ cmd: msg.cmd, at: Date.now() });
+      }
+      if (msg && msg.args && replaced[msg.cmd]) {
+        Object.keys(replaced[msg.cmd]).forEach(function (k) { msg.args[k] = replaced[msg.cmd][k]; });
       }
       if (msg && failing[msg.cmd]) {
         setTimeout(function () { window.__DAYWEAVER__._reply(msg.id, false, 'database is locked'); }, 0);
@@ -376,6 +382,8 @@
       case 'find':
         el = q(arg);
         return { cmd: line, ok: visible(el) };
+      case 'tabs':
+        return { cmd: line, ok: true, n: tabKeys };
       case 'invoke': {
         var isp = arg.indexOf(' ');
         var name = isp < 0 ? arg : arg.slice(0, isp);
@@ -433,6 +441,12 @@
         if (m) m.scrollTop = m.scrollHeight;
         return { cmd: line, ok: !!m, top: m ? m.scrollTop : 0 };
       }
+      case 'arg': {
+        var words = arg.split(' ');
+        replaced[words[0]] = replaced[words[0]] || {};
+        replaced[words[0]][words[1]] = JSON.parse(words.slice(2).join(' '));
+        return { cmd: line, ok: true };
+      }
       case 'fail':
         failing = {};
         arg.split(',').forEach(function (c) { if (c) failing[c] = true; });
@@ -481,6 +495,12 @@
     }
   }
 
+  // Tab presses, counted before the page sees them (the web view names
+  // Shift+Tab "Unidentified", but its key code is the Tab's).
+  var tabKeys = 0;
+  window.addEventListener('keydown', function (e) {
+    if (typing === null && e.keyCode === 9) tabKeys++;
+  }, true);
   window.addEventListener('keydown', function (e) {
     if (typing === null && e.key !== 'F9') return;
     e.preventDefault();

@@ -111,7 +111,11 @@ describe('DataTab', () => {
     const args = calls('export_data')[0];
     expect(args).toMatchObject({ format: 'json', startDate: '2020-01-01' });
     expect(calls('plugin:dialog|save')[0]).toEqual({
-      options: { defaultPath: `dayweaver-export-2020-01-01_${String(args.endDate)}.json`, filters: [{ name: 'JSON', extensions: ['json'] }] },
+      options: {
+        title: 'Export Data',
+        defaultPath: `dayweaver-export-2020-01-01_${String(args.endDate)}.json`,
+        filters: [{ name: 'JSON', extensions: ['json'] }],
+      },
     });
     expect(calls('plugin:fs|write_text_file')).toEqual([{ path: '/tmp/out.csv', contents: 'text of json' }]);
 
@@ -120,6 +124,22 @@ describe('DataTab', () => {
     await waitFor(() => expect(calls('export_data')).toHaveLength(2));
     await waitFor(() => expect(screen.queryByTestId('file-message')).toBeNull());
     expect(calls('plugin:fs|write_text_file')).toHaveLength(1);
+  });
+
+  it('titles the save dialogs with what is saved, in the interface language', async () => {
+    const titles = () => calls('plugin:dialog|save').map((a) => (a.options as { title?: string }).title);
+    await i18n.changeLanguage('zh-CN');
+    render(<FramedDataTab />);
+    fireEvent.click(screen.getByTestId('backup-database'));
+    await waitFor(() => expect(screen.getByTestId('file-message')).toBeTruthy());
+    fireEvent.click(screen.getByTestId('export-csv'));
+    await waitFor(() => expect(calls('plugin:fs|write_text_file')).toHaveLength(1));
+    await act(async () => {
+      await i18n.changeLanguage('en-US');
+    });
+    fireEvent.click(screen.getByTestId('backup-database'));
+    await waitFor(() => expect(calls('plugin:dialog|save')).toHaveLength(3));
+    expect(titles()).toEqual(['保存数据库备份', '导出数据', 'Save Database Backup']);
   });
 
   it('keeps the last custom date when a date field is emptied', async () => {

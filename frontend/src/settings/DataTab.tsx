@@ -30,8 +30,9 @@ const K = 'settings.data.dataManagement';
 export const CLEAR_MESSAGE_MS = 3000;
 const CLEAR_FAILED = '清理数据失败: ';
 
-function saveDialog(defaultPath: string, filter: { name: string; extensions: string[] }): Promise<string | null> {
-  return invoke<string | null>('plugin:dialog|save', { options: { defaultPath, filters: [filter] } });
+/** The system's save dialog, titled with what is saved; the chosen path, or null when cancelled. */
+function saveDialog(title: string, defaultPath: string, filter: { name: string; extensions: string[] }): Promise<string | null> {
+  return invoke<string | null>('plugin:dialog|save', { options: { title, defaultPath, filters: [filter] } });
 }
 
 /**
@@ -77,7 +78,7 @@ export function useDataTabState() {
     setBackingUp(true);
     setFileMessage(null);
     try {
-      const path = await saveDialog(backupFileName(), { name: 'SQLite Database', extensions: ['db'] });
+      const path = await saveDialog(t(`${K}.backupDialogTitle`), backupFileName(), { name: 'SQLite Database', extensions: ['db'] });
       if (path) {
         await invoke('backup_database', { destPath: path });
         setFileMessage(`${t(`${K}.backupSuccess`)}: ${path}`);
@@ -105,7 +106,7 @@ export function useDataTabState() {
       }
       const text = await invoke<string>('export_data', { format: fmt, startDate: start, endDate: end });
       const filter = fmt === 'csv' ? { name: 'CSV', extensions: ['csv'] } : { name: 'JSON', extensions: ['json'] };
-      const path = await saveDialog(exportFileName(start, end, fmt), filter);
+      const path = await saveDialog(t(`${K}.exportDialogTitle`), exportFileName(start, end, fmt), filter);
       if (path) {
         await invoke('plugin:fs|write_text_file', { path, contents: text });
         setFileMessage(`成功导出到: ${path}`);

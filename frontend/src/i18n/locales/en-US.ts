@@ -343,6 +343,7 @@ const enUS = {
         "backupSuccess": "Database backup successful",
         "backupFailed": "Database backup failed",
         "backupOverLiveDatabase": "The backup cannot be written over the database in use. Please choose another file.",
+        "backupDialogTitle": "Save Database Backup",
         "exportRange": "Export Range",
         "exportRangeDesc": "Select the time range for export",
         "range7d": "Last 7 days",
@@ -369,7 +370,8 @@ const enUS = {
         "clearSuccess": "Data cleared successfully",
         "exportSuccess": "Export succeeded",
         "exportFailed": "Export failed",
-        "exportOnlyDesktop": "Export is only available in the desktop app"
+        "exportOnlyDesktop": "Export is only available in the desktop app",
+        "exportDialogTitle": "Export Data"
       }
     },
     "about": {

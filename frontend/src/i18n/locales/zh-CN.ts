@@ -343,6 +343,7 @@ const zhCN = {
         "backupSuccess": "数据库备份成功",
         "backupFailed": "数据库备份失败",
         "backupOverLiveDatabase": "不能把备份写到正在使用的数据库文件上，请另选一个文件。",
+        "backupDialogTitle": "保存数据库备份",
         "exportRange": "导出范围",
         "exportRangeDesc": "选择要导出的时间范围",
         "range7d": "最近 7 天",
@@ -369,7 +370,8 @@ const zhCN = {
         "clearSuccess": "数据已清理完成",
         "exportSuccess": "导出成功",
         "exportFailed": "导出失败",
-        "exportOnlyDesktop": "导出仅在桌面应用中可用"
+        "exportOnlyDesktop": "导出仅在桌面应用中可用",
+        "exportDialogTitle": "导出数据"
       }
     },
     "about": {
