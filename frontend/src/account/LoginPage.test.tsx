@@ -226,6 +226,37 @@ describe('LoginPage', () => {
     expect(screen.getByRole('textbox', { name: 'Password' })).toBe(input('password'));
   });
 
+  it('names every password field by its label alone, the show button by its own name', async () => {
+    routes['/api/verification/send'] = () => json(200, { success: true });
+    routes['/api/verification/verify'] = () => json(200, { success: true });
+    const named = (fields: [string, string][]) => {
+      for (const [name, label] of fields) {
+        const field = input(name);
+        expect(screen.getByLabelText(label)).toBe(field);
+        // A browser names the field from everything in its label, a button's name included.
+        expect([...field.labels!].map((l) => l.innerHTML)).toEqual([label]);
+        const toggle = screen.getByRole('button', { name: `Show ${label}` });
+        expect(field.labels![0].contains(toggle)).toBe(false);
+        const before = field.type;
+        fireEvent.click(toggle);
+        expect(field.type).toBe(before === 'password' ? 'text' : 'password');
+      }
+    };
+    render(<LoginPage />);
+    named([['password', 'Password']]);
+    click('switch-mode');
+    named([['password', 'Password'], ['confirmPassword', 'Confirm Password']]);
+    click('switch-mode');
+    click('forgot-password');
+    type('email', 'ada@example.org');
+    click('reset-send');
+    await flush();
+    type('resetCode', '654321');
+    click('reset-verify');
+    await flush();
+    named([['newPassword', 'New Password'], ['confirmNewPassword', 'Confirm New Password']]);
+  });
+
   it('opens the legal documents in the current language; the backdrop does not close them', async () => {
     render(<LoginPage />);
     click('open-privacy');

@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useId, useState, type FormEvent, type ReactNode } from 'react';
 import { CheckCircle2, Eye, EyeOff, Loader2, Lock, Mail, User as UserIcon } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { resetPassword, sendVerificationCode, verifyCode } from '@/lib/api';
@@ -50,15 +50,22 @@ const secondaryButton =
   'inline-flex shrink-0 items-center justify-center gap-2 rounded-xl border border-border px-3 py-2 text-sm hover:bg-muted/50 disabled:opacity-60';
 const linkButton = 'text-primary hover:underline disabled:opacity-60';
 
-function Field({ label, icon, children }: { label: string; icon: ReactNode; children: ReactNode }) {
+/**
+ * A labelled input. The label holds its text alone, tied to the input with
+ * `htmlFor`: a button beside the input (show password) stays out of the
+ * input's name.
+ */
+function Field({ label, icon, inputId, children }: { label: string; icon: ReactNode; inputId: string; children: ReactNode }) {
   return (
-    <label className="flex flex-col gap-1 text-sm">
-      <span className="font-medium">{label}</span>
+    <div className="flex flex-col gap-1 text-sm">
+      <label htmlFor={inputId} className="font-medium">
+        {label}
+      </label>
       <span className="relative flex items-center">
         <span className="pointer-events-none absolute left-3 text-muted-foreground">{icon}</span>
         {children}
       </span>
-    </label>
+    </div>
   );
 }
 
@@ -73,9 +80,11 @@ function PasswordField(props: {
   onChange: (v: string) => void;
 }) {
   const { t } = useTranslation();
+  const id = useId();
   return (
-    <Field label={props.label} icon={<Lock className="h-4 w-4" />}>
+    <Field label={props.label} icon={<Lock className="h-4 w-4" />} inputId={id}>
       <input
+        id={id}
         name={props.name}
         type={props.shown ? 'text' : 'password'}
         autoComplete={props.autoComplete}
@@ -87,7 +96,7 @@ function PasswordField(props: {
       <button
         type="button"
         data-testid={`toggle-${props.name}`}
-        // A name of its own: inside the field's label it would otherwise take the field's.
+        // A name of its own, which says which field it shows.
         aria-label={t('login.showPasswordOf', { field: props.label })}
         aria-pressed={props.shown}
         onClick={props.onToggle}
@@ -104,6 +113,7 @@ export function LoginPage({ networkIssue, retryingNetwork = false, onRetryNetwor
   const login = useAuthStore((s) => s.login);
   const register = useAuthStore((s) => s.register);
   const setCurrentView = useUiStore((s) => s.setCurrentView);
+  const fieldId = useId();
 
   const [registering, setRegistering] = useState(false);
   const [name, setName] = useState('');
@@ -302,8 +312,9 @@ export function LoginPage({ networkIssue, retryingNetwork = false, onRetryNetwor
   }
 
   const emailField = (
-    <Field label={t('login.email')} icon={<Mail className="h-4 w-4" />}>
+    <Field label={t('login.email')} icon={<Mail className="h-4 w-4" />} inputId={`${fieldId}-email`}>
       <input
+        id={`${fieldId}-email`}
         name="email"
         type="email"
         autoComplete="email"
@@ -316,8 +327,9 @@ export function LoginPage({ networkIssue, retryingNetwork = false, onRetryNetwor
   );
 
   const codeInput = (value: string, onChange: (v: string) => void, inputName: string) => (
-    <Field label={t('login.verificationCode')} icon={<Lock className="h-4 w-4" />}>
+    <Field label={t('login.verificationCode')} icon={<Lock className="h-4 w-4" />} inputId={`${fieldId}-${inputName}`}>
       <input
+        id={`${fieldId}-${inputName}`}
         name={inputName}
         inputMode="numeric"
         autoComplete="one-time-code"
@@ -413,8 +425,9 @@ export function LoginPage({ networkIssue, retryingNetwork = false, onRetryNetwor
       <form onSubmit={submit} noValidate={false}>
         <fieldset disabled={submitting} className="flex flex-col gap-4">
           {registering && (
-            <Field label={t('login.name')} icon={<UserIcon className="h-4 w-4" />}>
+            <Field label={t('login.name')} icon={<UserIcon className="h-4 w-4" />} inputId={`${fieldId}-name`}>
               <input
+                id={`${fieldId}-name`}
                 name="name"
                 type="text"
                 autoComplete="name"

@@ -104,6 +104,62 @@ describe('FocusPage', () => {
     expect(Date.parse(String(range.endDate)) - Date.parse(String(range.startDate))).toBe(29 * 86_400_000);
   });
 
+  it('counts every session of a busy week in the trend and still lists from the latest fifty', async () => {
+    // `perDay` completed 25-minute sessions on each of the six days before today, then `older` ones before the week.
+    const sessions = (perDay: number[], older: number) => {
+      const now = new Date();
+      const at = (daysBack: number, i: number) => new Date(now.getFullYear(), now.getMonth(), now.getDate() - daysBack, 8, i * 30).getTime();
+      const list = perDay.flatMap((n, d) => Array.from({ length: n }, (_, i) => historyItem(`w${d}-${i}`, at(d + 1, n - i), 1500)));
+      return [...list, ...Array.from({ length: older }, (_, i) => historyItem(`o${i}`, at(8 + Math.floor(i / 10), 10 - (i % 10)), 1500))];
+    };
+    const limits = () => shell!.calls.filter((c) => c.cmd === 'get_focus_history').map((c) => c.args.limit);
+    const show = async (list: FocusHistoryItem[]) => {
+      const side = nativeSide();
+      side.history.push(...list);
+      side.handlers.get_focus_history = (args) => side.history.slice(0, Number(args.limit));
+      shell = installFocusShell(side.handlers);
+      const view = render(<FocusPage />);
+      await flush();
+      return view;
+    };
+
+    // 58 sessions in six days: the first fifty end inside the week.
+    const busy = await show(sessions([10, 10, 10, 10, 9, 9], 5));
+    expect(text('focus-trend-total')).toBe('24h 10m');
+    expect(limits()).toEqual([50, 200]);
+    expect(screen.getAllByTestId('focus-recent-item')).toHaveLength(3);
+    // A session that ends reloads the list and the week with it.
+    fireEvent.click(screen.getByTestId('focus-start'));
+    await flush();
+    fireEvent.click(screen.getByTestId('focus-cancel'));
+    await act(async () => fireEvent.click(screen.getByTestId('focus-confirm-cancel')));
+    await flush();
+    expect(text('focus-trend-total')).toBe('24h 11m');
+    expect(limits()).toEqual([50, 200, 50, 200]);
+    busy.unmount();
+    shell!.remove();
+
+    // Fifty that reach back before the week are enough: one read.
+    await show(sessions([8, 8, 8, 8, 8, 0], 30));
+    expect(text('focus-trend-total')).toBe('16h 40m');
+    expect(limits()).toEqual([50]);
+  });
+
+  it('titles the trend bars with the minutes in the interface language', async () => {
+    await i18n.changeLanguage('zh-CN');
+    const now = new Date();
+    const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, 12).getTime();
+    shell = installFocusShell(nativeSide({ get_focus_history: () => [historyItem('a', yesterday, 1500)] }).handlers);
+    render(<FocusPage />);
+    await flush();
+    const titles = () => screen.getAllByTestId('focus-trend-bar').map((b) => b.title);
+    expect(titles()).toEqual(['0 分钟', '0 分钟', '0 分钟', '0 分钟', '0 分钟', '25 分钟', '0 分钟']);
+    await act(async () => {
+      await i18n.changeLanguage('en-US');
+    });
+    expect(titles()[5]).toBe('25 min');
+  });
+
   it('shows failed reads with a retry instead of no sessions, no goal and no rules', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     let failing = true;

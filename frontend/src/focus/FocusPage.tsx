@@ -16,7 +16,7 @@ import { useUiStore } from '@/stores/ui';
 import { useNativeEvent } from './useNativeEvent';
 import {
   appMetaIndex, formatHoursMinutes, formatTimer, localToday, parseInstant, remainingSeconds, ruleDisplay, summaryMinutes,
-  utcDate, weekTrend, type AppMeta,
+  utcDate, weekTrend, weekTrendStart, type AppMeta,
 } from './logic';
 import { FOCUS_PRESETS_CHANGED, readFocusPresets } from './presets';
 import type { FocusHistoryItem, FocusRuleLists, FocusSession, FocusSessionReport, GoalWithProgress, TopApp } from './types';
@@ -25,6 +25,10 @@ export const TOAST_MS = 3200;
 export const SUMMARY_MS = 6000;
 export const CELEBRATION_MS = 4500;
 const FLASH_MS = 400;
+/** Sessions the page lists; the trend reads further back when a busy week holds more. */
+const HISTORY_LIMIT = 50;
+/** Growth of the limit while a longer read still ends inside the trend's week. */
+const TREND_LIMIT_GROWTH = 4;
 const RING_RADIUS = 90;
 const RING_LENGTH = 2 * Math.PI * RING_RADIUS;
 
@@ -108,6 +112,8 @@ export function FocusPage() {
   const [presets, setPresets] = useState<number[]>(() => readFocusPresets());
   const [selected, setSelected] = useState<number>(() => readFocusPresets()[0] ?? 25);
   const [history, setHistory] = useState<FocusHistoryItem[]>([]);
+  // Every session of the trend's seven days: the history, or a longer read when the week holds more.
+  const [weekHistory, setWeekHistory] = useState<FocusHistoryItem[]>([]);
   const [blockRules, setBlockRules] = useState<FocusRuleLists[0]>([]);
   const [appMeta, setAppMeta] = useState<Map<string, AppMeta>>(() => new Map());
   const [goal, setGoal] = useState<GoalWithProgress | null>(null);
@@ -159,18 +165,39 @@ export function FocusPage() {
 
   const loadHistory = useCallback(async () => {
     const seq = ++historySeq.current;
+    let list: FocusHistoryItem[];
     try {
-      const list = await invoke<FocusHistoryItem[]>('get_focus_history', { limit: 50 });
-      if (seq === historySeq.current) {
-        setHistory(Array.isArray(list) ? list : []);
-        historyRead.current = true;
-        setHistoryFailed(false);
-      }
+      const got = await invoke<FocusHistoryItem[]>('get_focus_history', { limit: HISTORY_LIMIT });
+      list = Array.isArray(got) ? got : [];
     } catch (e) {
       // A list read before stays.
       console.error('load focus history failed', e);
       if (seq === historySeq.current && !historyRead.current) setHistoryFailed(true);
+      return;
     }
+    if (seq !== historySeq.current) return;
+    // The answer is newest first: while a full one holds nothing from before
+    // the trend's first day, the week may go on past it, so read further.
+    let week = list;
+    let limit = HISTORY_LIMIT;
+    const from = weekTrendStart(Date.now());
+    try {
+      while (week.length >= limit && !week.some((item) => parseInstant(item.startedAt) < from)) {
+        limit *= TREND_LIMIT_GROWTH;
+        const longer = await invoke<FocusHistoryItem[]>('get_focus_history', { limit });
+        if (seq !== historySeq.current) return;
+        if (!Array.isArray(longer)) break;
+        week = longer;
+      }
+    } catch (e) {
+      // The trend makes do with the longest list read.
+      console.error('load focus week failed', e);
+      if (seq !== historySeq.current) return;
+    }
+    setHistory(list);
+    setWeekHistory(week);
+    historyRead.current = true;
+    setHistoryFailed(false);
   }, []);
 
   const loadGoal = useCallback(async () => {
@@ -337,7 +364,7 @@ export function FocusPage() {
   const phase = active ? 'active' : summary ? 'completing' : 'idle';
   const target = session?.targetSec ?? 0;
   const progress = active && target > 0 ? Math.min(1, Math.max(0, 1 - remaining / target)) : 0;
-  const trend = weekTrend(history, Date.now());
+  const trend = weekTrend(weekHistory, Date.now());
   const trendTotal = Math.round(trend.reduce((sum, d) => sum + d.minutes, 0));
   const trendMax = Math.max(1, ...trend.map((d) => d.minutes));
   const goalCurrent = goal?.progress?.currentValue ?? 0;
@@ -481,7 +508,7 @@ export function FocusPage() {
                       <div key={d.date.getTime()} className="flex h-full flex-1 flex-col items-center justify-end gap-1">
                         <div
                           data-testid="focus-trend-bar"
-                          title={`${Math.round(d.minutes)} min`}
+                          title={`${Math.round(d.minutes)} ${t('focus.min')}`}
                           className="w-full rounded-md bg-primary/70 transition-all hover:bg-primary"
                           style={{ height: `${Math.max(4, (d.minutes / trendMax) * 100)}%` }}
                         />

@@ -60,12 +60,18 @@ export interface TrendDay {
   minutes: number;
 }
 
+/** Local midnight at the start of the trend's first day, six days before today. */
+export function weekTrendStart(now: number): number {
+  const today = new Date(now);
+  return new Date(today.getFullYear(), today.getMonth(), today.getDate() - 6).getTime();
+}
+
 /** Focus minutes of the six local days before today and today, oldest first. */
 export function weekTrend(history: readonly FocusHistoryItem[], now: number): TrendDay[] {
-  const today = new Date(now);
+  const first = new Date(weekTrendStart(now));
   const days: TrendDay[] = [];
-  for (let i = 6; i >= 0; i--) {
-    days.push({ date: new Date(today.getFullYear(), today.getMonth(), today.getDate() - i), minutes: 0 });
+  for (let i = 0; i < 7; i++) {
+    days.push({ date: new Date(first.getFullYear(), first.getMonth(), first.getDate() + i), minutes: 0 });
   }
   const index = new Map(days.map((d, i) => [localDateKey(d.date.getTime()), i]));
   for (const item of history) {
