@@ -11,14 +11,25 @@
 # part: DW_KEYS=chinese
 # time limit: 360
 
+# eventually SECONDS COMMAND... — true once COMMAND is, tried until SECONDS pass
+eventually() {
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do [ "$SECONDS" -lt "$until" ] || return 1; sleep 0.1; done
+}
 # in_dialog — true while the focus is inside the open dialog
 in_dialog() { probe "find [role=dialog] :focus"; }
-# stays_in_dialog KEY TIMES — presses KEY TIMES times; after each the focus is still inside
+no_dialog() { ! probe "find [role=dialog]"; }
+# tabs_seen N — true once the page has received N Tab presses
+tabs_seen() { probe "tabs" && [ "$(jq -r .n "$answer")" -ge "$1" ]; }
+# stays_in_dialog KEY TIMES — presses KEY TIMES times; once the page has
+# received each press, the focus is still inside
 stays_in_dialog() {
-  local i
+  local i n
   for i in $(seq "$2"); do
+    probe "tabs" || { echo "the page does not answer"; return 1; }
+    n=$(jq -r .n "$answer")
     xdotool key --clearmodifiers "$1"
-    sleep 0.3
+    eventually 30 tabs_seen $((n + 1)) || { echo "the page never received press $i of $1"; return 1; }
     in_dialog || { echo "left the dialog after $i presses of $1"; return 1; }
   done
 }
@@ -44,24 +55,41 @@ if [ "${DW_KEYS:-dialogs}" = chinese ]; then
   check "the simple input context is used" wait_for_log "GTK 的简单输入上下文" 1
   grab() { import -window "$w" "$HOME/$1.png" 2>/dev/null; }
   changed_pixels() { compare -metric AE -fuzz 3% "$HOME/$1.png" "$HOME/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
+  # still NAME — grabs NAME once the window holds still (two grabs in a row
+  # alike but for a blinking caret)
+  still() {
+    grab "$1"
+    for _ in $(seq 100); do
+      sleep 0.2
+      grab "$1.next"
+      [ "$(changed_pixels "$1" "$1.next")" -le 50 ] && return 0
+      mv "$HOME/$1.next.png" "$HOME/$1.png"
+    done
+  }
+  # shows NAME SINCE — grabs NAME until the window differs from the grab
+  # SINCE, then once it holds still
+  shows() {
+    local until=$((SECONDS + 30))
+    until grab "$1" && [ "$(changed_pixels "$2" "$1")" -gt 50 ]; do
+      [ "$SECONDS" -lt "$until" ] || return 1
+      sleep 0.2
+    done
+    still "$1"
+  }
   probe "focus input[name=email]"
-  sleep 1
-  grab before
+  still before
   # A Tab from the e-mail field to the password field, then typing there and
-  # back in the e-mail field: each must show on screen.
+  # back in the e-mail field: each must show on screen once the page has it.
   xdotool key --clearmodifiers Tab
   xdotool type --delay 40 "secret1"
-  sleep 1.5
-  grab typed
+  check "the page took the first keys" eventually 30 probe "find input[name=password][value='secret1']"
+  check "the window draws the first keys" shows typed before
   xdotool key --clearmodifiers shift+Tab
   xdotool type --delay 40 "ada@example.org"
-  sleep 1.5
-  grab more
+  check "the page took the keys" eventually 30 probe "find input[name=email][value='ada@example.org']"
+  check "the window goes on drawing" shows more typed
   screenshot keyboard-chinese
-  check "the window draws the first keys" test "$(changed_pixels before typed)" -gt 50
-  check "the window goes on drawing" test "$(changed_pixels typed more)" -gt 50
   check "the window is not black" test "$(convert "$HOME/more.png" -format '%[fx:int(mean*1000)]' info:)" -gt 20
-  check "the page took the keys" probe "find input[name=email][value='ada@example.org']"
 else
   start_service_with_account
   open_window
@@ -71,7 +99,7 @@ else
   check "Shift+Tab stays inside the terms" stays_in_dialog shift+Tab 4
   check "Tab stays inside the terms" stays_in_dialog Tab 4
   xdotool key --clearmodifiers Escape
-  sleep 0.5
+  check "Escape closes the terms" eventually 30 no_dialog
   check "the sign-in leads to the frame" sign_in
   probe "go timeline"
   probe "click [data-testid=timeline-fullscreen]"
