@@ -3,9 +3,13 @@
 # the application, the local service and every native test program.
 # TARGETS names fewer (for example TARGETS=dayweaver for a release build,
 # which needs only the application). DAYWEAVER_SERVICE_PORT is the local
-# service's port, for the application and the service alike.
+# service's port, for the application and the service alike. BUILD_DIR counts
+# from the repository; a relative path in CMAKE_ARGS (the release key's
+# DAYWEAVER_UPDATE_PUBKEY_FILE, say) from where the script is run.
 set -euo pipefail
+caller=$(pwd)
 cd "$(dirname "$0")/.."
+root=$(pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 # The front end reaches the same web service the native build is configured for.
@@ -23,7 +27,9 @@ if [ -f frontend/package.json ]; then
   (cd frontend && VITE_API_BASE_URL="$SERVICE_URL" VITE_OPERATOR_CONTACT_EMAIL="$CONTACT" npm run --silent build)
 fi
 # The local service's feedback page names the same contact, and it listens
-# on the port the application was built for.
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" -DDAYWEAVER_SERVICE_PORT="$SERVICE_PORT" -DDAYWEAVER_OPERATOR_CONTACT="$CONTACT" ${CMAKE_ARGS:-} >/dev/null
+# on the port the application was built for. CMake runs from the caller's
+# folder, where it takes relative paths from.
+case $BUILD_DIR in /*) build_path=$BUILD_DIR ;; *) build_path=$root/$BUILD_DIR ;; esac
+(cd "$caller" && cmake -S "$root" -B "$build_path" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DDAYWEAVER_GUI=ON -DDAYWEAVER_WEB_SERVICE_URL="$SERVICE_URL" -DDAYWEAVER_SERVICE_PORT="$SERVICE_PORT" -DDAYWEAVER_OPERATOR_CONTACT="$CONTACT" ${CMAKE_ARGS:-} >/dev/null)
 # shellcheck disable=SC2086  # TARGETS is a list of names
 cmake --build "$BUILD_DIR" -j "$JOBS" ${TARGETS:+--target $TARGETS}

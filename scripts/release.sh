@@ -17,7 +17,8 @@
 #             it from standard input).
 # --new-pubkey  a deliberate key change: the program must trust this public
 #             key instead, while the release is still signed with --key, the
-#             key the installed copies trust.
+#             key the installed copies trust (the new key's secret half as
+#             --key is refused).
 # --exe       the program to release (default: $BUILD_DIR/src/shell/dayweaver,
 #             BUILD_DIR defaulting to build-release).
 # --version   the version the release must be; the program's own --version
@@ -49,8 +50,11 @@ key_line() {
   line=$(grep -v '^untrusted comment: ' "$1" 2>/dev/null | head -n2)
   [[ $line =~ ^RW[A-Za-z0-9+/]{54}$ ]] && printf '%s' "$line"
 }
-# The key id (as minisign writes it) of a minisign public-key file.
-key_id() { od -An -tx1 -j2 -N8 < <(key_line "$1" | base64 -d 2>/dev/null) | tr -d ' \n' | tr a-f A-F | rev | sed 's/\(.\)\(.\)/\2\1/g'; }
+# The key id (as minisign writes it) in the base64 line of a public key or a
+# signature on standard input: its bytes 2 to 9, in reverse order.
+line_key_id() { od -An -tx1 -j2 -N8 < <(base64 -d 2>/dev/null) | tr -d ' \n' | tr a-f A-F | rev | sed 's/\(.\)\(.\)/\2\1/g'; }
+# The key id of a minisign public-key file.
+key_id() { key_line "$1" | line_key_id; }
 json_string() {
   local s=$1
   s=${s//\\/\\\\}; s=${s//\"/\\\"}; s=${s//$'\n'/\\n}; s=${s//$'\r'/\\r}; s=${s//$'\t'/\\t}
@@ -69,7 +73,7 @@ while [ $# -gt 0 ]; do
     --out) out=$(absolute "${2:?}"); shift 2 ;;
     --publish) publish=$(absolute "${2:?}"); shift 2 ;;
     --new-pubkey) new_pubkey=$(absolute "${2:?}"); shift 2 ;;
-    -h|--help) sed -n '2,34p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown argument $1" ;;
   esac
 done
@@ -172,6 +176,11 @@ printf '%s\n' "$version" >"$stage/tree/VERSION"
 tar --create --gzip --sort=name --owner=0 --group=0 --numeric-owner --file "$stage/out/$name" -C "$stage/tree" .
 if ! minisign -S -s "$key" -m "$stage/out/$name" -x "$stage/out/$name.minisig" -t "dayweaver $version $platform" >/dev/null; then
   die "signing failed: minisign could not use $key (it asks for the key's password on the terminal; without one, give the password on standard input). Nothing was written."
+fi
+# A key change is signed with the old key: the installed copies know no other.
+# (The secret key file keeps its key id encrypted; the signature names it.)
+if [ -n "$new_pubkey" ] && [ "$(sed -n 2p "$stage/out/$name.minisig" | line_key_id)" = "$(key_id "$new_pubkey")" ]; then
+  die "$key is the secret half of the new key $(key_id "$new_pubkey") of --new-pubkey: during a key change the release is signed with the key the installed copies trust, and every one of them would refuse a release signed with the new key (\"signature invalid\"). Give the current release key as --key. Nothing was written."
 fi
 # Unless the key changes on purpose (--new-pubkey), what the release is signed
 # with is what the program trusts, so the copies it updates can go on updating.

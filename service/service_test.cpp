@@ -105,14 +105,17 @@ class ServiceTest : public ::testing::Test {
     return it == outbox_.end() ? "" : it->second;
   }
 
-  // Registers an account through the code flow and returns its token.
-  std::string register_user(const std::string& email, const std::string& password = "secret-pass") {
+  // Registers an account through the code flow (from 127.0.0.1, or from the
+  // given address) and returns its token.
+  std::string register_user(const std::string& email, const std::string& password = "secret-pass",
+                            const char* from = nullptr) {
     auto sent = post("/api/verification/send", {{"email", email}, {"type", "register"}});
     EXPECT_EQ(sent.status, 200) << sent.body;
-    auto reg = post("/api/desktop/auth/register", {{"email", email},
-                                                   {"password", password},
-                                                   {"name", "Ada"},
-                                                   {"verificationCode", code_for(email, "register")}});
+    const Json body = {{"email", email},
+                       {"password", password},
+                       {"name", "Ada"},
+                       {"verificationCode", code_for(email, "register")}};
+    auto reg = from ? post_from(from, "/api/desktop/auth/register", body) : post("/api/desktop/auth/register", body);
     EXPECT_EQ(reg.status, 200) << reg.body;
     return reg.body.value("token", "");
   }
@@ -797,10 +800,12 @@ TEST_F(ServiceTest, AGuesserElsewhereNeverLocksTheOwnerOut) {
   }
 }
 
-// The owner has signed in from 127.0.0.1 before; a storm of guesses comes
-// from addresses the account has never seen, one guess each.
+// The account was made from 127.0.0.9, and its owner has signed in from
+// 127.0.0.1 before; a storm of guesses comes from addresses the account has
+// never seen, one guess each.
 TEST_F(ServiceTest, AStormFromFreshAddressesStaysSlowAndSparesTheOwner) {
-  register_user("storm@example.org", "right-password");
+  const char* maker = "127.0.0.9";
+  register_user("storm@example.org", "right-password", maker);
   struct Step {
     std::int64_t later;  // seconds since the step before
     std::string from;
@@ -830,6 +835,9 @@ TEST_F(ServiceTest, AStormFromFreshAddressesStaysSlowAndSparesTheOwner) {
       // mistype and then sign in.
       {0, owner, "typo", 401, 0},
       {0, owner, right, 200, 0},
+      // The address that made the account is heard too, though it has never
+      // signed in.
+      {0, maker, right, 200, 0},
       {1, "127.0.3.2", right, 429, kMaxSignInLockSec - 1},
       {kMaxSignInLockSec - 1, "127.0.3.2", right, 200, 0},
   };

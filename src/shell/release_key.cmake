@@ -9,6 +9,17 @@
 set(DAYWEAVER_UPDATE_PUBKEY_BASE64 "")
 if(NOT "${DAYWEAVER_UPDATE_PUBKEY_FILE}" STREQUAL "")
   set(key_file "${DAYWEAVER_UPDATE_PUBKEY_FILE}")
+  # A relative path counts from where cmake runs (as CMake itself takes an
+  # untyped -DDAYWEAVER_UPDATE_PUBKEY_FILE=…; one given as :FILEPATH reaches
+  # here as it was typed). The build keeps the full path, since its later
+  # runs start in the build folder.
+  if(NOT IS_ABSOLUTE "${key_file}")
+    execute_process(COMMAND pwd OUTPUT_VARIABLE cwd OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(key_file "${cwd}/${key_file}")
+    if(NOT CMAKE_SCRIPT_MODE_FILE)
+      set_property(CACHE DAYWEAVER_UPDATE_PUBKEY_FILE PROPERTY VALUE "${key_file}")
+    endif()
+  endif()
   if(NOT EXISTS "${key_file}" OR IS_DIRECTORY "${key_file}")
     message(FATAL_ERROR "DAYWEAVER_UPDATE_PUBKEY_FILE: there is no file ${key_file}")
   endif()

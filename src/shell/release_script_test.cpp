@@ -26,7 +26,7 @@ class ReleaseScript : public ::testing::Test {
   void SetUp() override {
     if (!have_minisign()) GTEST_SKIP() << "the minisign tool is not installed";
     dir = fresh_dir("dw-release-script");
-    for (const char* name : {"release.key", "release.pub", "other.pub"})
+    for (const char* name : {"release.key", "release.pub", "other.key", "other.pub"})
       fs::copy_file(fs::path(DAYWEAVER_RELEASE_TEST_DIR) / name, dir / name);
     // A build folder as build.sh leaves it, with a program that answers
     // --version like the application.
@@ -136,6 +136,10 @@ TEST_F(ReleaseScript, RefusesAndLeavesNothing) {
        "not the new key"},
       {"a new key that is no public key", key + " --new-pubkey '" + (dir / "release.key").string() + "'", version,
        "is not a minisign public-key file"},
+      {"a key change signed with the new key",
+       "--key '" + (dir / "other.key").string() + "' --exe " DAYWEAVER_OTHER_KEY_STUB " --new-pubkey '" +
+           (dir / "other.pub").string() + "'",
+       version, "is the secret half of the new key"},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir / "out");
@@ -146,6 +150,31 @@ TEST_F(ReleaseScript, RefusesAndLeavesNothing) {
     EXPECT_TRUE(out_files().empty()) << c.name << ": left " << out_files().front();
   }
 }
+
+#ifdef DAYWEAVER_KEYED_PROGRAM
+// The application itself, built with a release key (the update test's
+// throwaway pair): it names that key when asked, and release.sh releases it
+// signed with the secret half.
+TEST_F(ReleaseScript, ReleasesTheApplicationBuiltWithAKey) {
+  const fs::path keys = DAYWEAVER_UPDATE_TEST_DIR;
+  FILE* p = ::popen("env -i PATH=/usr/bin:/bin '" DAYWEAVER_KEYED_PROGRAM "' --update-key 2>&1", "r");
+  ASSERT_NE(p, nullptr);
+  std::string answer;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) answer.append(buf, n);
+  const int status = ::pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << answer;
+  EXPECT_EQ(answer, base64(read_file(keys / "test.pub")) + "\n");
+
+  Outcome r = release("--key '" + (keys / "test.key").string() + "' --exe " DAYWEAVER_KEYED_PROGRAM);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string name = "dayweaver-" + version + "-" + platform + ".tar.gz";
+  EXPECT_EQ(out_files(), (std::vector<std::string>{name, name + ".minisig", "latest.json"})) << r.output;
+  EXPECT_EQ(sh("minisign -V -q -p '" + (keys / "test.pub").string() + "' -m '" + (dir / "out" / name).string() +
+               "' >/dev/null"),
+            0);
+}
+#endif
 
 // The build takes the release key as the path of its public-key file; a path
 // that names no such file stops the configuration instead of leaving the
@@ -183,6 +212,38 @@ TEST_F(ReleaseScript, TheBuildTakesOnlyAPublicKeyFile) {
     }
     EXPECT_EQ(r.status == 0, c.taken) << c.name << ": " << r.output;
     EXPECT_NE(words.find(c.said), std::string::npos) << c.name << ": " << r.output;
+  }
+
+  // Through build.sh, which works in the repository, a relative path still
+  // counts from where it is run, and the build keeps the full path. The
+  // script's copy builds a small project that takes the key file as the
+  // top-level CMakeLists.txt does.
+  const fs::path project = dir / "project";
+  fs::create_directories(project / "scripts");
+  fs::copy_file(DAYWEAVER_SOURCE_DIR "/scripts/build.sh", project / "scripts" / "build.sh");
+  write_file(project / "CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.25)\nproject(key_file NONE)\n"
+             "set(DAYWEAVER_UPDATE_PUBKEY_FILE \"\" CACHE FILEPATH \"\")\n"
+             "include(" DAYWEAVER_SOURCE_DIR "/src/shell/release_key.cmake)\n"
+             "file(WRITE ${CMAKE_BINARY_DIR}/key.txt \"${DAYWEAVER_UPDATE_PUBKEY_BASE64}\")\n");
+  int run = 0;
+  for (const char* arg :
+       {"-DDAYWEAVER_UPDATE_PUBKEY_FILE=release.pub", "-DDAYWEAVER_UPDATE_PUBKEY_FILE:FILEPATH=release.pub"}) {
+    const fs::path build_dir = project / ("build-" + std::to_string(++run));
+    Outcome r;
+    FILE* p = ::popen(("cd '" + dir.string() +
+                       "' && env -u DAYWEAVER_WEB_SERVICE_URL -u DAYWEAVER_SERVICE_PORT -u TARGETS -u BUILD_TYPE "
+                       "BUILD_DIR='" + build_dir.filename().string() + "' CMAKE_ARGS='" + arg +
+                       "' project/scripts/build.sh 2>&1")
+                          .c_str(),
+                      "r");
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+    r.status = ::pclose(p);
+    EXPECT_EQ(r.status, 0) << arg << ": " << r.output;
+    EXPECT_EQ(read_file(build_dir / "key.txt"), base64(read_file(dir / "release.pub"))) << arg;
+    const std::string kept = "DAYWEAVER_UPDATE_PUBKEY_FILE:FILEPATH=" + (fs::canonical(dir) / "release.pub").string();
+    EXPECT_NE(read_file(build_dir / "CMakeCache.txt").find(kept + "\n"), std::string::npos) << arg;
   }
 }
 
