@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_util;
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
 class ReleaseScript : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,12 +43,7 @@ class ReleaseScript : public ::testing::Test {
     const std::string command = "cd '" + dir.string() + "' && BUILD_DIR='" + build.string() + "' '" +
                                 DAYWEAVER_SOURCE_DIR "/scripts/release.sh' --out '" + (dir / "out").string() + "' " +
                                 args + " </dev/null 2>&1";
-    Outcome r;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-    r.status = ::pclose(p);
-    return r;
+    return run_shell(command);
   }
   std::vector<std::string> out_files() {
     std::vector<std::string> names;
@@ -157,14 +147,9 @@ TEST_F(ReleaseScript, RefusesAndLeavesNothing) {
 // signed with the secret half.
 TEST_F(ReleaseScript, ReleasesTheApplicationBuiltWithAKey) {
   const fs::path keys = DAYWEAVER_UPDATE_TEST_DIR;
-  FILE* p = ::popen("env -i PATH=/usr/bin:/bin '" DAYWEAVER_KEYED_PROGRAM "' --update-key 2>&1", "r");
-  ASSERT_NE(p, nullptr);
-  std::string answer;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) answer.append(buf, n);
-  const int status = ::pclose(p);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << answer;
-  EXPECT_EQ(answer, base64(read_file(keys / "test.pub")) + "\n");
+  const Outcome answer = run_shell("env -i PATH=/usr/bin:/bin '" DAYWEAVER_KEYED_PROGRAM "' --update-key 2>&1");
+  EXPECT_TRUE(WIFEXITED(answer.status) && WEXITSTATUS(answer.status) == 0) << answer.output;
+  EXPECT_EQ(answer.output, base64(read_file(keys / "test.pub")) + "\n");
 
   Outcome r = release("--key '" + (keys / "test.key").string() + "' --exe " DAYWEAVER_KEYED_PROGRAM);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -195,14 +180,8 @@ TEST_F(ReleaseScript, TheBuildTakesOnlyAPublicKeyFile) {
       {"a signature", (dir / "signature.minisig").string(), false, "is not a minisign public-key file"},
   };
   for (const auto& c : cases) {
-    Outcome r;
-    FILE* p = ::popen(("'" DAYWEAVER_CMAKE "' -DDAYWEAVER_UPDATE_PUBKEY_FILE='" + c.file +
-                       "' -P '" DAYWEAVER_SOURCE_DIR "/src/shell/release_key.cmake' 2>&1")
-                          .c_str(),
-                      "r");
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-    r.status = ::pclose(p);
+    const Outcome r = run_shell("'" DAYWEAVER_CMAKE "' -DDAYWEAVER_UPDATE_PUBKEY_FILE='" + c.file +
+                                "' -P '" DAYWEAVER_SOURCE_DIR "/src/shell/release_key.cmake' 2>&1");
     // CMake wraps its messages; the words count, not the line breaks.
     std::string words;
     for (char ch : r.output) {
@@ -230,16 +209,10 @@ TEST_F(ReleaseScript, TheBuildTakesOnlyAPublicKeyFile) {
   for (const char* arg :
        {"-DDAYWEAVER_UPDATE_PUBKEY_FILE=release.pub", "-DDAYWEAVER_UPDATE_PUBKEY_FILE:FILEPATH=release.pub"}) {
     const fs::path build_dir = project / ("build-" + std::to_string(++run));
-    Outcome r;
-    FILE* p = ::popen(("cd '" + dir.string() +
-                       "' && env -u DAYWEAVER_WEB_SERVICE_URL -u DAYWEAVER_SERVICE_PORT -u TARGETS -u BUILD_TYPE "
-                       "BUILD_DIR='" + build_dir.filename().string() + "' CMAKE_ARGS='" + arg +
-                       "' project/scripts/build.sh 2>&1")
-                          .c_str(),
-                      "r");
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-    r.status = ::pclose(p);
+    const Outcome r = run_shell("cd '" + dir.string() +
+                                "' && env -u DAYWEAVER_WEB_SERVICE_URL -u DAYWEAVER_SERVICE_PORT -u TARGETS -u BUILD_TYPE "
+                                "BUILD_DIR='" + build_dir.filename().string() + "' CMAKE_ARGS='" + arg +
+                                "' project/scripts/build.sh 2>&1");
     EXPECT_EQ(r.status, 0) << arg << ": " << r.output;
     EXPECT_EQ(read_file(build_dir / "key.txt"), base64(read_file(dir / "release.pub"))) << arg;
     const std::string kept = "DAYWEAVER_UPDATE_PUBKEY_FILE:FILEPATH=" + (fs::canonical(dir) / "release.pub").string();

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,23 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
 }
 
 inline int sh(const std::string& command) { return std::system(command.c_str()); }
+
+// What a shell command ended with (its status as pclose gives it) and all it
+// wrote to its standard output.
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+inline Outcome run_shell(const std::string& command) {
+  Outcome r;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  r.status = ::pclose(p);
+  return r;
+}
 
 // A key pair without a password in dir: <name>.pub, <name>.key.
 inline void make_key(const std::filesystem::path& dir, const std::string& name) {

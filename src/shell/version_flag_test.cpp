@@ -19,14 +19,9 @@ TEST(VersionFlag, AnswersWithoutWindowOrDatabase) {
   for (const char* args : {"--version", "--minimized --version"}) {
     const std::string command = "env -i PATH=/usr/bin:/bin HOME='" + home.string() + "' XDG_DATA_HOME='" +
                                 (home / "data").string() + "' '" DAYWEAVER_PROGRAM "' " + args + " 2>&1";
-    FILE* out = ::popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string answer;
-    char buf[256];
-    while (size_t n = std::fread(buf, 1, sizeof buf, out)) answer.append(buf, n);
-    const int status = ::pclose(out);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args << ": " << answer;
-    EXPECT_EQ(answer, config::app_config().identity.version + "\n") << args;
+    const testing_util::Outcome r = testing_util::run_shell(command);
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << args << ": " << r.output;
+    EXPECT_EQ(r.output, config::app_config().identity.version + "\n") << args;
     EXPECT_TRUE(fs::is_empty(home)) << args << ": the answer left " << fs::directory_iterator(home)->path();
   }
   fs::remove_all(home);
@@ -35,12 +30,10 @@ TEST(VersionFlag, AnswersWithoutWindowOrDatabase) {
 // release.sh asks which key the program verifies updates with; a build with
 // the placeholder key names none.
 TEST(VersionFlag, NamesTheUpdateKeyItTrusts) {
-  FILE* out = ::popen("env -i PATH=/usr/bin:/bin '" DAYWEAVER_PROGRAM "' --update-key 2>/dev/null", "r");
-  ASSERT_NE(out, nullptr);
-  std::string answer;
-  char buf[256];
-  while (size_t n = std::fread(buf, 1, sizeof buf, out)) answer.append(buf, n);
-  const int status = ::pclose(out);
+  const testing_util::Outcome r =
+      testing_util::run_shell("env -i PATH=/usr/bin:/bin '" DAYWEAVER_PROGRAM "' --update-key 2>/dev/null");
+  const std::string& answer = r.output;
+  const int status = r.status;
   const std::string key = config::app_config().updater.pubkey;
   if (key == config::kPlaceholderUpdateKey) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
