@@ -23,7 +23,8 @@ check "the sign-in form is on screen" wait_for_form
 check "every restore page is replaced" probe 'arg import_restore_page page "[1,2,\u00e9]"'
 uploads_before=$(count_in_service_log 'POST /api/sync 200')
 check "the sign-in leads to the frame" sign_in
-check "the restore downloads its page" eventually 60 test "$(count_in_service_log 'GET /api/sync/download 200')" -gt 0
+page_downloaded() { [ "$(count_in_service_log 'GET /api/sync/download 200')" -gt 0 ]; }
+check "the restore downloads its page" eventually 60 page_downloaded
 restore_failed() { grep -q 'Initial restore failed' "$HOME/app.out"; }
 check "the restore is logged as failed" eventually 60 restore_failed
 grep -a 'Initial restore failed' "$HOME/app.out" | head -n2 | cut -c1-300

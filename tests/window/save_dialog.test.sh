@@ -33,15 +33,16 @@ backup_with() {
   eventually 30 dialog_gone
 }
 backup_file() { ls "$1"/dayweaver-backup-*.db 2>/dev/null | head -n1; }
+saved_in() { [ -n "$(backup_file "$1")" ]; }
 check "the first backup's dialog is titled for it" backup_with xdotool key --clearmodifiers Return
-check "it saved in the home folder" eventually 30 test -n "$(backup_file "$HOME")"
+check "it saved in the home folder" eventually 30 saved_in "$HOME"
 check "not where the program was started" test -z "$(backup_file "$started_in")"
 # Saved elsewhere once, by a path typed in the dialog; the next opens there.
 check "a backup saved by a typed path" backup_with bash -c "xdotool key --clearmodifiers ctrl+a && xdotool type --delay 20 '$HOME/kept/first.db' && xdotool key --clearmodifiers Return"
 check "it is there" eventually 30 test -s "$HOME/kept/first.db"
 rm -f "$(backup_file "$HOME")"
 check "the next backup's dialog" backup_with xdotool key --clearmodifiers Return
-check "opens in the folder the last save went to" eventually 30 test -n "$(backup_file "$HOME/kept")"
+check "opens in the folder the last save went to" eventually 30 saved_in "$HOME/kept"
 check "nothing in the home folder" test -z "$(backup_file "$HOME")"
 tray_click "退出 Dayweaver"
 check "the run ends" wait_for_exit 20
