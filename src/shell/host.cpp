@@ -82,10 +82,11 @@ void run_on_main(std::function<void()> fn, bool wait) {
   }
 }
 
-void evaluate(const std::string& js) {
+// Runs js in the page; `done` (if any) is called with `data` once it has run.
+void evaluate(const std::string& js, GAsyncReadyCallback done = nullptr, gpointer data = nullptr) {
   if (!g->view) return;
   webkit_web_view_evaluate_javascript(g->view, js.data(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+                                      done, data);
 }
 
 // The answer of one invoke on its way into the page. A script the web view
@@ -105,7 +106,7 @@ void on_answer_evaluated(GObject* view, GAsyncResult* result, gpointer data) {
   // The page's _reply answers true once it has settled the promise.
   const bool delivered = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
   if (value) g_object_unref(value);
-  const std::string why = error ? error->message : "the page did not take it";
+  const std::string why = delivered ? "" : error ? error->message : "the page did not take it";
   if (error) g_error_free(error);
   if (delivered || !g || !g->view || answer->generation != g->page_generation) return;
   log::warn(log::kApp, "bridge: the answer of invoke " + std::to_string(answer->id) + " " + answer->cmd +
@@ -117,9 +118,7 @@ void on_answer_evaluated(GObject* view, GAsyncResult* result, gpointer data) {
 
 void deliver_answer(std::uint64_t id, const std::string& cmd, bool ok, const std::string& json) {
   if (!g->view) return;
-  const std::string js = reply_script(id, ok, json);
-  webkit_web_view_evaluate_javascript(g->view, js.data(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
-                                      on_answer_evaluated, new AnswerInFlight{id, g->page_generation, cmd});
+  evaluate(reply_script(id, ok, json), on_answer_evaluated, new AnswerInFlight{id, g->page_generation, cmd});
 }
 
 void emit_event(const std::string& event, const std::string& payload_json) {
