@@ -73,19 +73,23 @@ Result<Json> get_events_upload_part_cmd(CommandContext& ctx, const Json& args) {
   auto max_bytes = arg_count(ctx, args, "maxBytes");
   if (!max_bytes.ok()) return std::move(max_bytes).take_error();
   constexpr std::int64_t kRead = 5000;
+  std::optional<EventPosition> from;
+  if (*after) {
+    auto at = event_position(*ctx.state.db, **after);
+    if (!at.ok()) return prefixed("获取活动事件失败: ", at.error());
+    from = std::move(*at);
+  }
   std::string text;
   std::uint64_t count = 0;
   std::optional<std::string> last = *after;
+  // Whether rows may follow: the last read filled its part, or the body did.
+  // A row left out (unreadable) counts as read, so it never ends the upload.
   bool more = true;
   while (more) {
-    auto rows = get_events_part(*ctx.state.db, *since, last, kRead);
+    auto rows = read_event_rows(*ctx.state.db, *since, from, kRead);
     if (!rows.ok()) return prefixed("获取活动事件失败: ", rows.error());
-    if (rows->empty()) {
-      more = false;
-      break;
-    }
     bool full = false;
-    for (const auto& e : *rows) {
+    for (const auto& e : rows->events) {
       std::string one = to_compact(to_json(e));
       const std::size_t grown = text.size() + (count ? 1 : 0) + one.size();
       if (count && grown > *max_bytes) {
@@ -98,7 +102,8 @@ Result<Json> get_events_upload_part_cmd(CommandContext& ctx, const Json& args) {
       last = e.id;
     }
     if (full) break;
-    more = rows->size() == static_cast<std::size_t>(kRead);
+    more = rows->read == static_cast<std::size_t>(kRead);
+    from = std::move(rows->end);
   }
   Json out = Json::object();
   out["events"] = std::move(text);

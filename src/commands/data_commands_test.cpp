@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "commands/data_test_fixture.h"
 #include "commands/dispatcher.h"
 #include "commands/test_call.h"
+#include "database/focus.h"
+#include "database/gamification.h"
 
 namespace dw {
 namespace {
@@ -170,6 +174,79 @@ TEST_F(RestorePageImport, UploadPartsHoldEveryEventOnceWithinTheBound) {
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4", "e5", "e6"})) << bound;
   }
+}
+
+// A row that cannot be read is left out of the upload, never its end: the
+// page's loop (parts until one says no more follow) sends every readable
+// event, whether the unreadable rows sit inside the first read, fill a whole
+// read, or come last.
+TEST_F(RestorePageImport, UnreadableEventsNeverEndTheUpload) {
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");
+  struct Case {
+    const char* name;
+    int events;        // rows in all
+    const char* bad;   // which of them hold a page title that is not UTF-8
+    std::size_t bound; // the body's room for events
+  } cases[] = {
+      {"one inside the first read", 6001, "i = 100", 50'000'000},
+      {"a whole read", 11000, "i < 5000", 50'000'000},
+      {"the last ones", 6003, "i >= 6000", 50'000'000},
+      {"one, in small bodies", 6001, "i = 4999", 200'000},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM activity_events");
+    exec(std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ") +
+         std::to_string(c.events) +
+         ") INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle, page_title) "
+         "SELECT 'e' || i, strftime('%Y-%m-%dT%H:%M:%S+00:00', '2025-03-01', '+' || i || ' seconds'), "
+         "strftime('%Y-%m-%dT%H:%M:%S+00:00', '2025-03-01', '+' || (i + 1) || ' seconds'), 'code', 0, "
+         "CASE WHEN " + c.bad + " THEN CAST(X'436166E9' AS TEXT) END FROM n");
+    const int readable = std::stoi(rows("SELECT COUNT(*) FROM activity_events WHERE page_title IS NULL"));
+    std::set<std::string> sent;
+    std::size_t parts = 0;
+    Json after = nullptr;
+    while (parts < 100) {
+      ++parts;
+      auto r = call_json("get_events_upload_part", Json{{"since", nullptr}, {"afterId", after}, {"maxBytes", c.bound}});
+      ASSERT_TRUE(r.ok()) << c.name << ": " << r.error();
+      auto list = parse_json("[" + (*r)["events"].get<std::string>() + "]");
+      ASSERT_TRUE(list.ok()) << c.name;
+      for (const auto& e : *list) EXPECT_TRUE(sent.insert(e["id"].get<std::string>()).second) << c.name;
+      if (!(*r)["more"].get<bool>() || (*r)["count"] == 0) break;
+      after = (*r)["lastId"];
+    }
+    EXPECT_EQ(sent.size(), static_cast<std::size_t>(readable)) << c.name << " in " << parts << " parts";
+    // A limited read of the feed is as long as its limit until the table ends.
+    auto first = call("get_events_since", R"({"limit":5000})");
+    ASSERT_TRUE(first.ok()) << c.name;
+    EXPECT_EQ(first->size(), std::min<std::size_t>(5000, static_cast<std::size_t>(readable))) << c.name;
+  }
+}
+
+// Lists read with a limit are cut by the limit, not by a row left out.
+TEST_F(RestorePageImport, LimitedListsAreNotShortenedByAnUnreadableRow) {
+  const std::string bad = "CAST(X'E9' AS TEXT)";
+  for (int i = 1; i <= 9; ++i) {
+    const std::string d = "2025-03-0" + std::to_string(i);
+    exec("INSERT INTO focus_sessions (id, started_at, target_sec, status, ended_at) VALUES ('s" + std::to_string(i) +
+         "', '" + d + "T08:00:00+00:00', 1500, " + (i == 9 ? bad : "'completed'") + ", '" + d + "T08:25:00+00:00')");
+    exec("INSERT INTO point_logs (log_id, source, points, description, created_at) VALUES ('p" + std::to_string(i) +
+         "', 'check_in', 5, " + (i == 9 ? bad : "'day'") + ", '" + d + "T08:00:00+00:00')");
+    exec("INSERT INTO check_ins (date, created_at, tier) VALUES ('" + d + "', '" + d + "T08:00:00+00:00', " +
+         (i == 9 ? "CAST(X'E9' AS TEXT)" : "'basic'") + ")");
+  }
+  auto history = get_focus_history(*db_, 3);
+  ASSERT_TRUE(history.ok());
+  EXPECT_EQ(history->size(), 3u);
+  auto logs = get_recent_point_logs(*db_, 3, std::chrono::system_clock::now());
+  ASSERT_TRUE(logs.ok());
+  EXPECT_EQ(logs->size(), 3u);
+  auto none = get_recent_point_logs(*db_, 0, std::chrono::system_clock::now());
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+  auto stats = get_check_in_stats(*db_, std::chrono::system_clock::now());
+  ASSERT_TRUE(stats.ok());
+  EXPECT_EQ(stats->recent_check_ins.size(), 7u);
 }
 
 // Through the dispatcher: the page is a text argument.

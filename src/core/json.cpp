@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/utf8.h"
+
 namespace dw {
 namespace {
 
@@ -243,39 +245,6 @@ std::string format_f64(double value) {
   append_f64(out, value);
   return out;
 }
-
-namespace {
-
-// The length of the well-formed UTF-8 sequence that starts at text[i] (a byte
-// of 0x80 or above), or, for an ill-formed one, the negated length of its
-// maximal subpart: the bytes one U+FFFD stands for, as a browser's decoder
-// counts them.
-std::ptrdiff_t utf8_sequence(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return -1;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= text.size()) return -static_cast<std::ptrdiff_t>(k);
-    const auto c = static_cast<unsigned char>(text[i + k]);
-    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return -static_cast<std::ptrdiff_t>(k);
-  }
-  return static_cast<std::ptrdiff_t>(need + 1);
-}
-
-}  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";

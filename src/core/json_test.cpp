@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "core/utf8.h"
+
 namespace dw {
 namespace {
 
@@ -56,6 +58,9 @@ TEST(JsonText, WritesEveryIllFormedPartAsAReplacementCharacter) {
     EXPECT_EQ(out, "\"" + c.out + "\"") << c.in;
     auto back = parse_json(out);
     ASSERT_TRUE(back.ok()) << back.error();
+    // Text mended where it enters is the same text the writer would send.
+    EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
   }
   // Keys, and whole answers, go through the same writer.
   Json v = Json::object({{"k\xC3", Json::array({std::string("\xE9t\xE9")})}});

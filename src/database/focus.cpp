@@ -1,6 +1,7 @@
 #include "database/focus.h"
 
 #include <chrono>
+#include <limits>
 
 #include "database/row_reader.h"
 #include "database/tracking.h"
@@ -10,11 +11,13 @@ namespace dw {
 
 namespace {
 
+// As collect_rows, but a failing step ends the list where it is.
 template <class F>
-auto lenient_rows(Stmt& stmt, F&& map, std::string_view what) {
+auto lenient_rows(Stmt& stmt, F&& map, std::string_view what,
+                  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
   using T = typename result_value<std::invoke_result_t<F&, const Stmt&>>::type;
   std::vector<T> out;
-  while (true) {
+  while (out.size() < limit) {
     auto more = stmt.step();
     if (!more.ok() || !*more) return out;
     auto mapped = map(static_cast<const Stmt&>(stmt));
@@ -24,6 +27,7 @@ auto lenient_rows(Stmt& stmt, F&& map, std::string_view what) {
       log_skipped_row(what, mapped.error());
     }
   }
+  return out;
 }
 
 }  // namespace
@@ -64,9 +68,8 @@ Result<std::vector<FocusHistoryItem>> get_focus_history(Database& db, std::uint3
   auto stmt = guard->prepare(
       "SELECT id, started_at, target_sec, status, ended_at, "
       "(SELECT COUNT(*) FROM focus_interruptions fi WHERE fi.session_id = fs.id) as interruption_count "
-      "FROM focus_sessions fs WHERE status != 'active' ORDER BY started_at DESC LIMIT ?1");
+      "FROM focus_sessions fs WHERE status != 'active' ORDER BY started_at DESC");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  stmt->bind_all(static_cast<std::int64_t>(limit));
   return lenient_rows(
       *stmt,
       [](const Stmt& s) -> Result<FocusHistoryItem> {
@@ -86,7 +89,7 @@ Result<std::vector<FocusHistoryItem>> get_focus_history(Database& db, std::uint3
         h.focus_rate = focus_rate(h.actual_sec, h.target_sec);
         return h;
       },
-      "focus history");
+      "focus history", limit);
 }
 
 Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db, std::string_view session_id) {

@@ -316,11 +316,9 @@ Result<CheckInStats> get_check_in_stats(Database& db, SysTime now) {
   auto today_row = get_check_in_on(conn, today);
   if (!today_row.ok()) return std::move(today_row).take_error();
   stats.today_checked_in = *today_row && (*today_row)->is_valid;
-  auto recent = conn.prepare(fmt::format("SELECT {} FROM check_ins ORDER BY date DESC LIMIT ?1", kCheckInColumns));
+  auto recent = conn.prepare(fmt::format("SELECT {} FROM check_ins ORDER BY date DESC", kCheckInColumns));
   if (!recent.ok()) return std::move(recent).take_error();
-  recent->bind(1, 7);
-  DW_READ(stats.recent_check_ins,
-          collect_rows(*recent, map_check_in_row, "check-in"));
+  DW_READ(stats.recent_check_ins, collect_rows(*recent, map_check_in_row, "check-in", 7));
   stats.protection_shields = get_protection_shields_on(conn).total;
   if (auto next = next_streak_milestone(stats.current_streak))
     stats.next_milestone = NextMilestone{next->days, next->reward, next->days - stats.current_streak};
@@ -594,10 +592,8 @@ Status save_user_level(Database& db, const UserLevel& level) {
 Result<std::vector<PointLog>> get_recent_point_logs(Database& db, std::uint64_t limit, SysTime now) {
   auto g = db.lock();
   auto stmt =
-      g->prepare("SELECT log_id, source, points, description, created_at FROM point_logs ORDER BY created_at DESC LIMIT ?1");
+      g->prepare("SELECT log_id, source, points, description, created_at FROM point_logs ORDER BY created_at DESC");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  const auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  stmt->bind(1, static_cast<std::int64_t>(std::min(limit, max)));
   return collect_rows(
       *stmt,
       [now](const Stmt& row) -> Result<PointLog> {
@@ -612,7 +608,7 @@ Result<std::vector<PointLog>> get_recent_point_logs(Database& db, std::uint64_t 
         p.created_at = parse_stored_timestamp_or(created, now);
         return p;
       },
-      "point log");
+      "point log", limit);
 }
 
 }  // namespace dw

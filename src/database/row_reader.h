@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "core/result.h"
 #include "core/time.h"
+#include "core/utf8.h"
 #include "records/enums.h"
 #include "database/database.h"
 
@@ -80,8 +82,6 @@ Result<E> row_enum_from_json_name(const Stmt& row, int col) {
   return stored_enum_from_json_name<E>(*text);
 }
 
-bool is_valid_utf8(std::string_view text);
-
 template <class R>
 struct result_value;
 template <class T>
@@ -92,15 +92,19 @@ struct result_value<Result<T>> {
 // Logs a row that a list leaves out.
 void log_skipped_row(std::string_view what, const std::string& error);
 
-// Steps `stmt` to the end and maps every row. A row that fails to map is left
-// out (and logged); a failing step fails the whole list with its error, so a
-// truncated list is never passed off as complete.
+// Steps `stmt` and maps every row, until `limit` rows are kept or the rows
+// end. A row that fails to map is left out (and logged) and the reading goes
+// on past it: a list with a limit is cut by the limit, never by a row left
+// out, so the statement carries no LIMIT of its own. A failing step fails the
+// whole list with its error, so a truncated list is never passed off as
+// complete.
 template <class F>
-auto collect_rows(Stmt& stmt, F&& map, std::string_view what)
+auto collect_rows(Stmt& stmt, F&& map, std::string_view what,
+                  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
     -> Result<std::vector<typename result_value<std::invoke_result_t<F&, const Stmt&>>::type>> {
   using T = typename result_value<std::invoke_result_t<F&, const Stmt&>>::type;
   std::vector<T> out;
-  while (true) {
+  while (out.size() < limit) {
     auto more = stmt.step();
     if (!more.ok()) return std::move(more).take_error();
     if (!*more) return out;
@@ -111,6 +115,7 @@ auto collect_rows(Stmt& stmt, F&& map, std::string_view what)
       log_skipped_row(what, mapped.error());
     }
   }
+  return out;
 }
 
 // As collect_rows, but the first row that fails to map fails the whole list.

@@ -161,35 +161,68 @@ Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::opt
   return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, "activity event");
 }
 
-Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
-                                                   const std::optional<std::string>& after_id, std::int64_t limit) {
-  // On a read connection like the other feeds: the tracker never waits for a part.
+Result<EventPosition> event_position(Database& db, const std::string& id) {
   auto guard = db.read();
-  Conn& conn = guard.conn();
-  // The position to continue after: the index on ts_start holds the row id
-  // too, so (ts_start, rowid) is its order and needs no sorting.
-  std::optional<std::pair<std::string, std::int64_t>> after;
-  if (after_id) {
-    auto anchor = conn.prepare("SELECT ts_start, rowid FROM activity_events WHERE id = ?1");
-    if (!anchor.ok()) return std::move(anchor).take_error();
-    anchor->bind(1, *after_id);
-    auto row = anchor->step();
-    if (!row.ok()) return std::move(row).take_error();
-    if (!*row) return err(fmt::format("the event {} to continue after no longer exists", *after_id));
-    after.emplace(anchor->col_text(0), anchor->col_int(1));
-  }
+  auto anchor = guard->prepare("SELECT ts_start, rowid FROM activity_events WHERE id = ?1");
+  if (!anchor.ok()) return std::move(anchor).take_error();
+  anchor->bind(1, id);
+  auto row = anchor->step();
+  if (!row.ok()) return std::move(row).take_error();
+  if (!*row) return err(fmt::format("the event {} to continue after no longer exists", id));
+  return EventPosition{anchor->col_text(0), anchor->col_int(1)};
+}
+
+Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>& since,
+                                  const std::optional<EventPosition>& after, std::int64_t rows) {
+  // On a read connection like the other feeds: the tracker never waits for a
+  // part. The index on ts_start holds the row id too, so (ts_start, rowid) is
+  // its order and needs no sorting.
+  auto guard = db.read();
   std::string sql =
-      "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle "
+      "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle, rowid "
       "FROM activity_events WHERE 1";
   if (since) sql += " AND ts_start > ?1";
   if (after) sql += " AND (ts_start, rowid) > (?2, ?3)";
   sql += " ORDER BY ts_start, rowid LIMIT ?4";
-  auto stmt = conn.prepare(sql);
+  auto stmt = guard->prepare(sql);
   if (!stmt.ok()) return std::move(stmt).take_error();
   if (since) stmt->bind(1, *since);
-  if (after) stmt->bind(2, after->first).bind(3, after->second);
-  stmt->bind(4, limit);
-  return collect_rows(*stmt, map_activity_event_row, "activity event");
+  if (after) stmt->bind(2, after->ts_start).bind(3, after->rowid);
+  stmt->bind(4, rows);
+  EventRows out;
+  while (true) {
+    auto more = stmt->step();
+    if (!more.ok()) return std::move(more).take_error();
+    if (!*more) return out;
+    ++out.read;
+    out.end = EventPosition{stmt->col_text(1), stmt->col_int(9)};
+    auto mapped = map_activity_event_row(*stmt);
+    if (mapped.ok()) {
+      out.events.push_back(std::move(*mapped));
+    } else {
+      log_skipped_row("activity event", mapped.error());
+    }
+  }
+}
+
+Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
+                                                   const std::optional<std::string>& after_id, std::int64_t limit) {
+  std::optional<EventPosition> after;
+  if (after_id) {
+    auto at = event_position(db, *after_id);
+    if (!at.ok()) return std::move(at).take_error();
+    after = std::move(*at);
+  }
+  std::vector<ActivityEvent> out;
+  while (static_cast<std::int64_t>(out.size()) < limit) {
+    const std::int64_t wanted = limit - static_cast<std::int64_t>(out.size());
+    auto part = read_event_rows(db, since, after, wanted);
+    if (!part.ok()) return std::move(part).take_error();
+    for (auto& e : part->events) out.push_back(std::move(e));
+    if (static_cast<std::int64_t>(part->read) < wanted) break;
+    after = std::move(part->end);
+  }
+  return out;
 }
 
 Result<std::vector<Category>> get_all_categories(Database& db) {

@@ -32,8 +32,8 @@ Result<HeatmapHourly> map_heatmap_hourly_row(const Stmt& row);
 Result<DailyAgg> map_daily_agg_row(const Stmt& row);
 // achievement_id, unlocked_at, progress, notified.
 Result<UserAchievement> map_user_achievement_row(const Stmt& row);
-// log_id, source, points, description, created_at. Unlike the recent-entries
-// list, the upload leaves out an entry without description.
+// log_id, source, points, description, created_at. An entry without
+// description is sent with an empty one.
 Result<PointLog> map_point_log_sync_row(const Stmt& row);
 // date, used_at.
 Result<ShieldUsage> map_shield_usage_row(const Stmt& row);
@@ -51,9 +51,29 @@ Result<std::vector<DailyAgg>> get_all_daily_aggs(Database& db);
 Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::optional<std::string>& since);
 // The same events read in parts: by ts_start, then row, at most `limit` of
 // them, and with `after_id` only those after that event in this order (fails
-// when that event no longer exists, so that no part is skipped).
+// when that event no longer exists, so that no part is skipped). A part is
+// shorter than `limit` only at the end of the table: rows that cannot be read
+// are left out and the reading goes on past them.
 Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
                                                    const std::optional<std::string>& after_id, std::int64_t limit);
+
+// A place in the events feed's order.
+struct EventPosition {
+  std::string ts_start;
+  std::int64_t rowid = 0;
+};
+// The place of an event (fails when it no longer exists).
+Result<EventPosition> event_position(Database& db, const std::string& id);
+// At most `rows` rows of the events feed after `after`: the readable ones as
+// events, how many rows were read in all and where the last of them stands,
+// readable or not, so that the next part starts past it.
+struct EventRows {
+  std::vector<ActivityEvent> events;
+  std::size_t read = 0;
+  std::optional<EventPosition> end;
+};
+Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>& since,
+                                  const std::optional<EventPosition>& after, std::int64_t rows);
 // By sort_order, then name.
 Result<std::vector<Category>> get_all_categories(Database& db);
 // In table order.

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/utf8.h"
+
 namespace dw::log {
 namespace fs = std::filesystem;
 
@@ -67,30 +69,6 @@ bool valid_target(std::string_view t) {
   if (t.empty()) return false;
   for (char c : t) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-')) return false;
-  }
-  return true;
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int n;
-    std::uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-    else return false;
-    if (i + static_cast<std::size_t>(n) >= s.size()) return false;
-    for (int k = 1; k <= n; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += static_cast<std::size_t>(n) + 1;
   }
   return true;
 }
@@ -184,7 +162,7 @@ std::optional<Filter> parse_filter(std::string_view text) {
 }
 
 fs::path log_dir_for(const char* home) {
-  if (home != nullptr && valid_utf8(home)) return fs::path(home) / "Library" / "Logs" / "dayweaver";
+  if (home != nullptr && is_valid_utf8(home)) return fs::path(home) / "Library" / "Logs" / "dayweaver";
   std::error_code ec;
   fs::path tmp = fs::temp_directory_path(ec);
   if (ec || tmp.empty()) tmp = "/tmp";
@@ -258,7 +236,7 @@ Status init(const Config& config) {
 
 void init_from_env(const fs::path& dir) {
   Filter filter;
-  if (const char* text = std::getenv(kFilterEnv); text != nullptr && valid_utf8(text)) {
+  if (const char* text = std::getenv(kFilterEnv); text != nullptr && is_valid_utf8(text)) {
     if (auto f = parse_filter(text)) filter = *f;
   }
   Config config{dir, filter};

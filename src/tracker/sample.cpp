@@ -2,6 +2,8 @@
 // the midnight split, then the focus streak and the distraction check.
 #include <algorithm>
 
+#include "core/utf8.h"
+
 #include "database/classification.h"
 #include "database/focus.h"
 #include "icon_extractor/icon_extractor.h"
@@ -95,8 +97,12 @@ void switch_to(TrackerState& s, AppInfo sample, const std::optional<platform::Wi
   close_open_event(s, now, "Failed to update event end on app switch");
   s.current_event.reset();
   line(L::Info, "[trace] get_app_icon enter app_id={}", sample.app_id);
+  // The icon is read through the executable's own name, bytes and all; what
+  // is stored is text.
+  std::optional<std::string> exe = window ? std::optional(window->exe_path) : sample.exe_path;
   sample.icon_path = icon_extractor::extract_app_icon(s.platform->icons, sample.app_id, sample.process_name,
-                                                      s.data_dir, sample.exe_path);
+                                                      s.data_dir, exe);
+  if (sample.icon_path) sample.icon_path = valid_utf8(*sample.icon_path);
   line(L::Info, "[trace] get_app_icon exit app_id={} has_path={}", sample.app_id, sample.icon_path.has_value());
   if (Status st = upsert_app(*s.db, sample); !st.ok()) {
     line(L::Error, "Failed to upsert app '{}': {}", sample.app_id, st.error());
@@ -337,16 +343,23 @@ std::optional<AppInfo> TrackerState::capture_window(std::optional<platform::Wind
     line(L::Debug, "Could not determine process name for pid {} (exe_path: None)", w->pid);
     return std::nullopt;
   }
-  AppNames names = app_names_from_path(w->exe_path);
+  // File names, window properties and what the accessibility bus reports are
+  // bytes; everything the tracker keeps, logs or stores from them is text,
+  // made so here, once. The window sample keeps the executable's real name
+  // for reading its icon.
+  std::string exe_text = valid_utf8(w->exe_path);
+  AppNames names = app_names_from_path(exe_text);
   AppInfo a;
   a.app_id = std::move(names.app_id);
   a.process_name = std::move(names.process_name);
   a.display_name = std::move(names.display_name);
-  a.exe_path = w->exe_path;
+  a.exe_path = std::move(exe_text);
   if (url_extractor::is_browser_process(a.process_name)) {
-    if (auto text = url_extractor::get_browser_url(platform->address, *w)) a.url_domain = url_extractor::extract_domain(*text);
-    a.page_title = url_extractor::extract_page_title(cut_title(w->title));
+    if (auto text = url_extractor::get_browser_url(platform->address, *w))
+      a.url_domain = url_extractor::extract_domain(valid_utf8(*text));
+    a.page_title = url_extractor::extract_page_title(cut_title(valid_utf8(w->title)));
   }
+  w->title = valid_utf8(w->title);
   window = std::move(w);
   return a;
 }

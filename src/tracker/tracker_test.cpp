@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
+#include "database/classification.h"
 #include "database/settings.h"
+#include "database/sync_feeds.h"
 #include "lib/log.h"
 #include "tracker/tracker_test_fixture.h"
 
@@ -204,6 +207,59 @@ TEST_F(TrackerEvents, PageChangeStartsANewEventEvenWhenNotStored) {
   tick_after(2s);
   EXPECT_EQ(events().size(), 2u);
   EXPECT_EQ(tracker->state.last_sample->page_title, "Two");
+}
+
+// File names and window titles are bytes: a program started from a Latin-1
+// file name, and a browser whose title and address bar hold stray bytes, are
+// stored as text every reader takes, and the icon is still read through the
+// file's real name.
+TEST_F(TrackerEvents, TextFromTheDesktopIsStoredAsValidUtf8) {
+  std::vector<std::string> icon_paths;
+  platform->icons.icon_for = [&](const std::string& exe, const std::string&) {
+    icon_paths.push_back(exe);
+    return std::optional<platform::Bitmap>(platform::Bitmap{1, 1, {1, 2, 3, 255}});
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  show("/opt/tools/caf\xE9", "caf\xE9 window");
+  tick();
+  address = "https://news.example/caf\xE9";
+  show("/usr/bin/firefox-esr", "Caf\xE9 \xF0\x9F - Mozilla Firefox");
+  tick_after(2s);
+  show("/opt/tools/caf\xE9", "caf\xE9 window");
+  tick_after(2s);
+  tick_after(2s);
+
+  auto apps = get_all_apps(*db);
+  ASSERT_TRUE(apps.ok()) << apps.error();
+  ASSERT_EQ(apps->size(), 2u);
+  auto detected = get_detected_apps(*db);
+  ASSERT_TRUE(detected.ok()) << detected.error();
+  EXPECT_EQ(detected->size(), 2u);
+  auto cafe = std::find_if(apps->begin(), apps->end(), [&](const AppInfo& a) { return a.app_id == "caf" + r; });
+  ASSERT_NE(cafe, apps->end());
+  EXPECT_EQ(cafe->process_name, "caf" + r);
+  EXPECT_EQ(cafe->display_name, "caf" + r);
+  EXPECT_EQ(cafe->exe_path, "/opt/tools/caf" + r);
+  ASSERT_FALSE(icon_paths.empty());
+  EXPECT_EQ(icon_paths.front(), "/opt/tools/caf\xE9");
+
+  auto feed = get_events_since(*db, std::nullopt);
+  ASSERT_TRUE(feed.ok()) << feed.error();
+  ASSERT_EQ(feed->size(), 3u);
+  EXPECT_EQ((*feed)[1].page_title, "Caf" + r + " " + r);
+  EXPECT_EQ((*feed)[1].url_domain, "news.example");
+  // Every text of every row the tracker wrote.
+  for (const char* sql : {"SELECT app_id, process_name, display_name, icon_path, exe_path FROM apps",
+                          "SELECT id, app_id, url_domain, page_title, ts_start, ts_end FROM activity_events"}) {
+    auto g = db->lock();
+    auto rows = g->prepare(sql);
+    ASSERT_TRUE(rows.ok());
+    while (*rows->step()) {
+      for (int c = 0; c < rows->column_count(); ++c) {
+        if (auto text = rows->col_opt_text(c)) EXPECT_TRUE(is_valid_utf8(*text)) << sql << " column " << c;
+      }
+    }
+  }
 }
 
 TEST_F(TrackerEvents, HeartbeatShowsOnlyWhatIsStored) {
