@@ -15,4 +15,10 @@ namespace dw {
 // the focus features to pick up. Returns the number of sessions cancelled.
 Result<std::int64_t> cancel_stale_focus_sessions(Database& db, SysTime now);
 
+// Earlier versions stored an application's names and paths as the bytes the
+// desktop gave, which need not be UTF-8, and such a row could be read by no
+// list or upload. Rewrites each such text with every ill-formed part as
+// U+FFFD, as the tracker now stores it. Returns the number of rows mended.
+Result<std::int64_t> mend_app_texts(Database& db);
+
 }  // namespace dw

@@ -4,6 +4,7 @@
 
 #include "core/time.h"
 #include "database/schema.h"
+#include "database/sync_feeds.h"
 
 namespace dw {
 namespace {
@@ -59,6 +60,41 @@ TEST(StartupCleanup, CancelsOnlySessionsEndedMoreThanHalfAnHourAgo) {
       EXPECT_TRUE(st->is_null(1)) << c.id;
     }
   }
+}
+
+// An application row stored by an earlier version with a Latin-1 file name
+// is listed (and so uploaded) again once mended; readable rows stay as they are.
+TEST(StartupCleanup, MendsApplicationTextsThatAreNotUtf8) {
+  auto db = create_database(":memory:");
+  ASSERT_TRUE(db.ok()) << db.error();
+  {
+    auto g = (*db)->lock();
+    ASSERT_TRUE(g->exec("INSERT INTO apps (app_id, process_name, display_name, exe_path) VALUES "
+                        "('caf\xEF\xBF\xBD', CAST(X'636166E9' AS TEXT), CAST(X'636166E9' AS TEXT), "
+                        "CAST(X'2F6F70742F636166E9' AS TEXT)), ('code', 'code', 'Code', '/usr/bin/code')")
+                    .ok());
+  }
+  auto before = get_all_apps(**db);
+  ASSERT_TRUE(before.ok());
+  EXPECT_EQ(before->size(), 1u);
+  auto mended = mend_app_texts(**db);
+  ASSERT_TRUE(mended.ok()) << mended.error();
+  EXPECT_EQ(*mended, 1);
+  auto after = get_all_apps(**db);
+  ASSERT_TRUE(after.ok());
+  ASSERT_EQ(after->size(), 2u);
+  for (const AppInfo& a : *after) {
+    if (a.app_id == "code") {
+      EXPECT_EQ(a.exe_path, "/usr/bin/code");
+    } else {
+      EXPECT_EQ(a.process_name, "caf\xEF\xBF\xBD");
+      EXPECT_EQ(a.display_name, "caf\xEF\xBF\xBD");
+      EXPECT_EQ(a.exe_path, "/opt/caf\xEF\xBF\xBD");
+    }
+  }
+  auto again = mend_app_texts(**db);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "database/schema.h"
 #include "database/startup_cleanup.h"
 #include "lib/log.h"
@@ -67,6 +69,10 @@ Result<std::shared_ptr<AppState>> setup_app_state(const SetupOptions& options) {
 
   if (auto n = cancel_stale_focus_sessions(*state->db, state->clock.utc_now()); !n.ok())
     log::warn(log::kApp, "清理悬挂专注会话失败: " + n.error());
+  if (auto n = mend_app_texts(*state->db); !n.ok())
+    log::warn(log::kApp, "Failed to mend application names that are not UTF-8: " + n.error());
+  else if (*n > 0)
+    log::info(log::kApp, fmt::format("Mended the names of {} application(s) that were not UTF-8", *n));
   return state;
 }
 
