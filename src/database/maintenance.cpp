@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -200,21 +201,32 @@ bool remove_unheld_own_file(const std::filesystem::path& p) {
   return removed;
 }
 
+// One listing of the folder decides what each file is, whatever order it
+// names them in: a copy found goes with its journal, and a journal found
+// without its copy is one whose copy went earlier.
 void remove_partial_backups(const std::filesystem::path& folder) {
+  std::set<std::string> copies;
+  std::vector<std::string> journals;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::filesystem::path p = it->path();
-    const std::string name = p.filename().native();
+    const std::string name = it->path().filename().native();
     if (is_partial_backup_name(name)) {
-      // A copy still written is locked by its writer: it and its journal stay.
-      if (remove_unheld_own_file(p)) remove_unheld_own_file(p.native() + std::string(kJournalSuffix));
+      copies.insert(it->path().native());
     } else if (is_partial_journal_name(name)) {
-      // A journal goes with its copy: alone only once the copy is gone.
-      struct stat copy {};
-      const std::string copy_path = p.native().substr(0, p.native().size() - kJournalSuffix.size());
-      if (::lstat(copy_path.c_str(), &copy) != 0 && errno == ENOENT) remove_unheld_own_file(p);
+      journals.push_back(it->path().native());
     }
+  }
+  // A copy still written is locked by its writer: it and its journal stay.
+  for (const std::string& copy : copies)
+    if (remove_unheld_own_file(copy)) remove_unheld_own_file(copy + std::string(kJournalSuffix));
+  for (const std::string& journal : journals) {
+    // Alone only if its copy was not listed and is not there now either (a
+    // backup started meanwhile may have made it).
+    const std::string copy_path = journal.substr(0, journal.size() - kJournalSuffix.size());
+    struct stat copy {};
+    if (!copies.contains(copy_path) && ::lstat(copy_path.c_str(), &copy) != 0 && errno == ENOENT)
+      remove_unheld_own_file(journal);
   }
 }
 

@@ -315,37 +315,53 @@ TEST_F(Maintenance, BackupRefusesTheLiveNamesInTheDataFolderThroughASecondMount)
 TEST_F(Maintenance, BackupRemovesThePartialCopyOfAnEarlierOneCutShort) {
   namespace fs = std::filesystem;
   fill();
-  const fs::path folder = dir_ / "backups";
-  fs::create_directories(folder);
   auto write = [](const fs::path& p) { std::ofstream(p) << std::string(4096, 'x'); };
-  const fs::path left = folder / ".dayweaver-backup-2024-05-01.db.dayweaver-partial-Ab3xZ9";
+  // What a backup into `folder` leaves there, by name, sorted.
+  auto after_backup = [&](const fs::path& folder) {
+    EXPECT_EQ(ok("backup_database", Json{{"destPath", (folder / "copy.db").string()}}.dump()), "null") << folder;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // Each kind of leftover in a folder of its own: with no other leftover
+  // beside it, whatever order the file system lists the names in, no other
+  // removal can take its place.
+  const std::string left = ".dayweaver-backup-2024-05-01.db.dayweaver-partial-Ab3xZ9";
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      // The engine writes the copy through a rollback journal named after it.
+      {"a copy cut short goes with its journal", {left, left + "-journal"}},
+      {"a journal whose copy went earlier goes", {".old.db.dayweaver-partial-Mm4Nn5-journal"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = dir_ / ("leftovers-" + std::to_string(n++));
+    fs::create_directories(folder);
+    for (const auto& f : c.files) write(folder / f);
+    EXPECT_EQ(after_backup(folder), std::vector<std::string>{"copy.db"}) << c.what;
+  }
+
+  // What is not a leftover stays: the copy of a backup still running (its
+  // writer holds it locked) with its journal, names that only look alike,
+  // and a link; the backup's own partial copy is gone once it is in place.
+  const fs::path folder = dir_ / "others";
+  fs::create_directories(folder);
   const fs::path running = folder / ".other.db.dayweaver-partial-Qq7Rr8";
-  const std::vector<fs::path> strangers = {folder / ".copy.db.X1b2C3", folder / ".copy.db.dayweaver-partial-12345",
-                                           folder / "copy.db.dayweaver-partial-Ab3xZ9"};
-  write(left);
-  write(running);
-  for (const auto& p : strangers) write(p);
-  // The journals the engine wrote each copy through: the leftover's, one
-  // whose copy is gone already, and the running copy's.
-  const fs::path left_journal = left.string() + "-journal";
-  const fs::path orphan_journal = folder / ".old.db.dayweaver-partial-Mm4Nn5-journal";
-  const fs::path running_journal = running.string() + "-journal";
-  for (const auto& p : {left_journal, orphan_journal, running_journal}) std::ofstream(p) << std::string(512, '\0');
+  std::vector<std::string> want = {"copy.db", running.filename().string(), running.filename().string() + "-journal",
+                                   ".copy.db.X1b2C3", ".copy.db.dayweaver-partial-12345",
+                                   "copy.db.dayweaver-partial-Ab3xZ9", ".link.db.dayweaver-partial-Zz0000"};
+  for (const auto& name : want)
+    if (name != "copy.db" && name.rfind(".link", 0) != 0) write(folder / name);
   fs::create_symlink(dir_ / "dayweaver.db", folder / ".link.db.dayweaver-partial-Zz0000");
   const int writing = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(writing, 0);
   ASSERT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
-
-  EXPECT_EQ(ok("backup_database", Json{{"destPath", (folder / "copy.db").string()}}.dump()), "null");
+  const auto names = after_backup(folder);
   ::close(writing);
-  // The leftover is gone with its journal, and so is this backup's own
-  // partial copy once the copy is in place; everything else is as it was.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> want = {"copy.db", running.filename().string(), running_journal.filename().string(),
-                                   ".link.db.dayweaver-partial-Zz0000"};
-  for (const auto& p : strangers) want.push_back(p.filename().string());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(names, want);
   EXPECT_TRUE(fs::exists(dir_ / "dayweaver.db"));
