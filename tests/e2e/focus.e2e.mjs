@@ -22,6 +22,50 @@ function seed(host) {
     ('f4', '${ts(now - 8 * DAY)}', 5400, 'completed', '${ts(now - 8 * DAY + 90 * MIN)}');`);
 }
 
+const GOAL_ID = '6f1c8a52-3d2e-4c11-9a0b-0c2d4e6f8a10';
+
+/** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
+async function readUntil(read, ok, message, timeout = 10_000) {
+  let last;
+  try {
+    await eventually(async () => ok((last = await read())), message, timeout);
+  } catch (e) {
+    throw new Error(`${e.message}; last read: ${JSON.stringify(last)}`);
+  }
+  return last;
+}
+
+/** Where the texts and boxes inside the card reach past its own box (with half a pixel to spare). */
+function outsideCard(card) {
+  const box = card.getBoundingClientRect();
+  const out = (r) => r.width > 0 && (r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5);
+  const found = [];
+  for (const el of card.querySelectorAll('*')) if (out(el.getBoundingClientRect())) found.push(`<${el.tagName.toLowerCase()}> ${el.textContent}`);
+  const walk = document.createTreeWalker(card, NodeFilter.SHOW_TEXT);
+  for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    if ([...range.getClientRects()].some(out)) found.push(`text "${node.textContent}"`);
+  }
+  return found;
+}
+
+/** The texts of the elements that take more than one line: fragments more than half a font size apart start a new one. */
+function wrappedTexts(els) {
+  return els.filter((el) => {
+    const size = parseFloat(getComputedStyle(el).fontSize);
+    const tops = [];
+    const walk = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const r of range.getClientRects()) if (r.width > 0) tops.push(r.top);
+    }
+    tops.sort((a, b) => a - b);
+    return tops.some((top, i) => i > 0 && top - tops[i - 1] > size / 2);
+  }).map((el) => el.textContent);
+}
+
 async function shot(page, name) {
   await page.screenshot({ path: path.join(ARTIFACTS, `focus-${name}.png`) });
 }
@@ -36,7 +80,7 @@ export const tests = [
     const stamp = new Date().toISOString();
     await call(host, 'create_goal', {
       goal: {
-        goalId: '6f1c8a52-3d2e-4c11-9a0b-0c2d4e6f8a10', goalType: 'daily_focus', name: 'Deep work', targetValue: 7200,
+        goalId: GOAL_ID, goalType: 'daily_focus', name: 'Deep work', targetValue: 7200,
         targetUnit: 'seconds', categoryId: null, isLimit: false, enabled: true, createdAt: stamp, updatedAt: stamp,
       },
     });
@@ -47,13 +91,12 @@ export const tests = [
     await page.getByTestId('nav-focus').click();
     await page.getByTestId('view-focus').waitFor();
     await eventually(async () => (await page.getByTestId('focus-recent-item').count()) === 3, 'three recent sessions');
-    const total = await page.getByTestId('focus-trend-total').textContent();
-    expect(total === '1h 25m', `week total ${total}`);
-    const recent = await page.getByTestId('focus-recent-item').allTextContents();
-    expect(recent[0].includes('25 min') && recent[1].includes('10 min (gave up)'), JSON.stringify(recent));
-    await eventually(async () => (await page.getByTestId('focus-rule-pill').allTextContents()).some((t) => t.endsWith('Space Game')), 'pill named after the app');
-    const titles = await page.getByTestId('focus-rule-pill').evaluateAll((els) => els.map((e) => e.title).sort());
-    expect(JSON.stringify(titles) === JSON.stringify(['Space Game (e2e-game)', 'video.example']), `pill titles ${titles}`);
+    await readUntil(() => page.getByTestId('focus-trend-total').textContent(), (total) => total === '1h 25m', 'week total');
+    await readUntil(() => page.getByTestId('focus-recent-item').allTextContents(),
+      (recent) => recent[0].includes('25 min') && recent[1].includes('10 min (gave up)'), 'recent sessions');
+    await readUntil(() => page.getByTestId('focus-rule-pill').evaluateAll((els) => els.map((e) => e.title).sort()),
+      (titles) => JSON.stringify(titles) === JSON.stringify(['Space Game (e2e-game)', 'video.example']), 'pill titles');
+    expect((await page.getByTestId('focus-rule-pill').allTextContents()).some((t) => t.endsWith('Space Game')), 'pill named after the app');
     await eventually(async () => (await page.getByTestId('focus-goal-value').textContent()) === '45m / 2h 0m', 'goal progress');
     await shot(page, 'page');
     await page.getByTestId('toggle-theme').click();
@@ -70,7 +113,7 @@ export const tests = [
     await page.getByTestId('preset-input').fill('45');
     await page.getByTestId('preset-add').click();
     await page.getByTestId('preset-45').waitFor();
-    expect((await page.evaluate(() => localStorage.getItem('dayweaver.focus.presets'))) === '[25,45,50,90]', 'presets stored');
+    await readUntil(() => page.evaluate(() => localStorage.getItem('dayweaver.focus.presets')), (v) => v === '[25,45,50,90]', 'presets stored');
 
     await eventually(() => page.getByTestId('strictness-overlay').isEnabled(), 'strictness loaded');
     await page.getByTestId('strictness-overlay').click();
@@ -86,7 +129,8 @@ export const tests = [
     await page.getByTestId('focus-rule-picker').waitFor({ state: 'detached' });
 
     await page.getByTestId('focus-rules-add-block').click();
-    await page.getByTestId('picker-list').waitFor();
+    // Only once the suggestions have come does the game's absence say anything.
+    await page.getByTestId('suggestion-process:nvim').waitFor();
     expect((await page.getByTestId('suggestion-process:e2e-game').count()) === 0, 'a blocked app is not suggested again');
     await page.getByTestId('picker-tab-manual').click();
     await page.getByTestId('picker-type-domain').click();
@@ -94,9 +138,9 @@ export const tests = [
     await page.getByTestId('picker-manual-input').press('Enter');
     await page.getByTestId('focus-rule-picker').waitFor({ state: 'detached' });
 
-    const [block, allow] = await call(host, 'get_focus_rules');
-    expect(block.some((r) => r.pattern === 'news.example' && r.matchType === 'domain'), JSON.stringify(block));
-    expect(allow.length === 1 && allow[0].pattern === 'nvim' && allow[0].matchType === 'process', JSON.stringify(allow));
+    const [block] = await readUntil(() => call(host, 'get_focus_rules'), ([block, allow]) =>
+      block.some((r) => r.pattern === 'news.example' && r.matchType === 'domain') &&
+      allow.length === 1 && allow[0].pattern === 'nvim' && allow[0].matchType === 'process', 'rules stored');
     await eventually(async () => (await page.getByTestId('focus-rules-allow').textContent()).includes('Neovim (nvim)'), 'allow row named');
     await shot(page, 'settings');
 
@@ -112,29 +156,27 @@ export const tests = [
     await page.getByTestId('focus-preset-45').click();
     await page.getByTestId('focus-start').click();
     await page.getByTestId('focus-progress').waitFor();
-    const session = await call(host, 'get_active_focus_session');
-    expect(session?.targetSec === 2700, `active session ${JSON.stringify(session)}`);
+    const session = await readUntil(() => call(host, 'get_active_focus_session'), (s) => s?.targetSec === 2700, 'active session');
 
     // The tracker's two events, as the shell delivers them (the test host runs no tracker loop).
     const emit = (event, payload) => page.evaluate(([e, p]) => window.__dwTestEmit(e, p), [event, payload]);
     dbExec(host, `INSERT INTO focus_interruptions (id, session_id, app_id, app_display_name, interrupted_at)
       VALUES ('i1', '${session.id}', 'e2e-game', 'Space Game', '${ts(Date.now())}')`);
     await emit('distraction_detected', 'Space Game');
-    await page.getByTestId('focus-distraction-toast').waitFor();
-    expect((await page.getByTestId('focus-distraction-toast').textContent()).includes('Switched to Space Game'), 'toast');
+    await readUntil(() => page.getByTestId('focus-distraction-toast').textContent(), (t) => t.includes('Switched to Space Game'), 'toast');
     await new Promise((r) => setTimeout(r, 1200));
     await shot(page, 'session');
     await emit('distraction_intercept', 'Space Game');
     const overlay = page.getByTestId('intercept-overlay');
     await overlay.waitFor();
-    expect((await page.getByTestId('intercept-body').textContent()).includes('Space Game'), 'overlay names the app');
-    expect(/^\d+:\d\d left$/.test(await page.getByTestId('intercept-remaining').textContent()), 'time left shown');
+    await readUntil(() => page.getByTestId('intercept-body').textContent(), (t) => t.includes('Space Game'), 'overlay names the app');
+    await readUntil(() => page.getByTestId('intercept-remaining').textContent(), (t) => /^\d+:\d\d left$/.test(t), 'time left shown');
     expect(await page.getByTestId('intercept-break').isDisabled(), 'break held back');
     await shot(page, 'intercept');
     await page.getByTestId('intercept-return').click();
     await overlay.waitFor({ state: 'detached' });
-    expect((await page.getByTestId('focus-detected-count').textContent()) === '1', 'detected counted');
-    expect((await page.getByTestId('focus-intercept-count').textContent()) === '1', 'intercept counted');
+    await readUntil(() => page.getByTestId('focus-detected-count').textContent(), (n) => n === '1', 'detected counted');
+    await readUntil(() => page.getByTestId('focus-intercept-count').textContent(), (n) => n === '1', 'intercept counted');
 
     await page.getByTestId('nav-settings').click();
     await page.getByTestId('view-settings').waitFor();
@@ -149,12 +191,54 @@ export const tests = [
     await page.getByTestId('focus-cancel').click();
     await page.getByTestId('focus-confirm-cancel').click();
     await page.getByTestId('focus-summary').waitFor();
-    const line = await page.getByTestId('focus-summary-line').textContent();
-    expect(line === '0 min · 1 distraction', `summary ${line}`);
-    expect((await call(host, 'get_active_focus_session')) === null, 'no session left running');
-    expect(dbRows(host, `SELECT status FROM focus_sessions WHERE id = '${session.id}'`)[0].status === 'cancelled', 'stored as given up');
+    await readUntil(() => page.getByTestId('focus-summary-line').textContent(), (line) => line === '0 min · 1 distraction', 'summary');
+    await readUntil(() => call(host, 'get_active_focus_session'), (s) => s === null, 'no session left running');
+    await readUntil(() => dbRows(host, `SELECT status FROM focus_sessions WHERE id = '${session.id}'`), (rows) => rows[0]?.status === 'cancelled',
+      'stored as given up');
     await eventually(async () => (await page.getByTestId('focus-recent-item').count()) === 3 &&
       (await page.getByTestId('focus-recent-item').first().textContent()).includes('(gave up)'), 'history reloaded');
+    expect(page.errors.length === 0, page.errors.join('\n'));
+  }],
+
+  ['the week draws each day in proportion, and its cards stay whole in a small window in either language', async ({ page, host }) => {
+    // A busy week: 58 sessions of 25 minutes on the six days before today, none today.
+    const perDay = [8, 9, 10, 10, 11, 10];
+    const minutes = [...perDay.map((n) => n * 25), 0];
+    const now = new Date();
+    const rows = perDay.flatMap((n, d) => Array.from({ length: n }, (_, i) => {
+      const start = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 6 + d, 8, i * 30).getTime();
+      return `('w${d}-${i}', '${ts(start)}', 1500, 'completed', '${ts(start + 25 * MIN)}')`;
+    }));
+    dbExec(host, `DELETE FROM focus_interruptions; DELETE FROM focus_sessions;
+      INSERT INTO focus_sessions (id, started_at, target_sec, status, ended_at) VALUES ${rows.join(', ')};`);
+    // Without a goal, so that the goal card shows its empty line.
+    await call(host, 'delete_goal', { goalId: GOAL_ID });
+    await page.getByTestId('nav-dashboard').click();
+    await page.getByTestId('view-dashboard').waitFor();
+    await page.getByTestId('nav-focus').click();
+    await readUntil(() => page.getByTestId('focus-trend-total').textContent(), (total) => total === '24h 10m', 'the week counted');
+    await page.getByTestId('focus-goal-none').waitFor();
+
+    const largest = Math.max(...minutes);
+    const want = (full) => minutes.map((m) => Math.max(0.04, m / largest) * full);
+    const checkBars = (where) => readUntil(
+      () => page.getByTestId('focus-trend-bar').evaluateAll((els) => els.map((e) => Math.round(e.getBoundingClientRect().height * 10) / 10)),
+      (heights) => heights.length === 7 && want(Math.max(...heights)).every((h, i) => Math.abs(heights[i] - h) <= 1),
+      `${where}: bar heights (px) in proportion to ${minutes} min`);
+    await checkBars('wide window');
+
+    await page.setViewportSize({ width: 1024, height: 600 });
+    for (const [lang, title] of [['en-US', 'Last 7 days'], ['zh-CN', '本周趋势']]) {
+      if ((await page.evaluate(() => document.documentElement.lang)) !== lang) await page.getByTestId('toggle-language').click();
+      await readUntil(() => page.locator('[data-testid=focus-trend] h3').textContent(), (t) => t === title, `${lang} texts`);
+      await checkBars(`${lang} at 1024×600`);
+      const singleLine = ['[data-testid=focus-trend] h3', '[data-testid=focus-trend-total]', '[data-testid=focus-trend-day]', '[data-testid=focus-goal-none]'];
+      await readUntil(async () => ({
+        outside: [...(await page.getByTestId('focus-trend').evaluate(outsideCard)), ...(await page.getByTestId('focus-goal').evaluate(outsideCard))],
+        wrapped: await page.locator(singleLine.join(', ')).evaluateAll(wrappedTexts),
+      }), (seen) => seen.outside.length === 0 && seen.wrapped.length === 0, `${lang} at 1024×600: the cards whole, their labels on one line`);
+      await shot(page, `week-${lang}`);
+    }
     expect(page.errors.length === 0, page.errors.join('\n'));
   }],
 ];

@@ -375,10 +375,11 @@ export function FocusPage() {
 
   return (
     <div className="p-6" data-testid="view-focus">
-      <div className="mx-auto flex max-w-6xl flex-col gap-6">
+      {/* Two columns once the page itself is wide enough for the timer beside a week whose seven days fit in a row. */}
+      <div className="@container mx-auto flex max-w-6xl flex-col gap-6">
         <h1 className="text-2xl font-semibold">{t('focus.title')}</h1>
-        <div className="grid gap-6 lg:grid-cols-3">
-          <div className="flex flex-col gap-6 lg:col-span-2">
+        <div className="grid gap-6 @min-[38rem]:grid-cols-[minmax(0,2fr)_minmax(17rem,1fr)]">
+          <div className="flex flex-col gap-6">
             <Card data-testid="focus-timer">
               <CardContent className="flex flex-col items-center gap-6 pt-8">
                 <div className="relative h-64 w-64">
@@ -489,7 +490,7 @@ export function FocusPage() {
 
           <div className="flex flex-col gap-6">
             <Card data-testid="focus-trend">
-              <CardHeader className="flex-row items-baseline justify-between pb-3">
+              <CardHeader className="flex-row items-baseline justify-between gap-2 pb-3">
                 <CardTitle className="text-base">{t('focus.weekTrend.title')}</CardTitle>
                 {trendTotal > 0 && (
                   <span data-testid="focus-trend-total" className="text-sm font-medium text-primary">
@@ -503,16 +504,21 @@ export function FocusPage() {
                 ) : trendTotal === 0 ? (
                   <p className="py-6 text-center text-sm text-muted-foreground">{t('focus.weekTrend.empty')}</p>
                 ) : (
-                  <div className="flex h-32 items-end gap-2">
+                  <div className="flex gap-1.5">
                     {trend.map((d) => (
-                      <div key={d.date.getTime()} className="flex h-full flex-1 flex-col items-center justify-end gap-1">
-                        <div
-                          data-testid="focus-trend-bar"
-                          title={`${Math.round(d.minutes)} ${t('focus.min')}`}
-                          className="w-full rounded-md bg-primary/70 transition-all hover:bg-primary"
-                          style={{ height: `${Math.max(4, (d.minutes / trendMax) * 100)}%` }}
-                        />
-                        <span className="text-[11px] text-muted-foreground">{format(d.date, 'EE', { locale })}</span>
+                      <div key={d.date.getTime()} className="flex min-w-0 flex-1 flex-col items-center gap-1">
+                        {/* The bar's share is of this box alone: the day's name sits below it. */}
+                        <div className="flex h-28 w-full items-end">
+                          <div
+                            data-testid="focus-trend-bar"
+                            title={`${Math.round(d.minutes)} ${t('focus.min')}`}
+                            className="w-full rounded-md bg-primary/70 transition-all hover:bg-primary"
+                            style={{ height: `${Math.max(4, (d.minutes / trendMax) * 100)}%` }}
+                          />
+                        </div>
+                        <span data-testid="focus-trend-day" className="whitespace-nowrap text-[11px] leading-4 text-muted-foreground">
+                          {format(d.date, 'EE', { locale })}
+                        </span>
                       </div>
                     ))}
                   </div>
@@ -545,7 +551,7 @@ export function FocusPage() {
                   </div>
                 ) : (
                   <div className="flex items-center justify-between gap-3 text-sm">
-                    <span className="text-muted-foreground">{t('focus.goal.noGoal')}</span>
+                    <span data-testid="focus-goal-none" className="text-muted-foreground">{t('focus.goal.noGoal')}</span>
                     <button
                       type="button"
                       data-testid="focus-create-goal"
