@@ -31,15 +31,28 @@ async function nativeCounters(host) {
   };
 }
 
-/** Waits until the page, reopened through its navigation entry, shows the native counters. */
+/** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
+async function readUntil(read, ok, message, timeout = 10_000) {
+  let last;
+  try {
+    await eventually(async () => ok((last = await read())), message, timeout);
+  } catch (e) {
+    throw new Error(`${e.message}; last read: ${JSON.stringify(last)}`);
+  }
+  return last;
+}
+
+/**
+ * Waits until the page, reopened through its navigation entry, shows the native counters: each
+ * opening reads them once, so one that does not come to show them within a while is opened anew.
+ */
 async function reopenUntil(page, nav, ready, fits) {
   await eventually(async () => {
     await page.getByTestId('nav-dashboard').click();
     await page.getByTestId(nav).click();
     await page.getByTestId(ready).waitFor();
-    await page.waitForTimeout(300);
-    return fits();
-  }, `${nav} shows the native counters`, 15000);
+    return eventually(fits, 'this opening shows them', 2000).then(() => true, () => false);
+  }, `${nav} shows the native counters`, 30000);
 }
 
 async function screenshot(page, name) {
@@ -59,13 +72,13 @@ export const tests = [
     await page.getByTestId('nav-profile').click();
     await page.getByTestId('level-card').waitFor();
     const today = localDate(new Date());
-    const rows = dbRows(host, `SELECT is_valid, tier, total_points FROM check_ins WHERE date = '${today}'`);
-    expect(rows.length === 1 && rows[0].is_valid === 1, `check-in row ${JSON.stringify(rows)}`);
+    const rows = await readUntil(() => dbRows(host, `SELECT is_valid, tier, total_points FROM check_ins WHERE date = '${today}'`),
+      (r) => r.length === 1 && r[0].is_valid === 1, 'check-in row');
     await eventually(async () => (await page.getByTestId(`day-${today}`).getAttribute('data-mark')) === rows[0].tier, 'today marked in the calendar');
     // Unlocks found by the background checks may add points beside the check-in's.
-    const level = await call(host, 'get_user_level');
-    expect(level.totalPoints >= rows[0].total_points && rows[0].total_points > 0, `points ${JSON.stringify(level)}`);
-    expect((await page.getByTestId('stat-shields').textContent()) === '1/2', 'shields');
+    await readUntil(() => call(host, 'get_user_level'), (level) => level.totalPoints >= rows[0].total_points && rows[0].total_points > 0,
+      `points beside the check-in's ${rows[0].total_points}`);
+    await readUntil(() => page.getByTestId('stat-shields').textContent(), (t) => t === '1/2', 'shields');
     await reopenUntil(page, 'nav-profile', 'level-card', async () => {
       const c = await nativeCounters(host);
       const points = (await call(host, 'get_user_level')).totalPoints;
@@ -80,7 +93,7 @@ export const tests = [
     const rarestText = await page.getByTestId('stat-rarest').textContent();
     expect(rarest.achievementId !== 'ach_1000h' || rarestText.includes('1000 Hours Club'), `rarest ${rarestText}`);
     expect(rarestText.toLowerCase().includes(rarest.rarity), `rarity of the rarest ${rarestText} (${rarest.rarity})`);
-    expect((await page.getByTestId('points-log').textContent()).includes('Check-in'), 'ledger entry');
+    await readUntil(() => page.getByTestId('points-log').textContent(), (t) => t.includes('Check-in'), 'ledger entry');
     expect((await page.getByTestId('level-guide').locator('[data-level-badge]').count()) === 10, 'ten level badges');
     await screenshot(page, 'profile-wide-dark');
     // Reopening the page the same day asks again and adds nothing.
@@ -96,8 +109,8 @@ export const tests = [
     await page.getByTestId('featured-slot-1').click();
     await page.getByTestId('choose-badge-ach_first_day').click();
     await eventually(async () => (await page.getByTestId('featured-slot-0').getAttribute('data-badge-id')) === 'ach_first_day', 'badge moved to the first slot');
-    const stored = await page.evaluate(() => window.localStorage.getItem('dayweaver_featured_badges'));
-    expect(stored === '["ach_first_day"]', `stored ${stored}`);
+    await readUntil(() => page.evaluate(() => window.localStorage.getItem('dayweaver_featured_badges')), (v) => v === '["ach_first_day"]',
+      'featured badges stored');
     const month = await page.getByTestId('calendar-month').textContent();
     await page.getByTestId('calendar-prev').click();
     await eventually(async () => (await page.getByTestId('calendar-month').textContent()) !== month, 'previous month shown');
@@ -118,11 +131,12 @@ export const tests = [
     await screenshot(page, 'achievements-wide-dark');
     await page.getByTestId('ach-tab-hidden').click();
     const shownHidden = (await call(host, 'get_achievements_with_status')).filter((a) => a.category === 'hidden' && (!a.hidden || a.unlocked)).length;
-    expect((await page.locator('[data-testid^=ach-card-]').count()) === shownHidden, 'hidden entries stay hidden until unlocked');
+    await readUntil(() => page.locator('[data-testid^=ach-card-]').count(), (n) => n === shownHidden,
+      `hidden entries stay hidden until unlocked: ${shownHidden} shown`);
     await page.getByTestId('ach-tab-expert').click();
     await page.getByTestId('ach-card-ach_1000h').click();
     await page.getByTestId('ach-detail').waitFor();
-    expect((await page.getByTestId('ach-detail').textContent()).includes('1000 Hours Club'), 'detail name');
+    await readUntil(() => page.getByTestId('ach-detail').textContent(), (t) => t.includes('1000 Hours Club'), 'detail name');
     await page.screenshot({ path: path.join(ARTIFACTS, 'achievements-detail.png') });
     await page.getByTestId('modal-close').click();
     await eventually(async () => (await page.getByTestId('ach-detail').count()) === 0, 'detail closed');

@@ -95,6 +95,20 @@ describe('ProfilePage', () => {
     expect(screen.getByTestId('level-3').className).toContain('opacity-50');
   });
 
+  // A log recorded without a description comes back from the account with an empty one.
+  it.each([
+    ['no description', null],
+    ['an empty one', ''],
+    ['a blank one', ' \t '],
+  ])('shows a ledger entry with %s by its source', async (_, description) => {
+    shell = shellWith({
+      get_recent_point_logs: (): PointLog[] => [{ logId: 'x', source: 'share', points: 5, description, createdAt: '2026-03-01T00:00:00Z' }],
+    });
+    render(<ProfilePage />);
+    await act(async () => {});
+    expect(within(screen.getByTestId('points-log')).getByRole('listitem').textContent).toBe('share+5');
+  });
+
   it('drops the progress and privileges at level 10 and keeps going when the check-in fails', async () => {
     shell = shellWith({
       process_daily_check_in: () => {

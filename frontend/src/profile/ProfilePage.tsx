@@ -13,7 +13,7 @@ import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, formatDuration } from '@/lib/utils';
 import { processDailyCheckIn } from './dailyCheckIn';
 import { LevelBadge } from './levelBadges';
-import { FEATURED_BADGES_KEY, FEATURED_SLOTS, chooseFeatured, levelProgress, pointLogDescription, privilegesText, rarestAchievement, readFeatured } from './logic';
+import { FEATURED_BADGES_KEY, FEATURED_SLOTS, chooseFeatured, levelProgress, pointLogText, privilegesText, rarestAchievement, readFeatured } from './logic';
 import { noteNotificationShown, reportNotificationFailure } from '@/notifications/notifyFailure';
 import type { GamificationStats, LevelInfo, PointLog, ProtectionShields } from './types';
 
@@ -329,7 +329,7 @@ export function ProfilePage() {
                 {pointLogs.slice(0, 8).map((log) => (
                   <li key={log.logId} className="flex items-center gap-3 rounded-xl bg-muted/30 px-3 py-2">
                     <TrendingUp className="h-4 w-4 shrink-0 text-emerald-500" />
-                    <span className="min-w-0 flex-1 truncate text-sm">{pointLogDescription(log.description ?? log.source, i18n.language)}</span>
+                    <span className="min-w-0 flex-1 truncate text-sm">{pointLogText(log, i18n.language)}</span>
                     <span className="text-sm font-semibold tabular-nums text-emerald-500">+{log.points}</span>
                   </li>
                 ))}

@@ -1,5 +1,5 @@
 import type { AchievementWithStatus } from '@/achievements/types';
-import type { LevelInfo } from './types';
+import type { LevelInfo, PointLog } from './types';
 
 export const FEATURED_BADGES_KEY = 'dayweaver_featured_badges';
 export const FEATURED_SLOTS = 3;
@@ -76,6 +76,16 @@ export const POINT_LOG_DESCRIPTIONS: Readonly<Record<string, { zh: string; en: s
   ['每日任务全部完成 bonus', { zh: '每日任务全部完成奖励', en: 'Daily Quest Bonus' }],
   ['Daily Quest Bonus', { zh: '每日任务全部完成奖励', en: 'Daily Quest Bonus' }],
 ]);
+
+/**
+ * The ledger line of an entry: its description, or its source when it has
+ * none. An empty or blank description counts as none: a log recorded without
+ * one comes back from the account with an empty text.
+ */
+export function pointLogText(log: Pick<PointLog, 'description' | 'source'>, language: string | undefined): string {
+  const description = log.description?.trim() ? log.description : log.source;
+  return pointLogDescription(description, language);
+}
 
 export function pointLogDescription(description: string, language: string | undefined): string {
   const lang = language?.startsWith('zh') ? 'zh' : 'en';
