@@ -54,8 +54,12 @@ export const tests = [
     await page.getByTestId('remember-box').check();
     await page.getByTestId('login-submit').click();
     await page.getByTestId('app-frame').waitFor();
-    const remembered = await call(host, 'get_credential', { key: 'remembered_password', email: GRACE.email });
-    expect(remembered === GRACE.password, 'the remembered password is in the credential store');
+    // The page stores it once the sign-in has answered, as the frame shows.
+    await eventually(
+      async () => (await call(host, 'get_credential', { key: 'remembered_password', email: GRACE.email })) === GRACE.password,
+      'the remembered password is in the credential store',
+      15000,
+    );
   }],
 
   ['a restart keeps the session; a new avatar shows at once', async ({ page }) => {

@@ -50,13 +50,20 @@ export const tests = [
     await page.getByTestId('view-dashboard').waitFor();
     const summary = await call(ctx.host, 'get_daily_summary', { date: TODAY });
     expect(summary.totalActiveSec === 6600, `seeded active time ${summary.totalActiveSec}`);
+    // The cards, the rankings and the site lists fill from answers of their
+    // own, in any order (the active time may come with the tracking status,
+    // before the day's summary).
     await eventually(async () => (await cardValue(page, 'card-active')) === '1h 50m', 'active card');
-    expect((await cardValue(page, 'card-idle')) === '10m', 'idle card');
-    const apps = await page.getByTestId('app-entry').allTextContents();
+    await eventually(async () => (await cardValue(page, 'card-idle')) === '10m', 'idle card');
+    const listed = async (id) => {
+      await page.getByTestId(id).first().waitFor();
+      return page.getByTestId(id).allTextContents();
+    };
+    const apps = await listed('app-entry');
     expect(apps[0].includes('E2E Editor') && apps[0].includes('#1'), `first app ${apps[0]}`);
     expect(apps.some((a) => a.includes(XSS_NAME)), 'an odd name is shown as text');
-    expect((await page.getByTestId('website-entry').allTextContents())[0].includes('github.com'), 'website');
-    expect((await page.getByTestId('page-entry').allTextContents())[0].includes('Pull request review'), 'page');
+    expect((await listed('website-entry'))[0].includes('github.com'), 'website');
+    expect((await listed('page-entry'))[0].includes('Pull request review'), 'page');
     expect((await page.getByTestId('category-card').textContent()).includes('Development'), 'category list');
     await shot(page, 'dashboard-dark');
 

@@ -15,8 +15,11 @@
 // local web service (build/service/dayweaver-service) on a free port with a
 // temporary data folder; the page is pointed at it through the same object,
 // and the e-mail codes it prints are read back by `service.code`.
+// The temporary folders of a file's hosts and services (and those its tests
+// make with `tempDir`) are removed when the file ends, its processes stopped
+// first.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, openSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, openSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -36,11 +39,44 @@ export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic'
 const SERVICE = path.join(ROOT, 'build/service/dayweaver-service');
 let currentService = null;
 
+// What this file's run made: removed by `cleanUp`.
+const madeFolders = [];
+const stoppers = new Set();
+
+/** A new folder in the temporary folder, removed when the test file ends. */
+export function tempDir(prefix) {
+  const dir = mkdtempSync(path.join(tmpdir(), prefix));
+  madeFolders.push(dir);
+  return dir;
+}
+
+// Follows a started process; its `stop()` resolves once it has ended (ended
+// for good if SIGTERM has not done it within five seconds).
+function track(child) {
+  const ended = new Promise((resolve) => child.once('exit', () => resolve()));
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    await ended;
+    clearTimeout(timer);
+  };
+  stoppers.add(stop);
+  ended.then(() => stoppers.delete(stop));
+  return stop;
+}
+
+/** Stops every host and service still running, then removes the temporary folders. */
+export async function cleanUp() {
+  await Promise.all([...stoppers].map((stop) => stop()));
+  for (const dir of madeFolders.splice(0)) rmSync(dir, { recursive: true, force: true });
+}
+
 /** Starts the local web service and resolves with {url, code(email, purpose), stop}. */
 export async function startService() {
   if (!existsSync(SERVICE)) throw new Error(`${SERVICE} is missing: build first`);
-  const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-service-'));
+  const dir = tempDir('dw-e2e-service-');
   const child = spawn(SERVICE, ['--port', '0', '--data', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const stop = track(child);
   let out = '';
   child.stdout.on('data', (d) => {
     out += d;
@@ -55,6 +91,9 @@ export async function startService() {
       }
     });
     child.on('exit', (code) => reject(new Error(`the web service ended with ${code}: ${out}`)));
+  }).catch(async (e) => {
+    await stop();
+    throw e;
   });
   return {
     url,
@@ -66,18 +105,20 @@ export async function startService() {
       for (const m of out.matchAll(re)) last = m[1];
       return last;
     },
-    stop: () => child.kill('SIGTERM'),
+    /** Ends the service; resolves once it has ended. */
+    stop,
   };
 }
 
 /** Starts a test host (with `extra` arguments) and resolves with {url, token, db, stop}. */
 export async function startHost(name = 'host', extra = []) {
   if (!existsSync(HOST)) throw new Error(`no test host at ${HOST}: build first`);
-  const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-'));
+  const dir = tempDir('dw-e2e-');
   const db = path.join(dir, 'dayweaver.db');
   // The host's log goes to a file beside the screenshots.
   const log = openSync(path.join(ARTIFACTS, `e2e-${name}.log`), 'w');
   const child = spawn(HOST, ['--db', db, '--assets', path.join(ROOT, 'frontend/dist'), ...extra], { stdio: ['ignore', 'pipe', log] });
+  const stop = track(child);
   const info = await new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`test host printed no address: ${out}`)), 15000);
@@ -91,13 +132,17 @@ export async function startHost(name = 'host', extra = []) {
       }
     });
     child.on('exit', (code) => reject(new Error(`test host ended with ${code}: ${out}`)));
+  }).catch(async (e) => {
+    await stop();
+    throw e;
   });
   return {
     ...info,
     db,
     /** Whether the process is still running. */
     alive: () => child.exitCode === null && child.signalCode === null,
-    stop: () => child.kill('SIGTERM'),
+    /** Ends the host; resolves once it has ended. */
+    stop,
   };
 }
 
@@ -165,17 +210,15 @@ export async function eventually(fn, message, timeout = 5000) {
 
 /** Runs the tests of one file; returns [passed, failed]. */
 export async function runSpec(name, tests) {
-  const host = await startHost(name);
-  const service = await startService().catch((e) => {
-    host.stop();
-    throw e;
-  });
-  currentService = service;
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  let browser = null;
   let passed = 0;
   let failed = 0;
-  const ctx = { host, service, browser, page: null };
   try {
+    const host = await startHost(name);
+    const service = await startService();
+    currentService = service;
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+    const ctx = { host, service, browser, page: null };
     for (const [title, fn] of tests) {
       try {
         await fn(ctx);
@@ -188,10 +231,9 @@ export async function runSpec(name, tests) {
       }
     }
   } finally {
-    await browser.close();
-    host.stop();
-    service.stop();
+    await browser?.close().catch(() => {});
     currentService = null;
+    await cleanUp();
   }
   console.log(`${name}: ${passed} passed, ${failed} failed`);
   return [passed, failed];

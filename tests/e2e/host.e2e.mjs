@@ -1,7 +1,7 @@
 // The test host itself: the driver of this tier must not fall over, or take a
 // port another host holds, whatever the commands do.
 import { spawn } from 'node:child_process';
-import { call, expect, startHost } from './harness.mjs';
+import { call, eventually, expect, startHost } from './harness.mjs';
 
 /** Holds the write lock of a database from another process until released. */
 function holdWriteLock(db) {
@@ -22,7 +22,7 @@ export const tests = [
       refused = e;
       return null;
     });
-    second?.stop();
+    await second?.stop();
     expect(refused !== null, `a second host listened on port ${port} too`);
     expect(/ended with 1/.test(refused.message), `the second host ended otherwise: ${refused.message}`);
     expect((await call(host, 'get_kv_setting', { key: 'k' })) === null, 'the first host still answers');
@@ -40,13 +40,13 @@ export const tests = [
       });
       expect(gaveUp === 'command did not answer', `the host waited for the held database: ${gaveUp}`);
       // The write goes through once the lock is gone, and answers into the
-      // reply the host no longer waits for.
+      // reply the host no longer waits for; a host that still answers after
+      // that has outlived the late answer.
       await release();
-      await new Promise((r) => setTimeout(r, 500));
-      expect(host.alive(), 'the host ended when the late answer came');
-      expect((await call(host, 'get_kv_setting', { key: 'k' })) === 'late', 'the late write was kept');
+      await eventually(async () => (await call(host, 'get_kv_setting', { key: 'k' })) === 'late', 'the late write was kept');
+      expect((await call(host, 'get_kv_setting', { key: 'k' })) === 'late' && host.alive(), 'the host ended when the late answer came');
     } finally {
-      host.stop();
+      await host.stop();
     }
   }],
 ];

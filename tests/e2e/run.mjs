@@ -7,13 +7,15 @@ import { spawn } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { runSpec } from './harness.mjs';
+import { cleanUp, runSpec } from './harness.mjs';
 
 const dir = path.dirname(new URL(import.meta.url).pathname);
 const args = process.argv.slice(2);
 
 if (args[0] === '--spec') {
-  // One test file, in this process.
+  // One test file, in this process. Stopped from outside, it still removes
+  // what its run made.
+  for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => cleanUp().finally(() => process.exit(1)));
   const name = args[1];
   const { tests } = await import(path.join(dir, `${name}.e2e.mjs`));
   let failed;

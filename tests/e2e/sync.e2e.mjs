@@ -1,10 +1,9 @@
 // Synchronisation end to end: one machine signs in and uploads its data, a
 // second, fresh machine signs in to the same account and gets it all back
 // through the paged restore; then the data tab's backup, export and clearing.
-import { existsSync, readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { call, dbExec, dbRows, eventually, expect, openPage, signIn, startHost, TEST_ACCOUNT } from './harness.mjs';
+import { call, dbExec, dbRows, eventually, expect, openPage, signIn, startHost, tempDir, TEST_ACCOUNT } from './harness.mjs';
 
 const SEED = `
   INSERT INTO apps (app_id, process_name, display_name, exe_path) VALUES ('code', 'code', 'Code', '/usr/bin/code'), ('web', 'firefox', 'Firefox', NULL);
@@ -124,12 +123,12 @@ export const tests = [
       expect(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
       await page.context().close();
     } finally {
-      second.stop();
+      await second.stop();
     }
   }],
 
   ['the data tab backs up, exports and clears', async ({ page, host }) => {
-    const dir = mkdtempSync(path.join(tmpdir(), 'dw-e2e-data-'));
+    const dir = tempDir('dw-e2e-data-');
     const saved = await answerSaveDialogs(page, dir);
     await page.getByTestId('nav-settings').click();
     await page.getByTestId('settings-menu-data').click();
