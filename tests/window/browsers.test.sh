@@ -114,6 +114,18 @@ echo "$(date +%s.%N) end - -" >>"$schedule"
 screenshot browsers
 
 db=$(find "$HOME" -name dayweaver.db | head -n1)
+# The last segment reaches the database at the tracker's next tick: the
+# events are read once they cover the schedule's end.
+caught_up() {
+  python3 - "$db" "$(awk '$2 == "end" {print $1}' "$schedule")" <<'PY'
+import sqlite3, sys
+from datetime import datetime
+ends = [datetime.fromisoformat(e).timestamp() for (e,) in sqlite3.connect(sys.argv[1]).execute(
+    "SELECT ts_end FROM activity_events WHERE ts_end IS NOT NULL")]
+sys.exit(0 if ends and max(ends) >= float(sys.argv[2]) else 1)
+PY
+}
+wait_until 15 caught_up
 report=$(python3 - "$db" "$schedule" "$HOME/stamped.log" <<'PY'
 import re, sqlite3, sys
 from datetime import datetime

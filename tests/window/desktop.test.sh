@@ -13,7 +13,7 @@ server_up() {
   gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
     --method org.freedesktop.Notifications.GetServerInformation 2>/dev/null | grep -q dunst
 }
-check "the notification server runs on the session's display" server_up
+check "the notification server runs on the session's display" wait_until 10 server_up
 
 # The settings program, and a handler of settings: addresses that must never be used.
 cat >"$HOME/bin/gnome-control-center" <<SCRIPT

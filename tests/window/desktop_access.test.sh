@@ -98,7 +98,8 @@ check "the setting is still off" setting_is false
 
 check "Authorize is pressed" ask "click [data-testid=onboarding-authorize]"
 check "Authorize turns the accessibility setting on" until_true 5 setting_is true
-check "and the session's flag" flag_is true
+# The accessibility bus follows the setting in its own time.
+check "and the session's flag" until_true 5 flag_is true
 check "the onboarding ends at the sign-in" until_true 10 ask "text [data-testid=login-page]"
 
 # Sign in with "remember me"; the keyring's prompts to create a keyring are cancelled.

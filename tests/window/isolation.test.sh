@@ -10,7 +10,7 @@ bus_pid() {
 env_is() { [ -n "$1" ] && tr '\0' '\n' <"/proc/$1/environ" | grep -qxF "$2=$3"; }
 
 gsettings set org.gnome.desktop.interface toolkit-accessibility true
-check "the settings store writes into the session's home" test -s "$XDG_CONFIG_HOME/dconf/user"
+check "the settings store writes into the session's home" wait_until 10 test -s "$XDG_CONFIG_HOME/dconf/user"
 dconf_pid=$(bus_pid ca.desrt.dconf)
 check "the settings store runs with the session's home" env_is "$dconf_pid" HOME "$HOME"
 check "and with its configuration folder" env_is "$dconf_pid" XDG_CONFIG_HOME "$XDG_CONFIG_HOME"

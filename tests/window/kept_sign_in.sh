@@ -37,8 +37,8 @@ probe "click [data-testid=remember-box]"
 probe "click [data-testid=agree-box]"
 probe "click [data-testid=login-submit]"
 check "the sign-in reaches the service" wait_for_service 'POST /api/desktop/auth/login 200'
-sleep 2
-check "the session token is kept ($KEPT_IN)" token_kept
+# The page stores what it keeps once the service has answered.
+check "the session token is kept ($KEPT_IN)" wait_until 20 token_kept
 kept_after_sign_in
 tray_click "退出 Dayweaver"
 check "the signed-in run ends" wait_for_exit 10
@@ -64,15 +64,25 @@ xdotool windowactivate --sync "$w" >/dev/null 2>&1
 screenshot "$KEPT_IN-restored"
 eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings page opens on the account tab; its sign-out button sits at the
-# right end of the card's lower row (clicked there once the page shows it).
+# right end of the card's lower row. The card names where the session is kept
+# once the native side has answered, which moves that row down: the button is
+# clicked after that, where two measures in a row place it.
 click 100 $((HEIGHT - 48))
-for _ in $(seq 30); do probe "find [data-testid=account-logout]" && break; sleep 0.5; done
-sleep 1
-click 1160 284
+wait_until 30 probe "find [data-testid=account-credential-store]"
+logout_still() {
+  local last="" now
+  for _ in $(seq 20); do
+    probe "where [data-testid=account-logout]" || return 1
+    now=$(jq -c '[.x, .y]' "$answer")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  return 1
+}
+if logout_still; then click "$(jq -r .x "$answer")" "$(jq -r .y "$answer")"; else click 1160 284; fi
 check "the sign-out reaches the service" wait_for_service 'POST /auth/logout 200'
-sleep 2
-screenshot "$KEPT_IN-signed-out"
 token_gone() { ! token_kept; }
-check "signing out removes the kept token ($KEPT_IN)" token_gone
+check "signing out removes the kept token ($KEPT_IN)" wait_until 20 token_gone
+screenshot "$KEPT_IN-signed-out"
 tray_click "退出 Dayweaver"
 check "the last run ends" wait_for_exit 10

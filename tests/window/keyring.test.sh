@@ -6,16 +6,16 @@ printf '%s' 'keyring-test-password' | gnome-keyring-daemon --foreground --unlock
   >"$HOME/keyring.out" 2>&1 &
 KEPT_PIDS=$!
 trap 'kill $KEPT_PIDS 2>/dev/null; cleanup' EXIT
-sleep 1
-keyring_answers() { printf 'x' | secret-tool store --label=probe dayweaver-test probe && [ "$(secret-tool lookup dayweaver-test probe)" = x ]; }
-check "the keyring answers" keyring_answers
+keyring_answers() { printf 'x' | secret-tool store --label=probe dayweaver-test probe 2>/dev/null && [ "$(secret-tool lookup dayweaver-test probe 2>/dev/null)" = x ]; }
+check "the keyring answers" wait_until 20 keyring_answers
 secret-tool clear dayweaver-test probe
 
 KEPT_IN=keyring
 token_kept() { [ -n "$(secret-tool lookup key session_token 2>/dev/null)" ]; }
+password_remembered() { [ -n "$(secret-tool lookup key remembered_password:tester@example.com 2>/dev/null)" ]; }
 kept_after_sign_in() {
-  check "the remembered password is in the keyring" \
-    test -n "$(secret-tool lookup key remembered_password:tester@example.com 2>/dev/null)"
+  # Stored after the token, once the sign-in has answered.
+  check "the remembered password is in the keyring" wait_until 20 password_remembered
   check "no token file is written beside a keyring" test ! -e "$token_file"
 }
 source "$DW_ROOT/tests/window/kept_sign_in.sh"

@@ -26,6 +26,14 @@ wait_for_log() {
   return 1
 }
 
+# wait_until SECONDS COMMAND... — true once COMMAND succeeds, tried every
+# tenth of a second until SECONDS have passed (for state another process
+# writes in its own time: a file, a keyring entry, a database row)
+wait_until() {
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do [ "$SECONDS" -lt "$until" ] || return 1; sleep 0.1; done
+}
+
 # wait_for_exit [SECONDS] — true once the application process has ended
 wait_for_exit() {
   local limit=${1:-10} i

@@ -119,10 +119,9 @@ failed_read() {
   open "failed-$1" "$2"
   probe "fail" >/dev/null
   check "$tag failed-$1 shows its error and retries" probe "click [data-testid=$4-retry]"
-  sleep 1
-  check "$tag failed-$1 reads again" gone "[data-testid=$4]"
+  check "$tag failed-$1 reads again" wait_until 10 gone "[data-testid=$4]"
 }
-gone() { ! probe "click $1"; }
+gone() { ! probe "text $1"; }
 # --
 # overlay NAME OPEN CLOSE — an overlay opened and closed by probe commands.
 overlay() {

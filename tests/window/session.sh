@@ -13,6 +13,10 @@ if [ -z "${DW_IN_BUS:-}" ]; then
   export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
   export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  # What the session's programs put in the temporary folder (a browser's
+  # singleton socket, say) goes with the home when the session ends.
+  export TMPDIR=$HOME/tmp
+  mkdir -p "$TMPDIR"
   # No Secret Service unless a test starts one itself: the session's own
   # service files, which the bus reads before the system's, start nothing for
   # its names (so no keyring asks for a password on the display either).

@@ -22,7 +22,8 @@ activate "tracker-term"; sleep 5
 
 db=$(find "$HOME" -name dayweaver.db | head -n1)
 # app_id|exe_path|events per application, read with the standard library's SQLite.
-rows=$(python3 - "$db" <<'PY'
+read_rows() {
+  rows=$(python3 - "$db" <<'PY'
 import sqlite3, sys
 con = sqlite3.connect(sys.argv[1])
 for app_id, exe, n in con.execute(
@@ -31,12 +32,16 @@ for app_id, exe, n in con.execute(
     print(f"{app_id}|{exe}|{n}")
 PY
 )
-echo "$rows"
+}
 # The terminal was in front twice: two events at least.
-check "the terminal is recorded with its executable" \
-  grep -qE "^zutty\|$(readlink -f "$(command -v zutty)")\|([2-9]|[1-9][0-9]+)$" <<<"$rows"
-check "the second application is recorded with its executable" \
-  grep -qE "^obconf\|$(readlink -f "$(command -v obconf)")\|[1-9][0-9]*$" <<<"$rows"
+terminal_recorded() { grep -qE "^zutty\|$(readlink -f "$(command -v zutty)")\|([2-9]|[1-9][0-9]+)$" <<<"$rows"; }
+second_recorded() { grep -qE "^obconf\|$(readlink -f "$(command -v obconf)")\|[1-9][0-9]*$" <<<"$rows"; }
+# The last turn is stored at a tick of the tracker's, in its own time.
+both_recorded() { read_rows && terminal_recorded && second_recorded; }
+wait_until 15 both_recorded
+echo "$rows"
+check "the terminal is recorded with its executable" terminal_recorded
+check "the second application is recorded with its executable" second_recorded
 
 # Each application's icon is saved beside the database as the desktop's icon
 # for it, at 32 pixels: the theme's own 32-pixel file for the terminal, the

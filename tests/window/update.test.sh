@@ -145,8 +145,8 @@ check "the top bar's previous day takes the click" page_has ".date != \"$date_be
 # The other language: the notice follows it.
 press language
 check "the notice follows the interface's language" page_has ".lang != \"$lang\"" 5
-sleep 0.5
-check "the notice reads in the other language ($(page | jq -r .lang))" banner_says cannot not_installed
+# The banner's text follows with the page's next report.
+check "the notice reads in the other language ($(page | jq -r .lang))" wait_until 5 banner_says cannot not_installed
 check "it still offers only its close button" only_dismiss
 press language
 page_has ".lang == \"$lang\"" 5
