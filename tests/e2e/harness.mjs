@@ -217,7 +217,13 @@ export async function runSpec(name, tests) {
     const host = await startHost(name);
     const service = await startService();
     currentService = service;
-    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+    // The browser's own temporary files (its singleton socket, left behind
+    // when it is killed) go to a folder of the file's.
+    browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: CHROMIUM_FLAGS,
+      env: { ...process.env, TMPDIR: tempDir('dw-e2e-browser-') },
+    });
     const ctx = { host, service, browser, page: null };
     for (const [title, fn] of tests) {
       try {
