@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, signIn } from './harness.mjs';
 
 const MIN = 60_000;
 const DAY = 86_400_000;
@@ -23,17 +23,6 @@ function seed(host) {
 }
 
 const GOAL_ID = '6f1c8a52-3d2e-4c11-9a0b-0c2d4e6f8a10';
-
-/** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
-async function readUntil(read, ok, message, timeout = 10_000) {
-  let last;
-  try {
-    await eventually(async () => ok((last = await read())), message, timeout);
-  } catch (e) {
-    throw new Error(`${e.message}; last read: ${JSON.stringify(last)}`);
-  }
-  return last;
-}
 
 /** Where the texts and boxes inside the card reach past its own box (with half a pixel to spare). */
 function outsideCard(card) {

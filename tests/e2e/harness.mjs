@@ -208,6 +208,17 @@ export async function eventually(fn, message, timeout = 5000) {
   throw new Error(`${message}${last ? ` (${last.message})` : ''}`);
 }
 
+/** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
+export async function readUntil(read, ok, message, timeout = 10_000) {
+  let last;
+  try {
+    await eventually(async () => ok((last = await read())), message, timeout);
+  } catch (e) {
+    throw new Error(`${e.message}; last read: ${JSON.stringify(last)}`);
+  }
+  return last;
+}
+
 /** Runs the tests of one file; returns [passed, failed]. */
 export async function runSpec(name, tests) {
   let browser = null;

@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, signIn } from './harness.mjs';
 
 const stamp = (d) => d.toISOString().replace(/\.\d{3}Z$/, '+00:00');
 const localDate = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
@@ -29,17 +29,6 @@ async function nativeCounters(host) {
     points: unlocked.reduce((sum, a) => sum + a.points, 0),
     total: list.length,
   };
-}
-
-/** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
-async function readUntil(read, ok, message, timeout = 10_000) {
-  let last;
-  try {
-    await eventually(async () => ok((last = await read())), message, timeout);
-  } catch (e) {
-    throw new Error(`${e.message}; last read: ${JSON.stringify(last)}`);
-  }
-  return last;
 }
 
 /**

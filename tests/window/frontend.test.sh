@@ -52,19 +52,6 @@ check "the settings entry opens the settings page" shows "[data-testid=view-sett
 # The tab's centre as the page places it once it holds still (the first
 # window's size and place follow the screen's work area), clicked as a user
 # does. A miss says where the click went and what the page answered.
-# where_still SELECTOR — its centre once two measures in a row agree: on a
-# busy machine the view may still be sliding into place when one measure
-# gives up waiting for it.
-where_still() {
-  local last="" now
-  for _ in $(seq 20); do
-    probe "where $1" || return 1
-    now=$(jq -c '[.x, .y]' "$answer")
-    [ "$now" = "$last" ] && return 0
-    last=$now
-  done
-  return 1
-}
 if where_still "[data-testid=settings-menu-general]"; then
   x=$(jq -r .x "$answer") y=$(jq -r .y "$answer")
   click "$x" "$y"

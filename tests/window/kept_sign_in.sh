@@ -69,17 +69,7 @@ eval "$(xdotool getwindowgeometry --shell "$w")"
 # clicked after that, where two measures in a row place it.
 click 100 $((HEIGHT - 48))
 wait_until 30 probe "find [data-testid=account-credential-store]"
-logout_still() {
-  local last="" now
-  for _ in $(seq 20); do
-    probe "where [data-testid=account-logout]" || return 1
-    now=$(jq -c '[.x, .y]' "$answer")
-    [ "$now" = "$last" ] && return 0
-    last=$now
-  done
-  return 1
-}
-if logout_still; then click "$(jq -r .x "$answer")" "$(jq -r .y "$answer")"; else click 1160 284; fi
+if where_still "[data-testid=account-logout]"; then click "$(jq -r .x "$answer")" "$(jq -r .y "$answer")"; else click 1160 284; fi
 check "the sign-out reaches the service" wait_for_service 'POST /auth/logout 200'
 token_gone() { ! token_kept; }
 check "signing out removes the kept token ($KEPT_IN)" wait_until 20 token_gone

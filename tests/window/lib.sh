@@ -179,6 +179,19 @@ probe_answer() {
   done
   [ -s "$answer" ] && [ "$(jq -r .ok "$answer" 2>/dev/null)" = true ]
 }
+# where_still SELECTOR — its centre (in $answer) once two measures in a row
+# agree: on a busy machine the view may still be sliding into place, or a
+# late part of it may still push it down, when one measure gives up waiting.
+where_still() {
+  local last="" now
+  for _ in $(seq 20); do
+    probe "where $1" || return 1
+    now=$(jq -c '[.x, .y]' "$answer")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  return 1
+}
 # wait_for_event EVENT PAYLOAD [SECONDS] — true once the probe logged EVENT
 # with PAYLOAD (JSON) after "probe listen EVENT"
 wait_for_event() {
