@@ -354,12 +354,12 @@ std::optional<AppInfo> TrackerState::capture_window(std::optional<platform::Wind
   a.process_name = std::move(names.process_name);
   a.display_name = std::move(names.display_name);
   a.exe_path = std::move(exe_text);
+  w->title = valid_utf8(w->title);
   if (url_extractor::is_browser_process(a.process_name)) {
     if (auto text = url_extractor::get_browser_url(platform->address, *w))
       a.url_domain = url_extractor::extract_domain(valid_utf8(*text));
-    a.page_title = url_extractor::extract_page_title(cut_title(valid_utf8(w->title)));
+    a.page_title = url_extractor::extract_page_title(cut_title(w->title));
   }
-  w->title = valid_utf8(w->title);
   window = std::move(w);
   return a;
 }

@@ -21,8 +21,8 @@ mkdir -p "$HOME/bin" && cp /usr/bin/xmessage "$HOME/bin/$raw_name"
 "$HOME/bin/$raw_name" -title foreign-note "a program named by a byte" >/dev/null 2>&1 &
 NOTE_PID=$!
 trap 'kill $SVC_PID $NOTE_PID 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do [ -n "$(xdotool search --onlyvisible --name '^foreign-note$' 2>/dev/null)" ] && break; sleep 0.2; done
-check "the program named by a byte shows its window" test -n "$(xdotool search --onlyvisible --name '^foreign-note$' 2>/dev/null)"
+note_shown() { [ -n "$(xdotool search --onlyvisible --name '^foreign-note$' 2>/dev/null)" ]; }
+check "the program named by a byte shows its window" wait_until 20 note_shown
 
 export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
 open_window
@@ -38,21 +38,15 @@ latest_program_secs() {
   sql "$db_one" "SELECT CAST((julianday(ts_end) - julianday(ts_start)) * 86400 AS INTEGER) FROM activity_events
     WHERE app_id = '$mended' ORDER BY ts_start DESC LIMIT 1"
 }
-# until SECONDS COMMAND... — true once COMMAND holds (tried five times a second)
-until_true() {
-  local end=$((SECONDS + $1)); shift
-  while [ "$SECONDS" -le "$end" ]; do "$@" && return 0; sleep 0.2; done
-  return 1
-}
 sampled_a_while() { [ "$(program_events "$db_one")" -gt "$1" ] && [ "$(latest_program_secs)" -ge 4 ]; }
 left_it() { local a; a=$(latest_app); [ -n "$a" ] && [ "$a" != "$mended" ]; }
 # Two turns: the program in front for a few ticks, then the application's window.
 for turn in 1 2; do
   before=$(program_events "$db_one")
   xdotool search --onlyvisible --name '^foreign-note$' windowactivate --sync >/dev/null 2>&1
-  check "turn $turn: the program is sampled in front for a few ticks" until_true 60 sampled_a_while "$before"
+  check "turn $turn: the program is sampled in front for a few ticks" wait_until 60 sampled_a_while "$before"
   xdotool windowactivate --sync "$w" >/dev/null 2>&1
-  check "turn $turn: switching away ends its event" until_true 60 left_it
+  check "turn $turn: switching away ends its event" wait_until 60 left_it
 done
 screenshot foreign-names
 
@@ -99,7 +93,7 @@ events_one=$(program_events "$db_one")
 uploads_before=$(count_in_service_log 'POST /api/sync 200')
 check "the first machine signs in" sign_in
 uploaded() { [ "$(count_in_service_log 'POST /api/sync 200')" -gt "$uploads_before" ]; }
-check "the first machine uploads" until_true 120 uploaded
+check "the first machine uploads" wait_until 120 uploaded
 grep -o 'sync from .*' "$service_log" | sed 's/^/  /'
 check "no event of the program was added meanwhile" test "$(program_events "$db_one")" = "$events_one"
 
@@ -138,7 +132,7 @@ downloads_before=$(count_in_service_log 'GET /api/sync/download 200')
 uploads_before=$(count_in_service_log 'POST /api/sync 200')
 check "the second machine signs in" sign_in
 restored() { [ "$(count_in_service_log 'GET /api/sync/download 200')" -gt "$downloads_before" ] && uploaded; }
-check "the second machine restores, then uploads" until_true 180 restored
+check "the second machine restores, then uploads" wait_until 180 restored
 check "the program's app arrives" test "$(sql "$db_two" "SELECT COUNT(*) FROM apps WHERE app_id = '$mended'")" = 1
 check "with its $events_one events (the second machine has $(program_events "$db_two"))" \
   test "$(program_events "$db_two")" = "$events_one"
