@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "commands/data_test_fixture.h"
@@ -220,6 +221,85 @@ TEST_F(RestorePageImport, UnreadableEventsNeverEndTheUpload) {
     auto first = call("get_events_since", R"({"limit":5000})");
     ASSERT_TRUE(first.ok()) << c.name;
     EXPECT_EQ(first->size(), std::min<std::size_t>(5000, static_cast<std::size_t>(readable))) << c.name;
+  }
+}
+
+// A start stored as a BLOB or an INTEGER (a file written by another program:
+// the column here has no type of its own) makes its event unreadable, and
+// the parts resume right after such a row whatever it holds: every loop over
+// the feed ends, with each readable event once. A read of 5,000 rows ends on
+// a BLOB start, and INTEGER starts come before every text.
+TEST_F(RestorePageImport, StartsThatAreNotTextAreSkippedAndEveryLoopEnds) {
+  state_.db.reset();
+  db_.reset();
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "dayweaver.db").c_str(), &raw), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(raw,
+                                "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+                                "replace(sql, 'ts_start TEXT NOT NULL', 'ts_start NOT NULL') "
+                                "WHERE name = 'activity_events'; PRAGMA writable_schema = OFF;",
+                                nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(raw);
+  }
+  auto reopened = create_database(dir_ / "dayweaver.db");
+  ASSERT_TRUE(reopened.ok()) << reopened.error();
+  db_ = *reopened;
+  state_.db = db_;
+
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");
+  auto insert = [&](int from, int to, const std::string& start) {
+    exec("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(from) + " UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+         std::to_string(to) + ") INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) SELECT 'e' || i, " +
+         start + ", '2025-03-02T00:00:00+00:00', 'code', 0 FROM n");
+  };
+  insert(0, 4970, "strftime('%Y-%m-%dT%H:%M:%S+00:00', '2025-03-01', '+' || i || ' seconds')");
+  insert(4970, 4990, "CAST('0000-01-01T00:00:00+00:00' AS BLOB)");
+  insert(4990, 5010, "i");
+  ASSERT_EQ(rows("SELECT typeof(ts_start), COUNT(*) FROM activity_events GROUP BY 1 ORDER BY 1"),
+            "blob|20;integer|20;text|4970");
+
+  // Each readable event once, and nothing else: an id at or past e4970 is a
+  // start that is not text.
+  auto check = [](const std::vector<std::string>& ids, const std::string& loop) {
+    std::set<std::string> seen(ids.begin(), ids.end());
+    const auto unreadable = std::count_if(seen.begin(), seen.end(), [](const std::string& id) { return std::stoi(id.substr(1)) >= 4970; });
+    EXPECT_EQ(ids.size(), 4970u) << loop << ": sent in all";
+    EXPECT_EQ(seen.size(), 4970u) << loop << ": distinct events";
+    EXPECT_EQ(unreadable, 0) << loop << ": events whose start is not text";
+  };
+  for (std::size_t bound : {std::size_t{20} << 20, std::size_t{30'000}}) {
+    std::vector<std::string> ids;
+    Json after = nullptr;
+    bool ended = false;
+    for (int part = 0; part < 1000 && !ended; ++part) {
+      auto r = call_json("get_events_upload_part", Json{{"since", nullptr}, {"afterId", after}, {"maxBytes", bound}});
+      ASSERT_TRUE(r.ok()) << r.error();
+      auto list = parse_json("[" + (*r)["events"].get<std::string>() + "]");
+      ASSERT_TRUE(list.ok());
+      for (const auto& e : *list) ids.push_back(e["id"]);
+      ended = !(*r)["more"].get<bool>();
+      after = (*r)["lastId"];
+    }
+    EXPECT_TRUE(ended) << "the upload in bodies of " << bound << " bytes never ends";
+    check(ids, "upload in bodies of " + std::to_string(bound) + " bytes");
+  }
+  for (int limit : {5000, 1000}) {
+    std::vector<std::string> ids;
+    Json args = Json{{"limit", limit}};
+    bool ended = false;
+    for (int part = 0; part < 100 && !ended; ++part) {
+      auto r = call_json("get_events_since", args);
+      ASSERT_TRUE(r.ok()) << r.error();
+      for (const auto& e : *r) ids.push_back(e["id"]);
+      ended = r->size() < static_cast<std::size_t>(limit);
+      if (!r->empty()) args["afterId"] = r->back()["id"];
+    }
+    EXPECT_TRUE(ended) << "the get_events_since chain with limit " << limit << " never ends";
+    check(ids, "get_events_since chain with limit " + std::to_string(limit));
   }
 }
 

@@ -52,6 +52,11 @@ Stmt& Stmt::bind(int idx, std::string_view v) {
   return check_bind(sqlite3_bind_text64(s_, idx, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+Stmt& Stmt::bind(int idx, const StoredValue& v) {
+  if (!v.raw()) return bind(idx, nullptr);
+  return check_bind(sqlite3_bind_value(s_, idx, v.raw()));
+}
+
 Result<bool> Stmt::step() {
   if (bind_error_ != SQLITE_OK) return err(sqlite3_errstr(bind_error_));
   int rc = sqlite3_step(s_);

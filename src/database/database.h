@@ -30,6 +30,28 @@
 
 namespace dw {
 
+// A column's value as the database holds it, copied without any conversion
+// of its storage class. A cursor kept as one compares, when bound again, as
+// the stored value itself does: a start kept as converted text would sort
+// elsewhere than the BLOB or INTEGER it came from.
+class StoredValue {
+ public:
+  StoredValue() = default;
+  explicit StoredValue(const sqlite3_value* v) : v_(v ? sqlite3_value_dup(v) : nullptr) {}
+  StoredValue(const StoredValue& o) : StoredValue(o.v_) {}
+  StoredValue(StoredValue&& o) noexcept : v_(std::exchange(o.v_, nullptr)) {}
+  StoredValue& operator=(StoredValue o) noexcept {
+    std::swap(v_, o.v_);
+    return *this;
+  }
+  ~StoredValue() { sqlite3_value_free(v_); }
+  // Null when there is no value, or its copy could not be made.
+  const sqlite3_value* raw() const { return v_; }
+
+ private:
+  sqlite3_value* v_ = nullptr;
+};
+
 // A prepared statement; finalised on destruction. Bind errors are kept and
 // reported by the next step.
 class Stmt {
@@ -57,6 +79,8 @@ class Stmt {
   Stmt& bind(int idx, std::string_view v);
   Stmt& bind(int idx, const char* v) { return bind(idx, std::string_view(v)); }
   Stmt& bind(int idx, const std::string& v) { return bind(idx, std::string_view(v)); }
+  // The value as it was stored (NULL for an empty one).
+  Stmt& bind(int idx, const StoredValue& v);
   template <class T>
   Stmt& bind(int idx, const std::optional<T>& v) {
     return v ? bind(idx, *v) : bind(idx, nullptr);
@@ -82,6 +106,9 @@ class Stmt {
   double col_double(int col) const { return sqlite3_column_double(s_, col); }
   std::string col_text(int col) const;
   std::optional<std::string> col_opt_text(int col) const;
+  // The column's value as stored; unlike col_text it converts nothing, so
+  // the row's readers still see its own storage class.
+  StoredValue col_value(int col) const { return StoredValue(sqlite3_column_value(s_, col)); }
   const char* col_name(int col) const { return sqlite3_column_name(s_, col); }
   sqlite3_stmt* raw() const { return s_; }
 

@@ -18,7 +18,8 @@ Result<std::int64_t> cancel_stale_focus_sessions(Database& db, SysTime now);
 // Earlier versions stored an application's names and paths as the bytes the
 // desktop gave, which need not be UTF-8, and such a row could be read by no
 // list or upload. Rewrites each such text with every ill-formed part as
-// U+FFFD, as the tracker now stores it. Returns the number of rows mended.
+// U+FFFD, as the tracker now stores it, a few hundred rows per transaction.
+// Finding none takes no write lock. Returns the number of rows mended.
 Result<std::int64_t> mend_app_texts(Database& db);
 
 }  // namespace dw

@@ -161,6 +161,16 @@ Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::opt
   return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, "activity event");
 }
 
+namespace {
+// The place of the statement's current row, from its start and row id
+// columns, read without converting the start.
+Result<EventPosition> position_of(const Stmt& row, int start_col, int rowid_col) {
+  EventPosition at{row.col_value(start_col), row.col_int(rowid_col)};
+  if (!at.ts_start.raw()) return err("out of memory keeping the events feed's place");
+  return at;
+}
+}  // namespace
+
 Result<EventPosition> event_position(Database& db, const std::string& id) {
   auto guard = db.read();
   auto anchor = guard->prepare("SELECT ts_start, rowid FROM activity_events WHERE id = ?1");
@@ -169,7 +179,7 @@ Result<EventPosition> event_position(Database& db, const std::string& id) {
   auto row = anchor->step();
   if (!row.ok()) return std::move(row).take_error();
   if (!*row) return err(fmt::format("the event {} to continue after no longer exists", id));
-  return EventPosition{anchor->col_text(0), anchor->col_int(1)};
+  return position_of(*anchor, 0, 1);
 }
 
 Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>& since,
@@ -195,7 +205,9 @@ Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>
     if (!more.ok()) return std::move(more).take_error();
     if (!*more) return out;
     ++out.read;
-    out.end = EventPosition{stmt->col_text(1), stmt->col_int(9)};
+    auto end = position_of(*stmt, 1, 9);
+    if (!end.ok()) return std::move(end).take_error();
+    out.end = std::move(*end);
     auto mapped = map_activity_event_row(*stmt);
     if (mapped.ok()) {
       out.events.push_back(std::move(*mapped));

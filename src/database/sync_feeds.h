@@ -57,9 +57,11 @@ Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::opt
 Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
                                                    const std::optional<std::string>& after_id, std::int64_t limit);
 
-// A place in the events feed's order.
+// A place in the events feed's order: the start as stored (whatever its
+// storage class, so that a part resumes right after an unreadable row too)
+// and the row id.
 struct EventPosition {
-  std::string ts_start;
+  StoredValue ts_start;
   std::int64_t rowid = 0;
 };
 // The place of an event (fails when it no longer exists).

@@ -59,8 +59,9 @@ struct SetupOptions {
 
 // Creates the data directory, opens dayweaver.db with its schema and seeds,
 // builds the AppState (tray texts at their defaults; the tracker handle is left
-// for the tracker to fill), logs the permission state and cancels stale focus
-// sessions. Errors: "无法创建应用数据目录: …", "无法初始化数据库: …".
+// for the tracker to fill), logs the permission state, cancels stale focus
+// sessions and mends application texts an earlier version stored as bytes
+// that are not UTF-8. Errors: "无法创建应用数据目录: …", "无法初始化数据库: …".
 Result<std::shared_ptr<AppState>> setup_app_state(const SetupOptions& options);
 
 }  // namespace dw

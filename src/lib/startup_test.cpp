@@ -1,5 +1,7 @@
 #include "lib/startup.h"
 
+#include "database/schema.h"
+#include "database/sync_feeds.h"
 #include "lib/log.h"
 #include "platform/platform.h"
 
@@ -86,6 +88,59 @@ TEST(Startup, PermissionLineIsTheDesktopsState) {
     }
   EXPECT_TRUE(found);
   EXPECT_EQ(enables, 0);
+  fs::remove_all(base);
+}
+
+// Application rows that an earlier version stored with bytes that are not
+// UTF-8, in any one of the columns taken from the desktop, are listed again
+// once the application has started.
+TEST(Startup, MendsApplicationTextsStoredByEarlierVersions) {
+  namespace fs = std::filesystem;
+  auto base = fs::temp_directory_path() / ("dw-mend-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  SetupOptions options;
+  options.data_dir = base / "com.dayweaver.desktop";
+  fs::create_directories(options.data_dir);
+  const char* columns[] = {"process_name", "display_name", "icon_path", "exe_path",
+                           "bundle_id",    "bundle_path",  "desktop_id"};
+  {
+    auto db = create_database(options.data_dir / "dayweaver.db");
+    ASSERT_TRUE(db.ok()) << db.error();
+    auto g = (*db)->lock();
+    for (const char* column : columns) {
+      // "/opt/café" in Latin-1, in this column alone.
+      const std::string sql = std::string("INSERT INTO apps (app_id, process_name, display_name) VALUES ('") + column +
+                              "', 'p', 'P'); UPDATE apps SET " + column +
+                              " = CAST(X'2F6F70742F636166E9' AS TEXT) WHERE app_id = '" + column + "'";
+      ASSERT_TRUE(g->exec(sql).ok()) << sql;
+    }
+    ASSERT_TRUE(g->exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('sound', 'sound', 'Sound')").ok());
+  }
+  {
+    auto db = create_database(options.data_dir / "dayweaver.db");
+    ASSERT_TRUE(db.ok()) << db.error();
+    auto listed = get_all_apps(**db);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    ASSERT_EQ(listed->size(), 1u) << "each raw column alone keeps its row out of the list";
+  }
+
+  auto state = setup_app_state(options);
+  ASSERT_TRUE(state.ok()) << state.error();
+  auto listed = get_all_apps(*(*state)->db);
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  EXPECT_EQ(listed->size(), 8u);
+  const std::string mended = "/opt/caf\xEF\xBF\xBD";
+  for (const AppInfo& a : *listed) {
+    if (a.app_id == "sound") continue;
+    const std::optional<std::string> values[] = {a.process_name, a.display_name, a.icon_path, a.exe_path,
+                                                  a.bundle_id,    a.bundle_path,  a.desktop_id};
+    for (std::size_t c = 0; c < std::size(columns); ++c) {
+      if (a.app_id == columns[c]) {
+        EXPECT_EQ(values[c], mended) << a.app_id;
+      }
+    }
+  }
+  state->reset();
   fs::remove_all(base);
 }
 

@@ -256,7 +256,9 @@ TEST_F(TrackerEvents, TextFromTheDesktopIsStoredAsValidUtf8) {
     ASSERT_TRUE(rows.ok());
     while (*rows->step()) {
       for (int c = 0; c < rows->column_count(); ++c) {
-        if (auto text = rows->col_opt_text(c)) EXPECT_TRUE(is_valid_utf8(*text)) << sql << " column " << c;
+        if (auto text = rows->col_opt_text(c)) {
+          EXPECT_TRUE(is_valid_utf8(*text)) << sql << " column " << c;
+        }
       }
     }
   }
