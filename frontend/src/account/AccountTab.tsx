@@ -121,10 +121,10 @@ export function AccountTab({ state }: { state: AccountTabState }) {
         </button>
         <input ref={chooser} data-testid="avatar-input" type="file" accept={AVATAR_TYPES} className="hidden" onChange={onChosen} />
         <div className="min-w-0">
-          <h2 data-testid="account-name" className="truncate text-lg font-semibold">
+          <h2 data-testid="account-name" className="truncate text-lg font-semibold" title={user?.name || t('settings.account.loggedInUser')}>
             {user?.name || t('settings.account.loggedInUser')}
           </h2>
-          <p data-testid="account-email" className="truncate text-sm text-muted-foreground">
+          <p data-testid="account-email" className="truncate text-sm text-muted-foreground" title={user?.email}>
             {user?.email}
           </p>
           {credentials && (
@@ -137,7 +137,7 @@ export function AccountTab({ state }: { state: AccountTabState }) {
             </p>
           )}
           {state.avatarError && (
-            <p data-testid="avatar-error" className="truncate text-xs text-red-500">
+            <p data-testid="avatar-error" className="truncate text-xs text-red-500" title={state.avatarError}>
               {state.avatarError}
             </p>
           )}

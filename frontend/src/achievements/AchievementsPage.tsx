@@ -112,7 +112,9 @@ function AchievementCard({ a, now, onSelect }: { a: AchievementWithStatus; now: 
         <AchievementBadge achievementId={a.achievementId} size={96} />
       </div>
       <div className="text-sm font-semibold leading-tight">{achievementName(t, a)}</div>
-      <div className="line-clamp-2 text-xs text-muted-foreground">{achievementDescription(t, a)}</div>
+      <div className="line-clamp-2 text-xs text-muted-foreground" title={achievementDescription(t, a)}>
+        {achievementDescription(t, a)}
+      </div>
       {!a.unlocked && (
         <span className="flex items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-[10px] text-muted-foreground">
           {expired ? <Hourglass className="h-3 w-3" /> : <Lock className="h-3 w-3" />}
@@ -173,7 +175,7 @@ function AchievementDetail({ a, onClose }: { a: AchievementWithStatus; onClose: 
 
 function Grid({ entries, now, onSelect }: { entries: AchievementWithStatus[]; now: Date; onSelect: (a: AchievementWithStatus) => void }) {
   return (
-    <div className="grid grid-cols-2 gap-4 md:grid-cols-3 xl:grid-cols-4">
+    <div className="grid grid-cols-2 gap-4 @min-[40rem]:grid-cols-3 @4xl:grid-cols-4">
       {entries.map((a) => (
         <AchievementCard key={a.achievementId} a={a} now={now} onSelect={() => onSelect(a)} />
       ))}
@@ -249,9 +251,10 @@ export function AchievementsPage() {
   }
 
   return (
-    <div className="mx-auto flex max-w-7xl flex-col gap-6 p-6">
+    // Columns by the page's own width, not the window's: the sidebar takes a good part of it.
+    <div className="@container mx-auto flex max-w-7xl flex-col gap-6 p-6">
       {header}
-      <div className="grid gap-4 sm:grid-cols-3">
+      <div className="grid gap-4 @xl:grid-cols-3">
         <StatTile icon={Trophy} label={t('achievements.unlockedCount')} testId="ach-unlocked">{`${counters.unlocked} / ${counters.visible}`}</StatTile>
         <StatTile icon={Star} label={t('achievements.totalPoints')} testId="ach-points">{String(counters.points)}</StatTile>
         <StatTile icon={Sparkles} label={t('achievements.completionRate')} testId="ach-completion">{`${counters.completion}%`}</StatTile>

@@ -124,7 +124,8 @@ export function AppsView() {
   const trendTitle = selected ? t('apps.weekTrendFor', { name: selectedApp?.displayName || selected }) : t('apps.weekTrend');
 
   return (
-    <div className="flex flex-col gap-5 p-6" data-testid="view-apps">
+    // Columns by the page's own width, not the window's: the sidebar takes a good part of it.
+    <div className="@container flex flex-col gap-5 p-6" data-testid="view-apps">
       <div className="flex flex-wrap items-center gap-3">
         <SegmentedControl<Period>
           size="md"
@@ -140,8 +141,8 @@ export function AppsView() {
         </span>
       </div>
 
-      <div className="grid grid-cols-1 gap-5 lg:grid-cols-3">
-        <Panel icon={AppWindow} title={t('apps.appUsageStats')} className="lg:col-span-2" testId="apps-list-card">
+      <div className="grid grid-cols-1 gap-5 @4xl:grid-cols-3">
+        <Panel icon={AppWindow} title={t('apps.appUsageStats')} className="@4xl:col-span-2" testId="apps-list-card">
           {loading ? (
             <Spinner className="flex-1 py-12" iconClassName="h-6 w-6 text-primary" />
           ) : apps.length === 0 ? (
@@ -177,8 +178,12 @@ export function AppsView() {
                           setSelected(app.appId);
                         }}
                       >
-                        <span className="block truncate text-sm font-medium">{name}</span>
-                        <span className="block truncate text-xs text-muted-foreground">{app.processName}</span>
+                        <span className="block truncate text-sm font-medium" title={name}>
+                          {name}
+                        </span>
+                        <span className="block truncate text-xs text-muted-foreground" title={app.processName}>
+                          {app.processName}
+                        </span>
                         <span className="mt-1.5 block h-1.5 overflow-hidden rounded-full bg-muted/60">
                           <span className="block h-full rounded-full bg-primary" style={{ width: `${shareOf(app.totalSeconds, total)}%` }} />
                         </span>

@@ -188,7 +188,8 @@ export function DashboardView() {
   );
 
   return (
-    <div className="flex flex-col gap-6 p-6" data-testid="view-dashboard">
+    // The page splits into columns by its own width: the sidebar takes a good part of the window's.
+    <div className="@container flex flex-col gap-6 p-6" data-testid="view-dashboard">
       {data.loading && <Spinner label={t('common.loading')} className="py-0" />}
 
       {mostlyUnclassified(data.categoryStats) && (
@@ -211,7 +212,7 @@ export function DashboardView() {
         </div>
       )}
 
-      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4">
+      <div className="grid grid-cols-1 gap-4 @lg:grid-cols-2 @4xl:grid-cols-4">
         <StatCard icon={Clock} label={today ? t('dashboard.todayLabel') : dateText} value={figure(formatDuration(data.todayTotalSec))} testId="card-active">
           <Pill>{t('dashboard.activeTime')}</Pill>
         </StatCard>
@@ -234,8 +235,8 @@ export function DashboardView() {
         </StatCard>
       </div>
 
-      <div className="grid grid-cols-1 gap-4 lg:grid-cols-3">
-        <Card className="lg:col-span-2" data-testid="activity-card">
+      <div className="grid grid-cols-1 gap-4 @4xl:grid-cols-3">
+        <Card className="@4xl:col-span-2" data-testid="activity-card">
           <CardHeader className="flex-row items-start justify-between gap-4 pb-2">
             <div className="flex flex-col gap-1">
               <span className="text-xs uppercase tracking-[0.2em] text-muted-foreground">{t('dashboard.realTimeRhythm')}</span>
@@ -277,7 +278,9 @@ export function DashboardView() {
                 {categories.map((c) => (
                   <li key={c.id} className="flex items-center gap-2" data-testid={`category-row-${c.id}`}>
                     <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ backgroundColor: c.color }} />
-                    <span className="min-w-0 flex-1 truncate">{c.name}</span>
+                    <span className="line-clamp-2 min-w-0 flex-1 break-words" title={c.name}>
+                      {c.name}
+                    </span>
                     <span className="tabular-nums text-muted-foreground">{formatPercent(c.percentage)}</span>
                   </li>
                 ))}
@@ -287,7 +290,7 @@ export function DashboardView() {
         </Card>
       </div>
 
-      <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
+      <div className="grid grid-cols-1 gap-4 @4xl:grid-cols-2">
         <RankingCard icon={AppWindow} title={t('dashboard.appRanking')} count={topCount(apps.length)} testId="app-ranking">
           {failed ? (
             loadError('app-ranking-load-error')
@@ -299,7 +302,9 @@ export function DashboardView() {
               return (
                 <RankRow key={a.appId} rank={i + 1} color={rankColor(theme, i)} testId="app-entry">
                   <AppIcon iconPath={a.iconPath} appName={name} size={32} />
-                  <span className="min-w-0 flex-1 truncate text-sm font-medium">{name}</span>
+                  <span className="line-clamp-2 min-w-0 flex-1 break-words text-sm font-medium" title={name}>
+                    {name}
+                  </span>
                   <span className="shrink-0 text-xs tabular-nums text-muted-foreground">
                     {formatDuration(a.totalSeconds)} · {formatPercent(a.percentage)}
                   </span>
@@ -321,7 +326,9 @@ export function DashboardView() {
                   return (
                     <RankRow key={d.urlDomain} rank={i + 1} color={rankColor(theme, i)} testId="website-entry">
                       <DomainFavicon domain={d.urlDomain} size={20} />
-                      <span className="min-w-0 flex-1 truncate text-sm font-medium">{d.urlDomain}</span>
+                      <span className="min-w-0 flex-1 truncate text-sm font-medium" title={d.urlDomain}>
+                        {d.urlDomain}
+                      </span>
                       {isBlacklistedDomain(d.urlDomain, blacklist) && (
                         <ShieldOff className="h-4 w-4 shrink-0 text-muted-foreground" data-testid="blacklisted" role="img" aria-label={t('a11y.blacklisted')} />
                       )}
@@ -350,8 +357,12 @@ export function DashboardView() {
                   <RankRow key={`${p.urlDomain}\u0000${p.pageTitle}`} rank={i + 1} color={rankColor(theme, i)} testId="page-entry">
                     <DomainFavicon domain={p.urlDomain} size={20} />
                     <div className="min-w-0 flex-1">
-                      <div className="line-clamp-2 text-sm font-medium">{p.pageTitle}</div>
-                      <div className="truncate text-xs text-muted-foreground">{p.urlDomain}</div>
+                      <div className="line-clamp-2 break-words text-sm font-medium" title={p.pageTitle}>
+                        {p.pageTitle}
+                      </div>
+                      <div className="truncate text-xs text-muted-foreground" title={p.urlDomain}>
+                        {p.urlDomain}
+                      </div>
                     </div>
                     <span className="shrink-0 text-xs tabular-nums text-muted-foreground">{formatDuration(p.durationSeconds)}</span>
                   </RankRow>

@@ -181,8 +181,12 @@ export function FocusRulePicker({ mode, rules, onAdd, onClose }: Props) {
                         </span>
                       )}
                       <span className="min-w-0 flex-1">
-                        <span className="block truncate text-sm">{s.label}</span>
-                        <span className="block truncate text-xs text-muted-foreground">{s.pattern}</span>
+                        <span className="block truncate text-sm" title={s.label}>
+                          {s.label}
+                        </span>
+                        <span className="block truncate text-xs text-muted-foreground" title={s.pattern}>
+                          {s.pattern}
+                        </span>
                       </span>
                       <span className="text-xs tabular-nums text-muted-foreground">{formatUsage(s.seconds)}</span>
                     </label>

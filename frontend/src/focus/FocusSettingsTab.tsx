@@ -180,7 +180,7 @@ function RuleRow({ rule, meta, onDelete }: { rule: FocusRule; meta: ReadonlyMap<
       <span className="rounded-md bg-muted px-1.5 py-0.5 text-[11px] text-muted-foreground">
         {t(domain ? 'settings.focus.rules.typeDomain' : 'settings.focus.rules.typeProcess')}
       </span>
-      <span className="min-w-0 flex-1 truncate text-sm" data-testid="focus-rule-text">
+      <span className="min-w-0 flex-1 truncate text-sm" data-testid="focus-rule-text" title={shown.text}>
         {shown.text}
       </span>
       <Tip label={t('common.delete')} side="top">

@@ -181,7 +181,8 @@ export function GoalsPage() {
   }
 
   return (
-    <div className="mx-auto flex max-w-6xl flex-col gap-6 p-6" data-testid="view-goals">
+    // Columns by the page's own width, not the window's: the sidebar takes a good part of it.
+    <div className="@container mx-auto flex max-w-6xl flex-col gap-6 p-6" data-testid="view-goals">
       <header className="flex flex-wrap items-end justify-between gap-4">
         <div>
           <h1 className="text-2xl font-semibold tracking-tight">{t('goals.goalSetting')}</h1>
@@ -203,7 +204,7 @@ export function GoalsPage() {
           <LoadError onRetry={retry} className="py-12" testId="goals-load-error" />
         </Card>
       ) : goals.length > 0 ? (
-        <div className="grid grid-cols-1 gap-4 lg:grid-cols-2" data-testid="goal-list">
+        <div className="grid grid-cols-1 gap-4 @4xl:grid-cols-2" data-testid="goal-list">
           {goals.map((g) => (
             <GoalCard key={g.goalId} goal={g} onDelete={() => void remove(g.goalId)} />
           ))}
@@ -291,7 +292,7 @@ function GoalCard({ goal, onDelete }: { goal: GoalWithProgress; onDelete: () => 
           <Icon className="h-5 w-5" />
         </div>
         <div className="min-w-0 flex-1">
-          <div className="truncate font-semibold" title={goal.name}>
+          <div className="break-words font-semibold" title={goal.name}>
             {goal.name}
           </div>
           <div className="text-xs text-muted-foreground">{t(info.labelKey)}</div>

@@ -165,14 +165,15 @@ export function ProfilePage() {
   const milestone = checkInStats.nextMilestone;
 
   return (
-    <div className="mx-auto flex max-w-7xl flex-col gap-6 p-6">
+    // Columns by the page's own width, not the window's: the sidebar takes a good part of it.
+    <div className="@container mx-auto flex max-w-7xl flex-col gap-6 p-6">
       <div>
         <h1 className="text-2xl font-bold">{t('profile.personalCenter')}</h1>
         <p className="text-sm text-muted-foreground">{t('profile.personalCenterDesc')}</p>
       </div>
 
-      <div className="grid gap-4 lg:grid-cols-3">
-        <Card className="relative overflow-hidden p-6 lg:col-span-2" data-testid="level-card">
+      <div className="grid gap-4 @min-[40rem]:grid-cols-3">
+        <Card className="relative overflow-hidden p-6 @min-[40rem]:col-span-2" data-testid="level-card">
           <div className="pointer-events-none absolute -right-16 -top-16 h-56 w-56 rounded-full bg-primary/10 blur-3xl" />
           <div className="relative flex items-center gap-5">
             <div className="relative">
@@ -209,7 +210,7 @@ export function ProfilePage() {
                 </p>
               )}
             </div>
-            <LevelBadge level={level.currentLevel} size={88} className="hidden drop-shadow-[0_0_18px_rgba(245,158,11,0.35)] sm:block" />
+            <LevelBadge level={level.currentLevel} size={88} className="hidden drop-shadow-[0_0_18px_rgba(245,158,11,0.35)] @xl:block" />
           </div>
         </Card>
 
@@ -275,8 +276,8 @@ export function ProfilePage() {
         </StatTile>
         {rarest && (
           <StatTile layout="stacked" icon={Gem} label={t('profile.rarestAchievement')} testId="stat-rarest" tone="text-pink-400 bg-pink-500/15">
-            <span className="block text-sm break-words">{achievementName(t, rarest)}</span>
-            <span className={cn('block text-xs font-medium', RARITY_TEXT[rarest.rarity])}>{RARITY_LABEL[rarest.rarity] ? t(RARITY_LABEL[rarest.rarity]) : rarest.rarity}</span>
+            <span className="block whitespace-normal break-words text-sm">{achievementName(t, rarest)}</span>
+            <span className={cn('block whitespace-normal text-xs font-medium', RARITY_TEXT[rarest.rarity])}>{RARITY_LABEL[rarest.rarity] ? t(RARITY_LABEL[rarest.rarity]) : rarest.rarity}</span>
           </StatTile>
         )}
       </div>
@@ -301,8 +302,9 @@ export function ProfilePage() {
         </Card>
       )}
 
-      <div className="grid gap-4 lg:grid-cols-3">
-        <Card className="lg:col-span-2">
+      {/* The ledger's column is wide enough for its longest lines beside the calendar; narrower, it goes below. */}
+      <div className="grid gap-4 @4xl:grid-cols-[minmax(0,2fr)_minmax(22rem,1fr)]">
+        <Card className="min-w-0">
           <CardHeader>
             <CardTitle>{t('profile.checkInCalendar')}</CardTitle>
           </CardHeader>
@@ -329,8 +331,8 @@ export function ProfilePage() {
                 {pointLogs.slice(0, 8).map((log) => (
                   <li key={log.logId} className="flex items-center gap-3 rounded-xl bg-muted/30 px-3 py-2">
                     <TrendingUp className="h-4 w-4 shrink-0 text-emerald-500" />
-                    <span className="min-w-0 flex-1 truncate text-sm">{pointLogText(log, i18n.language)}</span>
-                    <span className="text-sm font-semibold tabular-nums text-emerald-500">+{log.points}</span>
+                    <span className="min-w-0 flex-1 break-words text-sm">{pointLogText(log, i18n.language)}</span>
+                    <span className="shrink-0 text-sm font-semibold tabular-nums text-emerald-500">+{log.points}</span>
                   </li>
                 ))}
               </ul>
@@ -344,7 +346,7 @@ export function ProfilePage() {
           <CardTitle>{t('profile.levelDescription')}</CardTitle>
         </CardHeader>
         <CardContent>
-          <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-5" data-testid="level-guide">
+          <div className="grid grid-cols-2 gap-3 @xl:grid-cols-3 @4xl:grid-cols-5" data-testid="level-guide">
             {levelInfos.map((info) => (
               <div
                 key={info.level}

@@ -130,7 +130,7 @@ export function CustomTab({ state }: { state: CustomState }) {
       </section>
       {r ? (
         <div className="flex flex-col gap-4" data-testid="custom-report">
-          <div className="grid grid-cols-1 gap-3 sm:grid-cols-3">
+          <div className="grid grid-cols-1 gap-3 @lg:grid-cols-3">
             <StatCard icon={Clock} label={t('reports.totalActive')} value={formatDuration(r.totalActiveSec)} testId="custom-active" />
             <StatCard icon={Zap} accent label={t('reports.totalFocus')} value={formatDuration(r.totalFocusSec)} testId="custom-focus" />
             <StatCard icon={TrendingUp} label={t('reports.efficiencyScore')} value={`${scorePercent(r.productivityScore)}%`} testId="custom-score" />

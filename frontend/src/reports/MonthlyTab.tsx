@@ -96,7 +96,7 @@ export function MonthlyTab({ state }: { state: MonthlyState }) {
       >
         {(r) => (
           <div className="flex flex-col gap-4" data-testid="monthly-report">
-            <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+            <div className="grid grid-cols-2 gap-3 @min-[40rem]:grid-cols-4">
               <StatCard icon={Clock} label={t('reports.totalActiveTime')} value={formatDuration(r.totalActiveSec)} testId="monthly-active" />
               <StatCard icon={Zap} accent label={t('reports.focusTime')} value={formatDuration(r.totalFocusSec)} testId="monthly-focus" />
               <StatCard icon={CheckCircle2} label={t('reports.checkInDays')} value={r.totalCheckIns} testId="monthly-checkins" />

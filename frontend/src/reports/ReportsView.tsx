@@ -33,7 +33,8 @@ export function ReportsView() {
 
   return (
     <div className="h-full overflow-y-auto p-6" data-testid="view-reports">
-      <div className="mx-auto flex max-w-3xl flex-col gap-5">
+      {/* Columns by the page's own width, not the window's: the sidebar takes a good part of it. */}
+      <div className="@container mx-auto flex max-w-3xl flex-col gap-5">
         <header className="flex flex-col gap-1">
           <h1 id="reports-title" className="text-2xl font-semibold">{t('reports.reportsTitle')}</h1>
           <p className="text-sm text-muted-foreground">{t('reports.reportsDesc')}</p>
@@ -52,7 +53,9 @@ export function ReportsView() {
               )}
             >
               {key === 'websites' && <Globe className="h-4 w-4" aria-hidden="true" />}
-              <span className="truncate">{t(label)}</span>
+              <span className="truncate" title={t(label)}>
+                {t(label)}
+              </span>
             </button>
           ))}
         </div>

@@ -58,7 +58,9 @@ export function DomainList({ items, label }: { items: readonly DomainStat[]; lab
             <Rank n={i + 1} />
             <DomainFavicon domain={d.urlDomain} size={16} />
             <div className="flex min-w-0 flex-1 items-center gap-2">
-              <span className="truncate text-sm" data-testid="domain-name">{d.urlDomain}</span>
+              <span className="truncate text-sm" data-testid="domain-name" title={d.urlDomain}>
+                {d.urlDomain}
+              </span>
               {isBlacklistedDomain(d.urlDomain, settings.blacklistedDomains) && (
                 <ShieldOff className="h-3.5 w-3.5 shrink-0 text-muted-foreground" data-testid="blacklist-marker" />
               )}
@@ -94,8 +96,12 @@ export function PageList({ items, label }: { items: readonly PageStat[]; label: 
           <Rank n={i + 1} />
           <DomainFavicon domain={p.urlDomain} size={16} />
           <div className="min-w-0 flex-1">
-            <div className="line-clamp-2 break-words text-sm" data-testid="page-title">{p.pageTitle}</div>
-            <div className="truncate text-xs text-muted-foreground">{p.urlDomain}</div>
+            <div className="line-clamp-2 break-words text-sm" data-testid="page-title" title={p.pageTitle}>
+              {p.pageTitle}
+            </div>
+            <div className="truncate text-xs text-muted-foreground" title={p.urlDomain}>
+              {p.urlDomain}
+            </div>
           </div>
           <Figures seconds={p.durationSeconds} visits={p.visitCount} />
         </li>
@@ -109,7 +115,7 @@ export function WebsitesTab({ domains, pages }: { domains: readonly DomainStat[]
   const analysis = useMemo(() => analyzeSites(domains, pages, formatDuration), [domains, pages]);
   return (
     <div className="flex flex-col gap-4" data-testid="reports-websites">
-      <div className="grid grid-cols-1 gap-3 lg:grid-cols-4">
+      <div className="grid grid-cols-1 gap-3 @min-[40rem]:grid-cols-4">
         <StatCard icon={Globe} label={t('reports.analysisTotalWebTime')} value={formatDuration(analysis.totalSeconds)} testId="web-total-time" />
         <StatCard icon={Globe} label={t('reports.analysisDomainCount')} value={analysis.domainCount} testId="web-domain-count" />
         <StatCard icon={Globe} label={t('reports.analysisPageCount')} value={analysis.pageCount} testId="web-page-count" />

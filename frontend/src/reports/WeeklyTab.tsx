@@ -224,7 +224,7 @@ export function WeeklyTab({ state }: { state: WeeklyState }) {
         {(r) => (
           <div className="flex flex-col gap-4" data-testid="weekly-report">
             <InsightCard state={state} />
-            <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+            <div className="grid grid-cols-2 gap-3 @min-[40rem]:grid-cols-4">
               <StatCard icon={Clock} label={t('reports.totalActiveTime')} value={formatDuration(r.totalActiveSec)} testId="weekly-active" />
               <StatCard icon={Zap} accent label={t('reports.focusTime')} value={formatDuration(r.totalFocusSec)} testId="weekly-focus" />
               <StatCard icon={Target} label={t('reports.goalsCompleted')} value={r.goalsCompleted} testId="weekly-goals" />

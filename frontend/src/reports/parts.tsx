@@ -94,7 +94,9 @@ export function AppRanking({ apps, withIcons }: { apps: readonly TopApp[]; withI
               {withIcons && <AppIcon iconPath={app.iconPath} appName={name} size={24} />}
               <div className="min-w-0 flex-1">
                 <div className="flex items-baseline justify-between gap-3">
-                  <span className="truncate text-sm font-medium">{name}</span>
+                  <span className="truncate text-sm font-medium" title={name}>
+                    {name}
+                  </span>
                   <span className="shrink-0 text-xs text-muted-foreground tabular-nums">{formatDuration(app.totalSeconds)}</span>
                 </div>
                 <ProgressBar value={app.percentage} label={name} className="mt-1.5 h-1 bg-muted/70" />

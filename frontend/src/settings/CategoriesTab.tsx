@@ -203,7 +203,9 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                           <div key={a.appId} className="group/app flex flex-col gap-1">
                             <div className="flex items-center gap-2 text-sm">
                               <AppIcon iconPath={a.iconPath} appName={appName(a)} size={24} />
-                              <span className="flex-1 truncate">{appName(a)}</span>
+                              <span className="min-w-0 flex-1 truncate" title={appName(a)}>
+                                {appName(a)}
+                              </span>
                               <span className="text-xs text-muted-foreground">{formatDuration(a.totalTimeSec)}</span>
                               <button
                                 type="button"
@@ -276,11 +278,17 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                   <div className="flex items-center gap-3">
                     <AppIcon iconPath={a.iconPath} appName={appName(a)} size={32} />
                     <div className="min-w-0 flex-1">
-                      <div className="flex items-center gap-2 truncate text-sm font-medium">
-                        {appName(a)}
-                        {isSuggested && <span className="rounded bg-primary/15 px-1.5 text-[10px] text-primary">{t(`${k}.detectedApps.suggested`)}</span>}
+                      <div className="flex items-center gap-2 text-sm font-medium">
+                        <span className="min-w-0 truncate" title={appName(a)}>
+                          {appName(a)}
+                        </span>
+                        {isSuggested && (
+                          <span className="shrink-0 rounded bg-primary/15 px-1.5 text-[10px] text-primary">{t(`${k}.detectedApps.suggested`)}</span>
+                        )}
                       </div>
-                      <div className="truncate text-xs text-muted-foreground">{a.processName}</div>
+                      <div className="truncate text-xs text-muted-foreground" title={a.processName}>
+                        {a.processName}
+                      </div>
                     </div>
                     <span className="text-xs text-muted-foreground">{formatDuration(a.totalTimeSec)}</span>
                     <button
@@ -320,7 +328,9 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                                   <span className="rounded bg-muted px-1 text-[10px]">{t(`${k}.detectedApps.current`)}</span>
                                 )}
                               </span>
-                              <span className="block truncate text-[10px] text-muted-foreground">{describe(c)}</span>
+                              <span className="block truncate text-[10px] text-muted-foreground" title={describe(c)}>
+                                {describe(c)}
+                              </span>
                             </span>
                           </button>
                         );

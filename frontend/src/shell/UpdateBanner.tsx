@@ -105,13 +105,17 @@ export function UpdateBanner() {
         {phase === 'visible' && (
           <>
             <div className="font-medium">{t('updater.banner.title')}</div>
-            <div className="truncate text-muted-foreground">{t('updater.banner.newVersion', { version: release?.version })}</div>
+            <div className="truncate text-muted-foreground" title={t('updater.banner.newVersion', { version: release?.version })}>
+              {t('updater.banner.newVersion', { version: release?.version })}
+            </div>
           </>
         )}
         {phase === 'cannot-install' && (
           <>
             <div className="font-medium">{t('updater.banner.cannotInstall', { version: release?.version })}</div>
-            <div className="line-clamp-2 text-xs text-muted-foreground">{t(errorKey)}</div>
+            <div className="line-clamp-2 text-xs text-muted-foreground" title={t(errorKey)}>
+              {t(errorKey)}
+            </div>
           </>
         )}
         {phase === 'downloading' && (
@@ -131,7 +135,11 @@ export function UpdateBanner() {
         {phase === 'error' && (
           <>
             <div className="text-destructive">{t('updater.banner.error')}</div>
-            {errorKey && <div className="line-clamp-2 text-xs text-muted-foreground">{t(errorKey)}</div>}
+            {errorKey && (
+              <div className="line-clamp-2 text-xs text-muted-foreground" title={t(errorKey)}>
+                {t(errorKey)}
+              </div>
+            )}
           </>
         )}
       </div>

@@ -44,7 +44,7 @@ function SlotTooltip({ slot, left, inside }: { slot: TimeSlot; left: number; ins
             <li key={a.app.appId || a.app.processName} className="flex items-center gap-2">
               <span className="h-4 w-1 shrink-0 rounded-full" style={{ backgroundColor: a.color }} />
               <AppIcon iconPath={a.app.iconPath} appName={a.app.displayName || a.app.processName} size={16} />
-              <span className="min-w-0 flex-1 truncate">{a.isIdle ? t('timeline.idle') : a.app.displayName || a.app.processName}</span>
+              <span className="min-w-0 flex-1 break-words">{a.isIdle ? t('timeline.idle') : a.app.displayName || a.app.processName}</span>
               <span className="shrink-0 tabular-nums text-muted-foreground">{stripDurationText(a.duration)}</span>
             </li>
           ))}

@@ -142,7 +142,8 @@ export function TimelineView() {
   }, [fullscreen, closeFullscreen]);
 
   return (
-    <div className="flex flex-col gap-6 p-6" data-testid="view-timeline">
+    // Columns by the page's own width, not the window's: the sidebar takes a good part of it.
+    <div className="@container flex flex-col gap-6 p-6" data-testid="view-timeline">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <GranularityTabs value={granularity} onChange={setGranularity} testId="granularity" />
         <button
@@ -215,7 +216,9 @@ export function TimelineView() {
                               <span className="text-xs tabular-nums text-muted-foreground">
                                 {clock(item.start)} - {clock(item.end)}
                               </span>
-                              <span className="truncate text-sm font-medium">{item.isIdle ? t('timeline.idle') : name}</span>
+                              <span className="min-w-0 truncate text-sm font-medium" title={item.isIdle ? t('timeline.idle') : name}>
+                                {item.isIdle ? t('timeline.idle') : name}
+                              </span>
                               {item.category && (
                                 <span
                                   className="rounded-full px-2 py-0.5 text-[11px] text-white"
@@ -225,8 +228,16 @@ export function TimelineView() {
                                 </span>
                               )}
                             </div>
-                            {item.title && <div className="truncate text-xs text-muted-foreground">{item.title}</div>}
-                            {item.domain && <div className="truncate text-xs text-muted-foreground">{item.domain}</div>}
+                            {item.title && (
+                              <div className="truncate text-xs text-muted-foreground" title={item.title}>
+                                {item.title}
+                              </div>
+                            )}
+                            {item.domain && (
+                              <div className="truncate text-xs text-muted-foreground" title={item.domain}>
+                                {item.domain}
+                              </div>
+                            )}
                           </div>
                           <div className="shrink-0 text-right text-xs">
                             <div className="tabular-nums">{`${seconds}${t('timeline.secondsUnit')}`}</div>
@@ -262,13 +273,17 @@ export function TimelineView() {
                         <span className="font-medium">{`${group.hour}:00 - ${group.hour + 1}:00`}</span>
                         <span className="text-muted-foreground">{t('timeline.totalMinutes', { value: (group.totalSec / 60).toFixed(1) })}</span>
                       </div>
-                      <div className="grid grid-cols-1 gap-2 sm:grid-cols-2">
+                      <div className="grid grid-cols-1 gap-2 @xl:grid-cols-2">
                         {group.apps.map(({ app, duration }) => (
                           <div key={appKey(app)} className="flex items-center gap-3 rounded-xl border border-border/40 bg-background/40 px-3 py-2">
                             <AppIcon iconPath={app.iconPath} appName={app.displayName || app.processName} size={32} />
                             <div className="min-w-0 flex-1">
-                              <div className="truncate text-sm font-medium">{app.displayName || app.processName}</div>
-                              <div className="truncate text-xs text-muted-foreground">{app.processName}</div>
+                              <div className="truncate text-sm font-medium" title={app.displayName || app.processName}>
+                                {app.displayName || app.processName}
+                              </div>
+                              <div className="truncate text-xs text-muted-foreground" title={app.processName}>
+                                {app.processName}
+                              </div>
                             </div>
                             <span className="shrink-0 text-sm tabular-nums">{`${(duration / 60).toFixed(1)}m`}</span>
                           </div>
