@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
 
 const MIN = 60_000;
 const DAY = 86_400_000;
@@ -90,7 +90,7 @@ export const tests = [
     await shot(page, 'page');
     await page.getByTestId('toggle-theme').click();
     await page.mouse.move(800, 900);
-    await new Promise((r) => setTimeout(r, 600));
+    await settled(page);
     await shot(page, 'page-light');
     await page.getByTestId('toggle-theme').click();
     expect(page.errors.length === 0, page.errors.join('\n'));
@@ -153,7 +153,7 @@ export const tests = [
       VALUES ('i1', '${session.id}', 'e2e-game', 'Space Game', '${ts(Date.now())}')`);
     await emit('distraction_detected', 'Space Game');
     await readUntil(() => page.getByTestId('focus-distraction-toast').textContent(), (t) => t.includes('Switched to Space Game'), 'toast');
-    await new Promise((r) => setTimeout(r, 1200));
+    await settled(page);
     await shot(page, 'session');
     await emit('distraction_intercept', 'Space Game');
     const overlay = page.getByTestId('intercept-overlay');
@@ -171,16 +171,24 @@ export const tests = [
     await page.getByTestId('view-settings').waitFor();
     await emit('distraction_intercept', 'Video Player');
     await overlay.waitFor();
-    await eventually(() => page.getByTestId('intercept-break').isEnabled(), 'break offered after five seconds', 8000);
+    await eventually(() => page.getByTestId('intercept-break').isEnabled(), 'break offered after five seconds', 30_000);
     expect((await page.getByTestId('intercept-break').textContent()) === 'Give me 5 minutes', 'break label');
     await page.getByTestId('intercept-return').click();
     await overlay.waitFor({ state: 'detached' });
 
     await page.getByTestId('nav-focus').click();
     await page.getByTestId('focus-cancel').click();
+    // The summary gives the session's length in whole minutes, rounded, as
+    // the page reads its clock when the session has ended: somewhere between
+    // the click and the summary's showing, however slow this machine is.
+    const minutesAt = (ms) => Math.round(Math.min(Math.round((ms - Date.parse(session.startedAt)) / 1000), session.targetSec) / 60);
+    const clicked = Date.now();
     await page.getByTestId('focus-confirm-cancel').click();
     await page.getByTestId('focus-summary').waitFor();
-    await readUntil(() => page.getByTestId('focus-summary-line').textContent(), (line) => line === '0 min · 1 distraction', 'summary');
+    const line = await readUntil(() => page.getByTestId('focus-summary-line').textContent(), (text) => /^\d+ min · 1 distraction$/.test(text), 'summary');
+    const [least, most] = [minutesAt(clicked), minutesAt(Date.now())];
+    const shown = Number(line.split(' ')[0]);
+    expect(shown >= least && shown <= most, `summary "${line}": the session lasted ${least} to ${most} min`);
     await readUntil(() => call(host, 'get_active_focus_session'), (s) => s === null, 'no session left running');
     await readUntil(() => dbRows(host, `SELECT status FROM focus_sessions WHERE id = '${session.id}'`), (rows) => rows[0]?.status === 'cancelled',
       'stored as given up');

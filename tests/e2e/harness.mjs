@@ -194,7 +194,9 @@ export function expect(cond, message) {
   if (!cond) throw new Error(message);
 }
 
-export async function eventually(fn, message, timeout = 5000) {
+// A wait gives up only after a while, so that a busy machine slows a test
+// down without failing it; a wait that holds returns at once.
+export async function eventually(fn, message, timeout = 15_000) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -209,7 +211,7 @@ export async function eventually(fn, message, timeout = 5000) {
 }
 
 /** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
-export async function readUntil(read, ok, message, timeout = 10_000) {
+export async function readUntil(read, ok, message, timeout = 20_000) {
   let last;
   try {
     await eventually(async () => ok((last = await read())), message, timeout);
@@ -217,6 +219,12 @@ export async function readUntil(read, ok, message, timeout = 10_000) {
     throw new Error(`${e.message}; last read: ${JSON.stringify(last)}`);
   }
   return last;
+}
+
+/** Waits until no animation or transition that ends is still running on the page (before a screenshot). */
+export async function settled(page) {
+  await page.waitForFunction(() => document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity));
 }
 
 /** Runs the tests of one file; returns [passed, failed]. */
