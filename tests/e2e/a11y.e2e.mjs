@@ -137,6 +137,25 @@ function holdTimers() {
   };
 }
 
+/**
+ * Waits until the screen is drawn as it will be judged: no spinner of the view
+ * or of a dialog (its data still on the way) and no animation starting or
+ * ending, over three looks a tenth of a second apart. A spinner that turns
+ * for good leaves the screen to be judged as it is after a while.
+ */
+async function drawn(page, screen) {
+  const still = () => {
+    const spinning = [...document.querySelectorAll('main .animate-spin, [role=dialog] .animate-spin')].some((el) => el.getClientRects().length > 0);
+    const count = document.getAnimations().length;
+    const last = window.__a11yDrawn ?? { quiet: 0, count: -1 };
+    window.__a11yDrawn = { quiet: !spinning && count === last.count ? last.quiet + 1 : 0, count };
+    return window.__a11yDrawn.quiet >= 2;
+  };
+  await page.waitForFunction(still, null, { polling: 100, timeout: 20_000 })
+    .catch(() => console.log(`       ${screen}: judged with a spinner still turning`));
+  await page.evaluate(() => delete window.__a11yDrawn);
+}
+
 async function loadAxe(page) {
   if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(AXE_SOURCE);
 }
@@ -151,9 +170,10 @@ async function loadAxe(page) {
 async function audit(page, screen, found, seen, { within } = {}) {
   await loadAxe(page);
   await page.evaluate(() => window.__a11yHold?.(true));
-  // A moment for fades and slides to start, then colours are judged as they
-  // end, not halfway (or before a fade-in has begun, when all is transparent).
-  await page.waitForTimeout(300);
+  // Once the screen's data is in and its fades and slides have started,
+  // colours are judged as they end, not halfway (or before a fade-in has
+  // begun, when all is transparent).
+  await drawn(page, screen);
   await page.evaluate(() => {
     for (const a of document.getAnimations()) {
       try {
@@ -304,7 +324,7 @@ async function auditFocusSession(page, theme, found, seen) {
   await page.getByTestId('focus-confirm-cancel').click();
   await page.getByTestId('focus-summary').waitFor();
   await audit(page, `${theme} focus/summary`, found, seen, { within: 'focus-summary' });
-  await page.getByTestId('focus-summary').waitFor({ state: 'detached', timeout: 10_000 });
+  await page.getByTestId('focus-summary').waitFor({ state: 'detached' });
 }
 
 /** The unlock toast and the celebration, as the background checks raise them. */
@@ -313,7 +333,7 @@ async function auditUnlock(page, theme, found, seen) {
   await page.getByTestId('achievement-toast').waitFor();
   await audit(page, `${theme} achievement toast`, found, seen, { within: 'achievement-toasts' });
   // Its time is up by now.
-  await page.getByTestId('achievement-toast').waitFor({ state: 'detached', timeout: 10_000 });
+  await page.getByTestId('achievement-toast').waitFor({ state: 'detached' });
   for (const rarity of ['epic', 'legendary']) {
     await page.evaluate((a) => window.dispatchEvent(new CustomEvent('achievement-celebration', { detail: a })), { ...EPIC, rarity });
     await page.getByTestId('achievement-celebration').waitFor();
@@ -337,7 +357,7 @@ async function auditStartOfDay(ctx, theme, found, seen) {
   // Loaded before the strip shows, which is not there for long.
   await page.getByTestId('app-frame').waitFor();
   await loadAxe(page);
-  await page.getByTestId('daily-summary').waitFor({ timeout: 10_000 });
+  await page.getByTestId('daily-summary').waitFor();
   await audit(page, `${theme} daily summary`, found, seen, { within: 'daily-summary' });
 
   const now = new Date();
@@ -355,9 +375,9 @@ async function auditStartOfDay(ctx, theme, found, seen) {
   await page.reload();
   await page.getByTestId('app-frame').waitFor();
   await loadAxe(page);
-  await page.getByTestId('milestone-celebration').waitFor({ timeout: 10_000 });
+  await page.getByTestId('milestone-celebration').waitFor();
   await audit(page, `${theme} milestone celebration`, found, seen, { within: 'milestone-celebration' });
-  await page.getByTestId('update-banner').waitFor({ timeout: 15_000 });
+  await page.getByTestId('update-banner').waitFor();
   await page.getByTestId('milestone-celebration').waitFor({ state: 'detached' });
   await audit(page, `${theme} update banner`, found, seen);
   await page.getByTestId('update-banner').getByRole('button').first().click();

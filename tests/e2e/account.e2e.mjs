@@ -16,9 +16,15 @@ export const tests = [
     await page.getByTestId('switch-mode').click();
     await page.locator('input[name=name]').fill(GRACE.name);
     await page.locator('input[name=email]').fill(GRACE.email);
+    const sent = Date.now();
     await page.getByTestId('send-code').click();
     await page.getByText('Verification code sent to your email').waitFor();
-    expect(/^Resend \((60|59)s\)$/.test(await page.getByTestId('send-code').textContent()), 'the resend countdown runs');
+    // A minute from the service's answer, a second at a time: however long
+    // the answer took, no more seconds have gone than since the click.
+    const resend = await page.getByTestId('send-code').textContent();
+    const left = Number(/^Resend \((\d+)s\)$/.exec(resend)?.[1]);
+    const gone = Math.floor((Date.now() - sent) / 1000);
+    expect(left <= 60 && left >= 60 - gone, `the resend countdown runs: "${resend}" ${gone} s after the click`);
     let code = null;
     await eventually(() => (code = ctx.service.code(GRACE.email, 'register')), 'the service printed a code');
     await page.locator('input[name=verificationCode]').fill(`${code}x9`);

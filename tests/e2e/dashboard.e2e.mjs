@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, eventually, expect, openPage, signIn } from './harness.mjs';
+import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
 
 // Local wall times turned into the stored UTC text, as the tracker writes it.
 const pad = (n) => String(n).padStart(2, '0');
@@ -33,7 +33,7 @@ function seed(host) {
 }
 
 async function shot(page, name) {
-  await page.waitForTimeout(300);
+  await settled(page);
   await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`), fullPage: true });
 }
 
@@ -94,12 +94,20 @@ export const tests = [
     expect(page.errors.length === 0, `page errors: ${page.errors}`);
   }],
 
-  ['a past date keeps its own figures through the refresh tick; the top bar stays on today', async ({ page }) => {
+  ['a past date keeps its own figures through the refresh tick; the top bar stays on today', async ({ page, host }) => {
     await page.getByLabel('previous day').click();
     await eventually(async () => (await cardValue(page, 'card-active')) === '1h 0m', 'yesterday on the cards');
-    await page.waitForTimeout(6000);
-    expect((await cardValue(page, 'card-active')) === '1h 0m', 'the 5 s tick wrote today onto yesterday');
     expect((await page.getByTestId('today-total').textContent()) === '1h 50m', 'sidebar today total');
+    // The refresh tick (every 5 s) brings the tracking status, which is about
+    // today: the top bar takes it, the cards of yesterday must not. Its answer
+    // is told apart here (a today of 3h 33m), so that the test sees the tick
+    // arrive in the top bar before it reads the cards.
+    const status = await call(host, 'get_tracking_status');
+    const stop = await answerCommands(page, host, (cmd) =>
+      (cmd === 'get_tracking_status' ? { result: { ...status, todayTotalSec: 3 * 3600 + 33 * 60 } } : undefined));
+    await readUntil(() => page.getByTestId('today-total').textContent(), (t) => t === '3h 33m', 'the tick reaches the top bar');
+    await stop();
+    expect((await cardValue(page, 'card-active')) === '1h 0m', 'the 5 s tick wrote today onto yesterday');
     await page.getByTestId('topbar').getByRole('button', { name: 'Today', exact: true }).click();
     await eventually(async () => (await cardValue(page, 'card-active')) === '1h 50m', 'back on today');
     expect(page.errors.length === 0, `page errors: ${page.errors}`);

@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const localDate = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
@@ -13,19 +13,66 @@ function goal(goalId, goalType, name, targetValue, extra = {}) {
   };
 }
 
-/** Every send_notification the page asks of the host, as "title | body". */
-function recordNotifications(page) {
+/**
+ * Every command the page sends to the host, in order, as {cmd, args,
+ * answered}; a load of the page is entered as {cmd: '#load'}.
+ */
+function recordCommands(page) {
   const sent = [];
+  const entries = new Map();
+  page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame()) sent.push({ cmd: '#load', args: {}, answered: true });
+  });
   page.on('request', (req) => {
     if (req.method() !== 'POST' || !req.url().endsWith('/invoke')) return;
     try {
       const { cmd, args } = JSON.parse(req.postData() ?? '{}');
-      if (cmd === 'send_notification') sent.push(`${args.title} | ${args.body}`);
+      const entry = { cmd, args: args ?? {}, answered: false };
+      sent.push(entry);
+      entries.set(req, entry);
     } catch {
       // not a command
     }
   });
+  page.on('requestfinished', (req) => {
+    const entry = entries.get(req);
+    if (entry) entry.answered = true;
+  });
   return sent;
+}
+
+/** The desktop notifications among the commands, as "title | body". */
+const notifications = (sent) => sent.filter((c) => c.cmd === 'send_notification').map((c) => `${c.args.title} | ${c.args.body}`);
+
+/** The position of the first command `cmd` sent after position `from` (and answered, with `answered`), or -1. */
+const sentAfter = (sent, from, cmd, answered = false) => sent.findIndex((c, i) => i > from && c.cmd === cmd && (!answered || c.answered));
+
+/**
+ * Holds the page's own timers of a second or more that come due while one of
+ * the overlays named (test ids) is on screen, until none is: an overlay that
+ * closes itself after a few seconds waits for the test to read and press it,
+ * however slow the machine. Shorter timers (fades) run as usual.
+ */
+function holdWhileShown(ids) {
+  const set = window.setTimeout.bind(window);
+  const clear = window.clearTimeout.bind(window);
+  const due = new Map();
+  const shown = () => ids.some((id) => document.querySelector(`[data-testid="${id}"]`));
+  window.setTimeout = (fn, ms, ...args) => {
+    if (typeof fn !== 'function' || !(ms >= 1000)) return set(fn, ms, ...args);
+    const id = set(() => (shown() ? due.set(id, () => fn(...args)) : fn(...args)), ms);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    due.delete(id);
+    clear(id);
+  };
+  new MutationObserver(() => {
+    if (due.size === 0 || shown()) return;
+    const fns = [...due.values()];
+    due.clear();
+    for (const fn of fns) fn();
+  }).observe(document, { childList: true, subtree: true });
 }
 
 async function openGoals(ctx) {
@@ -52,7 +99,6 @@ export const tests = [
     await call(host, 'create_goal', { goal: goal('e2e-eff', 'efficiency', 'Sharp day', 70) });
 
     ctx.page = await openPage(ctx.browser, host);
-    ctx.sent = recordNotifications(ctx.page);
     await signIn(ctx.page);
     await ctx.page.setViewportSize({ width: 1600, height: 1000 });
     await openGoals(ctx);
@@ -111,15 +157,17 @@ export const tests = [
     const now = new Date();
     dbExec(host, `INSERT INTO milestone_events (id, milestone_type, triggered_at, seen, cooldown_until) VALUES
       ('e2e-ms-1', 'focus_60min', '${utcText(now)}', 0, '${utcText(new Date(now.getTime() + 3600_000))}')`);
+    // It closes itself after four seconds, and an unlock toast after five:
+    // from this start on they wait while shown, so that the test reads and
+    // presses them on a busy machine too.
+    await ctx.page.addInitScript(holdWhileShown, ['milestone-celebration', 'achievement-toast']);
+    ctx.commands = recordCommands(ctx.page);
     // A new start of the front end polls at once.
     await ctx.page.reload();
-    ctx.sent = recordNotifications(ctx.page);
     await ctx.page.getByTestId('app-frame').waitFor();
     const overlay = ctx.page.getByTestId('milestone-celebration');
-    await overlay.waitFor({ timeout: 10_000 });
+    await overlay.waitFor();
     expect((await ctx.page.getByTestId('milestone-title').textContent()) === 'One Full Hour of Focus!', 'title');
-    // It closes itself after four seconds: the button is pressed at once (a
-    // photograph first would take that long on a busy machine).
     await ctx.page.getByTestId('milestone-close').click({ force: true });
     await overlay.waitFor({ state: 'detached' });
     await eventually(() => dbRows(host, "SELECT seen FROM milestone_events WHERE id = 'e2e-ms-1'")[0].seen === 1, 'marked seen');
@@ -127,21 +175,35 @@ export const tests = [
   }],
 
   ['announces a goal met after start once, and shows unlock toasts and the celebration', async (ctx) => {
-    const { page, host } = ctx;
-    // Let the first pass after the reload prime, then meet a new goal.
-    await page.waitForTimeout(3000);
+    const { page, host, commands } = ctx;
+    // The background checks' first pass after the reload only primes: what is
+    // met by then is remembered, not announced. The pass is done once the
+    // check-in figures it asks for last have come; a goal met after that is news.
+    const loaded = commands.findLastIndex((c) => c.cmd === '#load');
+    await readUntil(() => sentAfter(commands, loaded, 'get_check_in_stats', true), (i) => i >= 0, 'the first pass after the reload');
     await call(host, 'create_goal', { goal: goal('e2e-quick', 'daily_active', 'Quick win', 60) });
-    // A change of language runs a pass at once.
+    // A change of language runs a pass at once (should a pass still be
+    // running then, the next one comes with the 30 s timer).
     await page.getByTestId('nav-settings').click();
     await page.getByTestId('settings-menu-general').click();
     await page.getByTestId('language-zh-CN').click();
-    await eventually(() => ctx.sent.some((s) => s.includes('Quick win')), `goal announced: ${JSON.stringify(ctx.sent)}`, 15_000);
+    await eventually(() => notifications(commands).some((s) => s.includes('Quick win')), 'goal announced', 45_000)
+      .catch((e) => Promise.reject(new Error(`${e.message}: ${JSON.stringify(notifications(commands))}`)));
+    // A later pass, once it has gone past the goals (it asks for the check-in
+    // figures next), has not announced it again. One is started by the next
+    // change of language, once this pass has come to its last read (the
+    // achievements close to completion); should it still run, the timer's is.
+    const announcedAt = commands.findIndex((c) => c.cmd === 'send_notification' && c.args.body?.includes('Quick win'));
+    await readUntil(() => sentAfter(commands, announcedAt, 'get_achievements_with_status', true), (i) => i >= 0, 'the announcing pass ends');
+    const switched = commands.length - 1;
     await page.getByTestId('language-en-US').click();
-    await page.waitForTimeout(2000);
-    const announced = ctx.sent.filter((s) => s.includes('Quick win'));
-    expect(announced.length === 1, `announced once: ${JSON.stringify(ctx.sent)}`);
+    const later = await readUntil(() => sentAfter(commands, switched, 'check_and_notify_achievements'), (i) => i >= 0, 'a later pass', 45_000);
+    await readUntil(() => sentAfter(commands, later, 'get_check_in_stats'), (i) => i >= 0, 'the later pass goes past the goals');
+    const sent = notifications(commands);
+    const announced = sent.filter((s) => s.includes('Quick win'));
+    expect(announced.length === 1, `announced once: ${JSON.stringify(sent)}`);
     expect(announced[0] === '🎯 目标完成！ | 恭喜！你已完成目标: Quick win' || announced[0].startsWith('🎯 Goal Completed!'), announced[0]);
-    expect(!ctx.sent.some((s) => s.includes('Deep work') || s.includes('Sharp day')), 'goals met before start stay quiet');
+    expect(!sent.some((s) => s.includes('Deep work') || s.includes('Sharp day')), 'goals met before start stay quiet');
 
     const a = {
       achievementId: 'ach_e2e', name: 'E2E <b>Hero</b>', description: 'Reached the end', icon: '🏅', category: 'expert',
@@ -154,11 +216,11 @@ export const tests = [
     }, a);
     await page.getByTestId('achievement-celebration').waitFor();
     expect((await page.getByTestId('celebration-badge').locator('svg').count()) === 1, 'drawn badge');
-    await page.waitForTimeout(700);
+    await settled(page);
     await page.screenshot({ path: path.join(ARTIFACTS, 'achievement-celebration.png') });
     await page.getByTestId('celebration-close').click();
     await page.getByTestId('achievement-celebration').waitFor({ state: 'detached' });
-    // A toast shows for five seconds: it is read and pressed at once.
+    // A toast shows for five seconds (here until it is pressed).
     await page.evaluate((a) => window.dispatchEvent(new CustomEvent('achievement-unlocked', { detail: a })), a);
     await page.getByTestId('achievement-toast').waitFor();
     expect((await page.getByTestId('toast-name').textContent()) === 'E2E <b>Hero</b>', 'name shown as text');

@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, signIn } from './harness.mjs';
+import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, settled, signIn } from './harness.mjs';
 
 // Local wall time of a day `daysAgo` before today, as the tracker stores it (UTC, "+00:00").
 function at(daysAgo, hour, minute = 0) {
@@ -99,12 +99,12 @@ export const tests = [
     await page.getByTestId('heatmap-mode-hourly').click();
     await page.locator('[data-testid=heatmap-hourly] canvas').first().waitFor();
     await page.getByTestId('heatmap-metric-active').click();
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({ path: path.join(ARTIFACTS, 'heatmap-hourly-dark.png') });
     await storeCall(page, 'setTheme', 'light');
     await page.getByTestId('heatmap-mode-calendar').click();
     await page.getByTestId(`heatmap-cell-${localDate(0)}`).waitFor();
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({ path: path.join(ARTIFACTS, 'heatmap-calendar-light.png') });
     await storeCall(page, 'setTheme', 'dark');
     expect(page.errors.length === 0, `page errors: ${page.errors}`);
@@ -132,7 +132,8 @@ export const tests = [
     await page.screenshot({ path: path.join(ARTIFACTS, 'apps-dark.png') });
 
     await storeCall(page, 'setTheme', 'light');
-    await page.waitForTimeout(300);
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'light');
+    await settled(page);
     await page.screenshot({ path: path.join(ARTIFACTS, 'apps-light.png') });
     await storeCall(page, 'setTheme', 'dark');
 

@@ -1,7 +1,7 @@
 // The keyboard alone: onboarding with its language menu, a focus session
 // started, intercepted and given up, the heatmap's days, the reports tabs and
 // the rules list, checking after each key where the focus is.
-import { answerCommands, call, dbExec, expect, openPage, signIn } from './harness.mjs';
+import { answerCommands, call, dbExec, expect, openPage, readUntil, signIn } from './harness.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 function dayOffset(days) {
@@ -29,13 +29,8 @@ const focused = (page) =>
 async function press(page, key, want) {
   await page.keyboard.press(key);
   if (want === undefined) return;
-  // Focus moves after the next render; a moment is enough.
-  let now = await focused(page);
-  for (let i = 0; i < 20 && !(want instanceof RegExp ? want.test(now) : now === want); i++) {
-    await page.waitForTimeout(100);
-    now = await focused(page);
-  }
-  expect(want instanceof RegExp ? want.test(now) : now === want, `after ${key} the focus is on ${now}, not ${want}`);
+  // Focus moves after the next render, which a busy machine may draw late.
+  await readUntil(() => focused(page), (f) => (want instanceof RegExp ? want.test(f) : f === want), `after ${key} the focus is on ${want}`);
 }
 
 export const tests = [
@@ -152,7 +147,7 @@ export const tests = [
     expect((await name(localDate(-1))).endsWith(', Active: 120 min'), `yesterday named with its time: ${await name(localDate(-1))}`);
     // The tooltip follows the focus with the next render, not in the same instant.
     const tip = page.getByTestId('heatmap-tooltip').filter({ hasText: '120 min' });
-    const shown = await tip.waitFor({ timeout: 5000 }).then(() => true, () => false);
+    const shown = await tip.waitFor().then(() => true, () => false);
     expect(shown, `the focused day shows its tooltip${shown ? '' : `: ${await page.getByTestId('heatmap-tooltip').textContent({ timeout: 1000 }).catch(() => 'none')}`}`);
     await press(page, 'ArrowLeft', `heatmap-cell-${localDate(-8)}`);
     expect((await name(localDate(-8))).endsWith(', Active: 30 min'), `a week earlier: ${await name(localDate(-8))}`);

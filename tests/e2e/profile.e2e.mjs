@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
 
 const stamp = (d) => d.toISOString().replace(/\.\d{3}Z$/, '+00:00');
 const localDate = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
@@ -47,7 +47,7 @@ async function reopenUntil(page, nav, ready, fits) {
 async function screenshot(page, name) {
   // The views scroll inside the main layout, so a tall window shows the whole page.
   await page.setViewportSize({ width: 1600, height: 2400 });
-  await page.waitForTimeout(300);
+  await settled(page);
   await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
   await page.setViewportSize({ width: 1280, height: 800 });
 }
@@ -85,10 +85,18 @@ export const tests = [
     await readUntil(() => page.getByTestId('points-log').textContent(), (t) => t.includes('Check-in'), 'ledger entry');
     expect((await page.getByTestId('level-guide').locator('[data-level-badge]').count()) === 10, 'ten level badges');
     await screenshot(page, 'profile-wide-dark');
-    // Reopening the page the same day asks again and adds nothing.
+    // Reopening the page the same day asks again and adds nothing: counted
+    // once the check-in it asks for has been answered.
+    const asked = [];
+    const onAnswer = (req) => {
+      if (req.url().endsWith('/invoke') && JSON.parse(req.postData() ?? '{}').cmd === 'process_daily_check_in') asked.push(req);
+    };
+    page.on('requestfinished', onAnswer);
     await page.getByTestId('nav-achievements').click();
     await page.getByTestId('nav-profile').click();
     await page.getByTestId('level-card').waitFor();
+    await eventually(() => asked.length > 0, 'the reopened page asks for the check-in');
+    page.off('requestfinished', onAnswer);
     const ledger = dbRows(host, "SELECT count(*) AS n FROM point_logs WHERE source = 'check_in'");
     expect(ledger[0].n === 1, `one check-in ledger row, got ${ledger[0].n}`);
     expect(page.errors.length === 0, page.errors.join('\n'));

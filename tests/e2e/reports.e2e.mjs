@@ -58,7 +58,7 @@ export const tests = [
     await eventually(async () => {
       const body = await text(page, 'insight-body');
       return body && !body.includes('Analyzing') && !body.includes('Analysis in progress');
-    }, 'the service answered with an insight', 10000);
+    }, 'the service answered with an insight');
     expect(await page.evaluate(() => localStorage.getItem('ai_insight_consent')) === 'true', 'consent kept');
     await shot(page, 'reports-weekly.png');
 

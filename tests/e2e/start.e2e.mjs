@@ -22,9 +22,18 @@ export const tests = [
     await cont.click();
     await page.getByTestId('onboarding-step-3').waitFor();
     expect(await page.getByText('local SQLite file on this computer').count() === 1, 'the privacy text tells where the data is');
+    // The confirmation shows for under a second: caught as it is written, not looked for.
+    await page.evaluate(() => {
+      window.__granted = false;
+      new MutationObserver((_, observer) => {
+        if (!document.body.textContent.includes('Permission granted! Entering...')) return;
+        window.__granted = true;
+        observer.disconnect();
+      }).observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
     await page.getByText('Already granted, continue').click();
-    await page.getByText('Permission granted! Entering...').waitFor();
     await page.getByTestId('login-page').waitFor();
+    expect(await page.evaluate(() => window.__granted), 'the grant was confirmed before the sign-in page');
     const seen = await page.evaluate(() => window.__gates);
     expect(JSON.stringify(seen) === '["loading-screen","onboarding","login-page"]', `gates seen: ${seen}`);
     const profile = JSON.parse(await call(ctx.host, 'get_kv_setting', { key: 'user_profile' }));
@@ -50,10 +59,23 @@ export const tests = [
   ['the navigate event switches views; unknown routes change nothing', async ({ page }) => {
     await page.evaluate(() => window.__dwTestEmit('navigate', '/focus'));
     await page.getByTestId('view-focus').waitFor();
+    // Every view shown from here on, in order.
+    await page.evaluate(() => {
+      const now = () => document.querySelector('[data-testid^=view-]:not([data-testid=view-title])')?.getAttribute('data-testid');
+      window.__views = [now()];
+      new MutationObserver(() => {
+        const view = now();
+        if (view && window.__views[window.__views.length - 1] !== view) window.__views.push(view);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
     await page.evaluate(() => window.__dwTestEmit('navigate', 'profile'));
     await page.evaluate(() => window.__dwTestEmit('navigate', '/timeline'));
-    await page.waitForTimeout(200);
-    expect(await page.getByTestId('view-focus').count() === 1, 'still on focus');
+    // A known route after them: once its view is shown, the two before it
+    // have had their turn.
+    await page.evaluate(() => window.__dwTestEmit('navigate', '/dashboard'));
+    await page.getByTestId('view-dashboard').waitFor();
+    const views = await page.evaluate(() => window.__views);
+    expect(JSON.stringify(views) === '["view-focus","view-dashboard"]', `views shown: ${views}`);
   }],
 
   ['language, theme and colour survive a reload', async ({ page }) => {

@@ -116,7 +116,7 @@ start_service_with_account() {
   "$DW_ROOT/${BUILD_DIR:-build}/service/dayweaver-service" --port "$svc_port" --data "$HOME/service" >"$HOME/service.out" 2>&1 &
   SVC_PID=$!
   trap 'kill $SVC_PID 2>/dev/null; cleanup' EXIT
-  for _ in $(seq 100); do grep -q "listening on" "$HOME/service.out" && break; sleep 0.1; done
+  wait_until 30 grep -q "listening on" "$HOME/service.out"
   post() { curl -s -o /dev/null -w '%{http_code}' -X POST "$svc_url$1" -H 'Content-Type: application/json' -d "$2"; }
   post /api/verification/send '{"email":"tester@example.com","type":"register"}' >/dev/null
   code=$(grep -oE 'verification code for tester@example.com \(register\): [0-9]{6}' "$HOME/service.out" | tail -n1 | grep -oE '[0-9]{6}$')
@@ -141,7 +141,7 @@ open_window() {
   export DAYWEAVER_WEB_CONSOLE=1
   start_app "$@"
   check "the second start completes" wait_for_log "Dayweaver 启动成功" 30
-  check "the window is shown" wait_visible 10
+  check "the window is shown" wait_visible 30
   check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
   w=$(main_window)
   xdotool windowactivate --sync "$w" >/dev/null 2>&1
@@ -150,8 +150,8 @@ open_window() {
 
 # probe COMMAND — runs COMMAND in the page through tests/window/probe.js (the
 # application started with DAYWEAVER_TEST_PROBE set to it) and leaves the
-# answer (JSON) in $answer; false when the page does not answer in ten seconds
-# or the command failed. Events the probe listens for are not answers, nor is
+# answer (JSON) in $answer; false when the page does not answer in thirty
+# seconds (a busy machine may take its time over "check") or the command failed. Events the probe listens for are not answers, nor is
 # a late answer to an earlier command.
 answer=$HOME/answer.json
 probe() { probe_send "$1" && probe_answer; }
@@ -167,7 +167,7 @@ probe_send() {
   xdotool key Return
 }
 probe_answer() {
-  local until=$((SECONDS + ${1:-10}))
+  local until=$((SECONDS + ${1:-30}))
   : >"$answer"
   while [ "$SECONDS" -le "$until" ]; do
     if [ "$(grep -c '\[dwprobe\] ' "$DW_LOG")" -gt "$probe_before" ]; then

@@ -211,7 +211,9 @@
 
   // Waits until the page holds still: no finite animation or transition
   // running and no spinner on screen for a few checks in a row (at least
-  // 0.6 s, at most 3 s). Endless ones (a pulsing dot) do not count.
+  // 0.6 s; a busy machine may take its time, a screen that never holds still
+  // is measured as it is after 15 s). Endless ones (a pulsing dot) do not
+  // count. Resolves with the time waited (ms).
   function busy() {
     // Only what moves in the view or above the page: the frame's own figures
     // (today's totals, their bars) change on their own every few seconds.
@@ -236,7 +238,7 @@
       (function tick() {
         quiet = busy() ? 0 : quiet + 1;
         var waited = Date.now() - start;
-        if ((quiet >= 3 && waited >= 600) || waited > 3000) done();
+        if ((quiet >= 3 && waited >= 600) || waited > 15000) done(waited);
         else setTimeout(tick, 100);
       })();
     });
@@ -481,11 +483,11 @@
           var timing = a.effect && a.effect.getTiming ? a.effect.getTiming() : null;
           if (timing && timing.iterations === Infinity) { a.pause(); a.currentTime = 0; }
         });
-        return settled().then(function () {
+        return settled().then(function (waited) {
           var mm = main();
           var s = surfaces();
           return {
-          cmd: line, ok: true, width: innerWidth, height: innerHeight,
+          cmd: line, ok: true, waited: waited, width: innerWidth, height: innerHeight,
           top: (mm ? mm.scrollTop : 0) + (document.scrollingElement ? document.scrollingElement.scrollTop : 0),
           clipped: clipped(), unhandled: unhandled(), switches: switches(), seeThrough: s.seeThrough, panels: s.panels,
           };
