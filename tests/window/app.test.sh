@@ -8,7 +8,8 @@ check "the window is shown" wait_visible 10
 # The page writes to the log through a command only after awaiting earlier
 # answers, so a front-end line proves the round trip in both directions.
 check "the page's invoke round-trips" wait_for_log '^INFO \[dayweaver_lib::commands\] ' 30
-sleep 2
+# The photograph once the page is drawn and holds still.
+window_settled
 screenshot app-started
 rss=$(app_rss_kb)
 for pid in $DW_APP_PID $(pgrep -P "$DW_APP_PID"); do

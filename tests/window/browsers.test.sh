@@ -87,33 +87,54 @@ wait_window() {
 check "the terminal window is shown" wait_window "sched-term"
 check "Chromium shows the first page" wait_window "Alpha page - Chromium"
 check "Firefox ESR shows the first page" wait_window "Beta page .* Mozilla Firefox"
-sleep 3
 
 activate() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 | xargs -r -I{} xdotool windowactivate --sync {} >/dev/null 2>&1; }
+# Each browser in front until the tracker has read its address through its
+# accessibility tree (a browser builds it in its own time after the page is
+# shown): both are ready before the schedule starts.
+db=$(find "$HOME" -name dayweaver.db | head -n1)
+read_by_tracker() {
+  [ "$(sqlite3 "$db" "SELECT COUNT(*) FROM activity_events WHERE app_id = '$1' AND url_domain = '$2'" 2>/dev/null)" -gt 0 ] 2>/dev/null
+}
+activate "Alpha page - Chromium"; wait_until 120 read_by_tracker chromium 127.0.0.1
+activate "Beta page .* Mozilla Firefox"; wait_until 120 read_by_tracker firefox-esr localhost
+
 schedule=$HOME/schedule.txt
 : >"$schedule"
 # segment APP DOMAIN TITLE — the segment starts now
 segment() { echo "$(date +%s.%N) $1 $2 $3" >>"$schedule"; }
+# goto TITLE ADDRESS — types ADDRESS into the front window's address bar until
+# the window shows the page TITLE (a window just opened may take the first
+# keys before its address bar is ready).
+goto() {
+  local try
+  for try in 1 2 3; do
+    xdotool key --clearmodifiers ctrl+l
+    xdotool type --delay 10 "$2"; xdotool key Return
+    wait_window "$1" && return 0
+  done
+  return 1
+}
 
+# Each segment holds its window in front for SLOT seconds (once the new page
+# shows, where it opens one): a dwell, since the schedule is what is
+# measured, its times taken as they happen.
 activate "sched-term"; segment zutty - -; sleep "$SLOT"
 activate "Alpha page - Chromium"; segment chromium 127.0.0.1 "Alpha page"; sleep "$SLOT"
 activate "Beta page .* Mozilla Firefox"; segment firefox-esr localhost "Beta page"; sleep "$SLOT"
 activate "sched-term"; segment zutty - -; sleep "$SLOT"
 # The same Chromium window goes to another page on another host.
 activate "Alpha page - Chromium"; segment chromium localhost "Gamma page"
-xdotool key --clearmodifiers ctrl+l; sleep 0.3
-xdotool type --delay 10 "localhost:$port/gamma.html"; xdotool key Return; sleep "$SLOT"
+goto "Gamma page - Chromium" "localhost:$port/gamma.html"; sleep "$SLOT"
 # A new Firefox window.
 activate "Beta page .* Mozilla Firefox"; segment firefox-esr 127.0.0.1 "Delta page"
 xdotool key --clearmodifiers ctrl+n
-xdotool search --sync --onlyvisible --name "^Mozilla Firefox$" windowactivate --sync >/dev/null 2>&1; sleep 0.5
-xdotool key --clearmodifiers ctrl+l; sleep 0.3
-xdotool type --delay 10 "http://127.0.0.1:$port/delta.html"; xdotool key Return; sleep "$SLOT"
+xdotool search --sync --onlyvisible --name "^Mozilla Firefox$" windowactivate --sync >/dev/null 2>&1
+goto "Delta page .* Mozilla Firefox" "http://127.0.0.1:$port/delta.html"; sleep "$SLOT"
 activate "sched-term"; segment zutty - -; sleep "$SLOT"
 echo "$(date +%s.%N) end - -" >>"$schedule"
 screenshot browsers
 
-db=$(find "$HOME" -name dayweaver.db | head -n1)
 # The last segment reaches the database at the tracker's next tick: the
 # events are read once they cover the schedule's end.
 caught_up() {
@@ -125,7 +146,7 @@ ends = [datetime.fromisoformat(e).timestamp() for (e,) in sqlite3.connect(sys.ar
 sys.exit(0 if ends and max(ends) >= float(sys.argv[2]) else 1)
 PY
 }
-wait_until 15 caught_up
+wait_until 60 caught_up
 report=$(python3 - "$db" "$schedule" "$HOME/stamped.log" <<'PY'
 import re, sqlite3, sys
 from datetime import datetime

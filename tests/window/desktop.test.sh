@@ -36,12 +36,8 @@ open_window
 # A notification sent by the page.
 check "the page's notification is sent" \
   probe 'invoke send_notification {"title":"Dayweaver window test","body":"Shown on the session display"}'
-shown() {
-  local i
-  for i in $(seq 50); do [ "$(dunstctl count displayed 2>/dev/null)" -ge 1 ] 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
-check "the notification is on screen" shown
+displayed() { [ "$(dunstctl count displayed 2>/dev/null)" -ge 1 ] 2>/dev/null; }
+check "the notification is on screen" wait_until 30 displayed
 check "in a window of the notification server" bash -c "xdotool search --onlyvisible --class Dunst | grep -q ."
 screenshot desktop-notification
 dunstctl close-all
@@ -52,23 +48,27 @@ check "and its body" grep -qF '"Shown on the session display"' <<<"$history"
 # The settings pages: the desktop's settings program opens the page; without
 # one, nothing is opened (a settings: address is never handed on, where a
 # browser could take it) and the command answers false.
-opened() {
-  local i
-  for i in $(seq 50); do grep -qxF "$1" "$HOME/settings-opened" 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
+opened() { wait_until 30 grep -sqxF "$1" "$HOME/settings-opened"; }
 check "the permission settings are opened" probe "invoke open_permission_settings"
 check "and answered true" test "$(jq -c .result "$answer")" = true
 check "the settings program shows the accessibility page" opened universal-access
 rm "$HOME/bin/gnome-control-center"
 check "without a settings program, opening the notification settings" probe "invoke open_notification_settings"
 check "answers false" test "$(jq -c .result "$answer")" = false
-sleep 1
-check "and hands no settings address on" bash -c "! grep -q '^settings:' '$HOME/settings-opened'"
+# An address handed on before the answer reaches the handler before one the
+# test hands on the same way after it: once this one is recorded, any of the
+# application's would be too.
+timeout 30 gio open settings:after-the-answer >/dev/null 2>&1
+handed_none() {
+  opened settings:after-the-answer && ! grep -vxF settings:after-the-answer "$HOME/settings-opened" | grep -q '^settings:'
+}
+check "and hands no settings address on" handed_none
 
 # The idle time: the seconds since the last input the X server saw. The
 # probe's own keys are input, so the command is answered four seconds after
-# them: once without input meanwhile, once with the pointer moved at 2.5 s.
+# them: once without input meanwhile, once with the pointer moved at 2.5 s
+# (a dwell: where the input falls between the keys and the answer is what is
+# measured).
 idle_after_keys() {
   probe_send "after 4000 invoke get_idle_time"
   [ -z "${1:-}" ] || { sleep "$1"; xdotool mousemove_relative 5 5; }

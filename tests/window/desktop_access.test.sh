@@ -78,7 +78,11 @@ row_authorized() {
 
 export DAYWEAVER_TEST_PROBE=$DW_ROOT/tests/window/probe.js
 open_window
-sleep 3
+# What a start does to the desktop it has done once tracking has started
+# (two seconds after start-up, after its look at the desktop's permissions)
+# and the page shows its first step.
+wait_for_log "追踪器已启动" 60
+wait_until 60 ask "find [data-testid=onboarding-step-1]"
 check "a plain start leaves the accessibility setting off" setting_is false
 check "and the session's accessibility flag" flag_is false
 check "the start-up log tells the desktop's state" \
@@ -92,8 +96,10 @@ check "onboarding: the permission step" ask "text [data-testid=onboarding-step-3
 check "Open System Settings is pressed" ask "click [data-testid=onboarding-open-settings]"
 check "with no settings program it says there is nothing to open" \
   page_says "[data-testid=onboarding-permission-note]" 没有可打开的设置程序 "no settings program to open"
-sleep 2
-check "and no browser started" test "$(browsers)" -eq 0
+# Nothing marks the moment a browser would have started: none may show up
+# over the next three seconds.
+no_browser() { [ "$(browsers)" -eq 0 ]; }
+check "and no browser started" holds 3 no_browser
 check "the setting is still off" setting_is false
 
 check "Authorize is pressed" ask "click [data-testid=onboarding-authorize]"

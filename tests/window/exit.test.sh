@@ -24,27 +24,37 @@ for sig in TERM HUP INT; do
   start_app --minimized
   check "SIG$sig: tracking starts" wait_for_log "追踪器已启动" 30
   xdotool search --onlyvisible --name "exit-term" windowactivate --sync >/dev/null 2>&1
-  # Between two ticks (every 2 s): the event must end at the signal, not at the tick before.
-  sleep 4.9
+  # Two ticks with the terminal in front (its event open and carried on), then
+  # half an interval (ticks every 2 s): a dwell, so that the signal falls
+  # between two ticks; the event must end at the signal, not at the tick
+  # before, which is a second or more earlier.
+  ticks=$(samples_of zutty)
+  wait_until 60 sampled zutty $((ticks + 2))
+  sleep 1
   sent=$(date +%s.%N)
   kill -s "$sig" "$DW_APP_PID"
-  check "SIG$sig: the application ends" wait_for_exit 10
+  check "SIG$sig: the application ends" wait_for_exit 30
+  gone=$(date +%s.%N)
   check "SIG$sig: it ends with code 0" test "${DW_EXIT_CODE:-1}" -eq 0
   check "SIG$sig: the log names the signal" grep -q "收到信号 SIG$sig" "$DW_LOG"
   check "SIG$sig: a normal exit is recorded" grep -q '"status": "normal_exit"' "$DW_LOG_DIR/last-exit.json"
   end=$(last_event_end)
+  # Not before the signal, nor after the run was seen to end (a busy machine
+  # may take its time over the signal).
   check "SIG$sig: the open event ends at the signal (ended $end, signal $sent)" \
-    python3 -c "import sys; sys.exit(0 if abs($end - $sent) < 0.5 else 1)"
+    python3 -c "import sys; sys.exit(0 if $sent - 0.5 < $end <= $gone else 1)"
 done
 check "no run was reported as interrupted" bash -c "! grep -q PREVIOUS_RUN_INTERRUPTED '$DW_LOG_DIR/exit-history.jsonl'"
 check "each run wrote one normal exit" test "$(grep -c '"normal_exit"' "$DW_LOG_DIR/exit-history.jsonl")" -eq 3
 
-# The desktop session ends: the display goes away under the application.
+# The desktop session ends: the display goes away under the application,
+# once it has sampled a window (an event is open).
+rm -f "$DW_LOG"
 start_app --minimized
 check "display lost: tracking starts" wait_for_log "追踪器已启动" 30
 check "display lost: the next start reported no interrupted run" \
   bash -c "! grep -q PREVIOUS_RUN_INTERRUPTED '$DW_LOG_DIR/exit-history.jsonl'"
-sleep 3
+wait_for_log '\[trace\] sample exit' 60
 kill "$TERM_PID" 2>/dev/null
 kill "$XVFB_PID" 2>/dev/null
 check "display lost: the application ends" wait_for_exit 10

@@ -9,8 +9,9 @@ start_app
 check "start-up completes" wait_for_log "Dayweaver 启动成功"
 check "the window is shown" wait_visible 10
 check "the front end starts and logs through the native log" wait_for_log "frontend.lifecycle_installed" 30
-# A fresh home builds its font cache first; give the first paint time.
-sleep 8
+# A fresh home builds its font cache first: the photograph once the page is
+# drawn and holds still.
+window_settled 120
 screenshot frontend-onboarding
 tray_click "退出 Dayweaver"
 check "the first run ends" wait_for_exit 10
@@ -32,15 +33,20 @@ check "the window is shown again" wait_visible 10
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
 check "the sign-in form is on screen" wait_for_form
-sleep 1
-click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
+# Clicks at window coordinates land once the page holds still.
+page_settled
+click() { xdotool mousemove --window "$w" "$1" "$2" click 1; }
 # The sign-in page (each field focused through the probe, so that no typed
 # key goes astray on a busy machine; the agreement and submit clicked at
-# their window coordinates).
+# their window coordinates). The web view takes keys and clicks in queues of
+# their own: a click waits until the page holds what was typed, and the
+# submit until the agreement is ticked.
 probe "focus input[name=email]" && xdotool type --delay 20 "tester@example.com"
 probe "focus input[name=password]" && xdotool type --delay 20 "tester-password"
-sleep 1
+wait_until 30 probe 'find input[name=email][value="tester@example.com"]'
+wait_until 30 probe 'find input[name=password][value="tester-password"]'
 click 448 486
+wait_until 30 probe "find [data-testid=agree-box]:checked"
 click 640 528
 shows() { local i; for i in $(seq "${2:-20}"); do probe "find $1" && return 0; sleep 0.5; done; return 1; }
 check "the sign-in leads to the frame" shows "[data-testid=nav-dashboard]" 30
@@ -64,7 +70,7 @@ if where_still "[data-testid=settings-menu-general]"; then
 else
   fail "the second tab is the general one" "the page did not place it: $(cat "$answer")"
 fi
-sleep 1
+page_settled
 screenshot frontend-settings
 
 xdotool key --clearmodifiers shift+super+f
@@ -73,7 +79,10 @@ uploads() { grep -c 'POST /api/sync 200' "$HOME/service/dayweaver-service.log" 2
 # The upload at sign-in first, then the one the close asks for.
 uploaded() { local i; for i in $(seq 300); do [ "$(uploads)" -gt "$1" ] && return 0; sleep 0.1; done; return 1; }
 check "the sign-in uploads" uploaded 0
-sleep 2
+# The sign-in's upload ends with its cursor kept in the database; the close's
+# upload is another one only after that (one upload runs at a time).
+upload_done() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'sync_upload_cursor'" 2>/dev/null | grep -q '"cursor"'; }
+wait_until 60 upload_done
 before=$(uploads)
 close_main_window
 check "closing the window uploads once more" uploaded "$before"

@@ -26,8 +26,8 @@ check "the page is up" wait_for_log "frontend.lifecycle_installed" 30
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
 check "the sign-in form is on screen" wait_for_form
-sleep 1
-click() { xdotool mousemove --window "$w" "$1" "$2" click 1; sleep 0.5; }
+page_settled
+click() { xdotool mousemove --window "$w" "$1" "$2" click 1; }
 # The sign-in page: e-mail, password, "remember me", the agreement, submit
 # (each field focused through the probe, so that no typed key goes astray
 # on a busy machine).
@@ -58,9 +58,10 @@ restored() {
 }
 check "the session is restored ($KEPT_IN)" restored
 check "without another sign-in" test "$(count_in_service_log 'POST /api/desktop/auth/login 200')" -eq "$logins"
-sleep 3
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
+# The photograph once the restored frame is drawn and holds still.
+wait_until 60 probe "find [data-testid=nav-dashboard]" && page_settled
 screenshot "$KEPT_IN-restored"
 eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings page opens on the account tab; its sign-out button sits at the

@@ -219,3 +219,52 @@ sign_in() {
   for i in $(seq 60); do probe "find [data-testid=nav-dashboard]" && return 0; sleep 0.5; done
   return 1
 }
+
+# window_settled [SECONDS] — true once the main window shows a drawn page that
+# holds still: two pictures of it a quarter of a second apart differ in fewer
+# than 1500 pixels (the frame's own figures may tick) and show more than 500
+# colours (a page not yet drawn, or still without its fonts, shows a handful).
+# For a photograph or a click at fixed coordinates in a window without the
+# probe; a busy machine paints late, so the bound is generous.
+window_settled() {
+  local until=$((SECONDS + ${1:-60})) win n k a=$HOME/settled-a.miff b=$HOME/settled-b.miff
+  rm -f "$a" "$b"
+  while [ "$SECONDS" -lt "$until" ]; do
+    win=$(main_window)
+    if [ -n "$win" ] && import -window "$win" "$b" 2>/dev/null; then
+      if [ -s "$a" ]; then
+        n=$(compare -metric AE -fuzz 3% "$a" "$b" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1)
+        k=$(convert "$b" -format %k info: 2>/dev/null)
+        if [ "${n:-x}" -lt 1500 ] 2>/dev/null && [ "${k:-0}" -gt 500 ] 2>/dev/null; then
+          rm -f "$a" "$b"
+          return 0
+        fi
+      fi
+      mv -f "$b" "$a"
+    fi
+    sleep 0.25
+  done
+  rm -f "$a" "$b"
+  return 1
+}
+
+# page_settled [SECONDS] — true once the page holds still by the probe's
+# measure ("check": no finite animation running and no spinner in the view
+# for a few looks in a row); the window must be in front for the probe's keys.
+page_settled() { wait_until "${1:-60}" probe "check settled"; }
+
+# samples_of APP — how many of the tracker's samples so far found APP in
+# front; sampled APP COUNT — true once that is at least COUNT. A window is
+# known to be recorded once a sample has seen it, whatever the machine's pace.
+samples_of() { grep -acF "[trace] sample got_window app_id=Some(\"$1\")" "$DW_LOG" 2>/dev/null || true; }
+sampled() { [ "$(samples_of "$1")" -ge "$2" ] 2>/dev/null; }
+
+# holds SECONDS COMMAND... — true when COMMAND succeeds at every try over
+# SECONDS (every tenth of a second). For what must not happen where nothing
+# marks the moment it would have: the time watched is what is checked, and a
+# fault that shows at any moment of it fails at once.
+holds() {
+  local until=$((${EPOCHREALTIME/./} + $1 * 1000000)); shift
+  while [ "${EPOCHREALTIME/./}" -lt "$until" ]; do "$@" || return 1; sleep 0.1; done
+  "$@"
+}

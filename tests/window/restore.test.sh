@@ -42,6 +42,7 @@ sample_web &
 SAMPLER=$!
 trap 'kill $SVC_PID $SAMPLER 2>/dev/null; cleanup' EXIT
 
+# Five seconds of answers while idle: a dwell, the time measured over.
 probe "pulse get_settings 100"
 sleep 5
 probe "pulse stop"
@@ -66,14 +67,12 @@ ended=$(jq -r .next "$answer")
 imports=$(jq -r .n "$answer")
 probe "pulse stop"
 during=$(jq -c '{n, median, p95, max}' "$answer")
-# The upload's bodies: done once no other one follows for fifteen seconds.
-last=-1
-for _ in $(seq 120); do
-  n=$(count_in_service_log 'POST /api/sync 200')
-  [ "$n" = "$last" ] && break
-  last=$n
-  sleep 15
-done
+# The upload's bodies: done once the upload has kept its cursor in the
+# database, after its last body was answered (the restore cleared it).
+upload_done() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'sync_upload_cursor'" 2>/dev/null | grep -q '"cursor"'; }
+wait_until 1500 upload_done
+# (One more sample as it ends: a short upload may fall between two.)
+awk '/^VmRSS/ {print $2}' /proc/"$(web_pid)"/status >>"$HOME/rss.upload" 2>/dev/null
 echo done >"$HOME/phase"
 pages=$(count_in_service_log 'GET /api/sync/download 200')
 check "every page was imported ($imports of $pages)" test "$imports" = "$pages"
@@ -81,8 +80,13 @@ check "every event arrived" test "$(sqlite3 "$db" "SELECT COUNT(*) FROM activity
 
 # Two notification passes after the restore. (The rows the restore merged
 # into, written by the evaluation before the sign-in, kept their own
-# notified flag; the first pass after the restore marks them.)
-sleep 65
+# notified flag; the first pass after the restore marks them.) A pass starts
+# with the achievements' check and the next one only after it has ended
+# (every 30 s): two passes are over once a third has started.
+passes() { probe "seen" && jq -r '.sent.check_and_notify_achievements // 0' "$answer"; }
+passes_from=$(passes)
+passes_done() { [ "$(passes)" -ge $((${passes_from:-0} + 3)) ]; }
+for _ in $(seq 120); do passes_done && break; sleep 2; done
 check "the account's achievements are unlocked and marked announced" test \
   "$(sqlite3 "$db" "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100 AND notified = 1 AND unlocked_at LIKE '20%'")" -ge 3
 check "none is left to announce" test \

@@ -71,7 +71,13 @@ fi
 
 openbox >/dev/null 2>&1 &
 OPENBOX_PID=$!
-sleep 0.5
+# The window manager manages the screen once it names itself on the root
+# window; windows mapped before that would go undecorated and unfocused.
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 "$OPENBOX_PID" 2>/dev/null || break
+  sleep 0.1
+done
 
 cleanup() {
   [ -n "${DW_APP_PID:-}" ] && kill "$DW_APP_PID" 2>/dev/null

@@ -83,42 +83,55 @@ close_main_window
 check "the window goes to the tray again" wait_hidden 5
 check "a second start with --minimized ends by itself" another_start --minimized
 check "with code 0 too" test "${ANOTHER_CODE:-1}" = 0
-sleep 1.5
-check "and shows nothing" bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Dayweaver\$')\" ]"
+# Nothing marks the moment the window would have come: none may show over the
+# next three seconds.
+no_window() { [ -z "$(xdotool search --onlyvisible --name '^Dayweaver$')" ]; }
+check "and shows nothing" holds 3 no_window
 
-# Ten seconds in one window, then three switches.
-activate single-note
-sleep 3
+# Ten seconds in one window, then three switches. Each window stays in
+# front until two of the tracker's samples have found it there (a full
+# interval, whatever the machine's pace); the ten seconds are a dwell, timed
+# around the steps.
+# front APP TITLE — brings TITLE to the front and waits for those two samples
+front() {
+  local seen; seen=$(samples_of "$1")
+  activate "$2"
+  wait_until 60 sampled "$1" $((seen + 2))
+}
+front xmessage single-note
 t0=$(date +%s.%N)
 activate single-term
+ta=$(date +%s.%N)
 sleep 10
-activate single-note
-sleep 3
-activate single-term
-sleep 3
-activate single-note
-sleep 3
+t1=$(date +%s.%N)
+front xmessage single-note
+front zutty single-term
+front xmessage single-note
 kill -TERM "$first" $STRAY
 check "the run ends" wait_for_exit 10
 for pid in $STRAY; do wait "$pid" 2>/dev/null; done
 db=$(find "$HOME" -name dayweaver.db | head -n1)
-python3 - "$db" "$t0" >"$HOME/events.out" <<'PY'
+python3 - "$db" "$t0" "$ta" "$t1" >"$HOME/events.out" <<'PY'
 import sqlite3, sys
 from datetime import datetime
-db, t0 = sys.argv[1], float(sys.argv[2])
+db, t0, ta, t1 = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
 rows = [(a, datetime.fromisoformat(s).timestamp(), datetime.fromisoformat(e).timestamp())
         for a, s, e in sqlite3.connect(db).execute(
             "SELECT app_id, ts_start, ts_end FROM activity_events ORDER BY ts_start")]
 since = [r for r in rows if r[1] >= t0 - 0.05]
 print("sequence", " ".join(a for a, _, _ in since))
-# Seconds stored for the terminal during its ten seconds in front.
-stored = sum(max(0.0, min(e, t0 + 10) - max(s, t0)) for a, s, e in rows if a == "zutty")
-print(f"stored {stored:.1f}")
+# Seconds stored for the terminal during its ten seconds in front: no more
+# than it was in front (half a second for the clocks), no less than the time
+# it surely was, less one interval and a tick (the switch is seen at the
+# next tick).
+stored = sum(max(0.0, min(e, t1) - max(s, t0)) for a, s, e in rows if a == "zutty")
+print(f"stored {stored:.1f} least {t1 - ta - 3:.1f} most {t1 - t0 + 0.5:.1f}")
 PY
 cat "$HOME/events.out"
 check "one event per switch" grep -qx "sequence zutty xmessage zutty xmessage" "$HOME/events.out"
+read -r _ stored _ least _ most < <(grep '^stored ' "$HOME/events.out")
 check "ten seconds in one window are stored once" \
-  python3 -c "import sys; s=float(open('$HOME/events.out').read().split('stored ')[1]); sys.exit(0 if 7 <= s <= 10.5 else 1)"
+  python3 -c "import sys; sys.exit(0 if ${least:-1} <= ${stored:-0} <= ${most:-0} else 1)"
 
 # A copy killed with SIGKILL: the next start takes over at once. The tray
 # switch was stored as off meanwhile.

@@ -13,12 +13,17 @@ for _ in $(seq 100); do
     xdotool search --onlyvisible --name "Openbox Configuration Manager" >/dev/null 2>&1 && break
   sleep 0.2
 done
-sleep 1
 
-activate() { xdotool search --onlyvisible --name "$1" windowactivate --sync >/dev/null 2>&1; }
-activate "tracker-term"; sleep 5
-activate "Openbox Configuration Manager"; sleep 5
-activate "tracker-term"; sleep 5
+# turn TITLE APP — brings TITLE to the front and keeps it there until two of
+# the tracker's samples have found APP in front (a full interval, at any pace).
+turn() {
+  local seen; seen=$(samples_of "$2")
+  xdotool search --onlyvisible --name "$1" windowactivate --sync >/dev/null 2>&1
+  wait_until 60 sampled "$2" $((seen + 2))
+}
+turn "tracker-term" zutty
+turn "Openbox Configuration Manager" obconf
+turn "tracker-term" zutty
 
 db=$(find "$HOME" -name dayweaver.db | head -n1)
 # app_id|exe_path|events per application, read with the standard library's SQLite.
@@ -38,7 +43,7 @@ terminal_recorded() { grep -qE "^zutty\|$(readlink -f "$(command -v zutty)")\|([
 second_recorded() { grep -qE "^obconf\|$(readlink -f "$(command -v obconf)")\|[1-9][0-9]*$" <<<"$rows"; }
 # The last turn is stored at a tick of the tracker's, in its own time.
 both_recorded() { read_rows && terminal_recorded && second_recorded; }
-wait_until 15 both_recorded
+wait_until 60 both_recorded
 echo "$rows"
 check "the terminal is recorded with its executable" terminal_recorded
 check "the second application is recorded with its executable" second_recorded

@@ -87,16 +87,38 @@ press_banner() {
   local at; at=$(page | jq -r ".banner.buttons[$1].at // empty | \"\(.[0]) \(.[1])\"")
   [ -n "$at" ] && click $at
 }
-# sign_in [agree] — through the window's fields (those of the views test);
-# the agreement box keeps its state, so only the first sign-in ticks it.
+# focused X Y — clicks the field at X,Y and waits until the page has drawn
+# it focused (its border changes): the web view takes clicks and keys in
+# queues of its own, and a key sent before the page has taken the click goes
+# elsewhere.
+focused() {
+  local area="400x40+$(($1 - 200))+$(($2 - 20))" ok
+  import -window "$w" -crop "$area" +repage "$HOME/field-before.miff" 2>/dev/null
+  click "$1" "$2"
+  wait_until 30 redrawn "$area"
+  ok=$?
+  rm -f "$HOME/field-before.miff" "$HOME/field-now.miff"
+  return $ok
+}
+# redrawn AREA — the window's picture in AREA (WxH+X+Y) differs from the one
+# focused took before its click
+redrawn() {
+  import -window "$w" -crop "$1" +repage "$HOME/field-now.miff" 2>/dev/null
+  [ "$(compare -metric AE -fuzz 3% "$HOME/field-before.miff" "$HOME/field-now.miff" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1)" -gt 50 ] 2>/dev/null
+}
+# sign_in [agree] — through the window's fields (those of the views test),
+# once the page is drawn and holds still; the agreement box keeps its state,
+# so only the first sign-in ticks it. After the click into the e-mail field
+# only keys follow (Tab to the password, Enter to submit), which the page
+# takes in the order they were typed.
 sign_in() {
-  sleep 3
-  click 640 329; sleep 0.5
-  xdotool type --delay 20 "tester@example.com"; sleep 1
-  click 640 407; sleep 0.5
-  xdotool type --delay 20 "tester-password"; sleep 1
-  [ -z "${1:-}" ] || { click 448 486; sleep 0.5; }
-  click 640 528
+  window_settled
+  [ -z "${1:-}" ] || click 448 486
+  focused 640 329
+  xdotool type --delay 20 "tester@example.com"
+  xdotool key Tab
+  xdotool type --delay 20 "tester-password"
+  xdotool key Return
 }
 # The texts of the interface's language.
 said() { # said KEY — the text of updater KEY in the page's current language
@@ -133,7 +155,7 @@ sign_in agree
 check "the sign-in reaches the service" wait_for_service 'POST /api/desktop/auth/login 200' 1
 check "the build-folder copy checks for releases" wait_for_service 'GET /latest.json 200' 1 15
 check "it says that it cannot install 0.1.73" page_has '.banner.phase == "cannot-install"' 10
-sleep 1
+window_settled
 shot cannot-install
 lang=$(page | jq -r .lang)
 check "the notice is in the interface's language ($lang)" banner_says cannot not_installed
@@ -157,8 +179,9 @@ me=$(service_count 'GET /api/desktop/auth/me 200')
 open_window
 if ! wait_for_service 'GET /api/desktop/auth/me 200' $((me + 1)) 10; then sign_in; fi
 check "the next start checks again" wait_for_service 'GET /latest.json 200' $((checks + 1)) 25
-sleep 2
-check "and says nothing more about 0.1.73" no_banner
+# Nothing marks the moment the page has taken the answer: no banner may show
+# over the next three seconds.
+check "and says nothing more about 0.1.73" holds 3 no_banner
 tray_click "退出 Dayweaver"
 check "the build-folder copy ends again" wait_for_exit 10
 
@@ -179,7 +202,7 @@ echo "  the banner checked ${delay}s after the frame"
 check "the banner checks about five seconds after the frame is shown" \
   awk "BEGIN { exit !($delay >= 3 && $delay <= 12) }"
 check "the installed copy is offered 0.1.73" page_has '.banner.phase == "visible"' 10
-sleep 1
+window_settled
 shot banner
 
 # Update now, against the tampered package.
@@ -187,7 +210,7 @@ press_banner 0
 check "the tampered package is refused" wait_for_log "update 0.1.73 refused: the signature" 30
 check "the banner says so in the interface's language" page_has '.banner.phase == "error"' 10
 check "the banner's error is the translated refusal" banner_says signature
-sleep 1
+window_settled
 shot banner-error
 check "after the tampered package, 0.1.72 is untouched" untouched
 press dismiss
@@ -196,8 +219,14 @@ page_has '.banner == null' 5
 # The about tab: a package signed for another platform, then one whose
 # program is 0.1.72 though its VERSION says 0.1.73.
 cp "$release/$package" "$published/$package"
-press settings; sleep 1
-press about; sleep 1
+# open_about — the settings page, then its about tab, each clicked where the
+# page reports it once the page holds still
+open_about() {
+  page_has '.at.settings != null' 30 && window_settled && press settings
+  page_has '.at.about != null' 30 && window_settled && press about
+  page_has '.at.check != null' 30 && window_settled
+}
+open_about
 shot about-before
 publish_variant() { # publish_variant FILE COMMENT — FILE signed with COMMENT, offered as 0.1.73
   local sig
@@ -244,7 +273,7 @@ press check
 check "the about tab checks" wait_for_service 'GET /latest.json 200' $((before + 1)) 15
 check "the about tab finds 0.1.73" wait_for_out '[updater] check() result:' 10
 page_has '.at.download != null' 10
-sleep 1
+window_settled
 shot about-available
 me_before=$(service_count 'GET /api/desktop/auth/me 200')
 downloads=$(service_count "GET /releases/$package 200")
@@ -284,16 +313,13 @@ fi
 # The banner asks again and finds nothing newer than itself.
 before=$(service_count 'GET /latest.json 200')
 check "the relaunched banner checks" wait_for_service 'GET /latest.json 200' $((before + 1)) 15
-sleep 1.5
 lines_before=$(wc -l <"$HOME/app.out")
-page_has '.at.settings != null' 10
-press settings; sleep 1.5
-press about; sleep 1.5
+open_about
 press check
 up_to_date() { tail -n +$((lines_before + 1)) "$HOME/app.out" | grep -qF '[updater] check() result: null'; }
-for _ in $(seq 100); do up_to_date && break; sleep 0.1; done
+wait_until 60 up_to_date
 check "0.1.73 finds itself up to date" up_to_date
-sleep 1
+window_settled
 shot about-after
 tray_click "退出 Dayweaver"
 check "the run ends" wait_for_exit 10
