@@ -20,6 +20,11 @@ started=$SECONDS
 scripts/install-deps.sh || { echo "install-deps failed"; exit 1; }
 timed "install" "$started"
 
+# Each tier's output is kept in the build folder (not the temporary one),
+# for reading after a run.
+logs=$ROOT/build/test-logs
+mkdir -p "$logs"
+
 passed=0
 failed=0
 failures=()
@@ -55,7 +60,7 @@ timed "build" "$started"
 # local service) and all their unit tests, in the background. Its output is
 # printed when it has ended.
 echo "== native tests under address and undefined-behaviour sanitizers (beside the tiers below)"
-asan_log=/tmp/dw-asan.log
+asan_log=$logs/asan.log
 (
   started=$SECONDS
   nice -n 10 bash -c '
@@ -70,16 +75,16 @@ asan_pid=$!
 
 echo "== native tests"
 started=$SECONDS
-(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300) 2>&1 | tee /tmp/dw-ctest.log
-rc=${PIPESTATUS[0]}; read -r p f < <(count_ctest /tmp/dw-ctest.log); tally "native tests" "$rc" "$p" "$f"
+(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300) 2>&1 | tee "$logs/ctest.log"
+rc=${PIPESTATUS[0]}; read -r p f < <(count_ctest "$logs/ctest.log"); tally "native tests" "$rc" "$p" "$f"
 timed "native tests" "$started"
 
 if [ -f frontend/package.json ]; then
   echo "== front-end unit tests"
   started=$SECONDS
-  (cd frontend && NO_COLOR=1 FORCE_COLOR=0 npx vitest run --reporter=default) 2>&1 | tee /tmp/dw-vitest.log
+  (cd frontend && NO_COLOR=1 FORCE_COLOR=0 npx vitest run --reporter=default) 2>&1 | tee "$logs/vitest.log"
   rc=${PIPESTATUS[0]}
-  line=$(grep -aE '^\s*Tests\s' /tmp/dw-vitest.log | tail -n1)
+  line=$(grep -aE '^\s*Tests\s' "$logs/vitest.log" | tail -n1)
   p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '^[0-9]+'); f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '^[0-9]+')
   tally "front-end tests" "$rc" "${p:-0}" "${f:-0}"
   timed "front-end tests" "$started"
@@ -88,9 +93,9 @@ fi
 if [ -x tests/e2e/run.sh ]; then
   echo "== end-to-end tests"
   started=$SECONDS
-  tests/e2e/run.sh 2>&1 | tee /tmp/dw-e2e.log
+  tests/e2e/run.sh 2>&1 | tee "$logs/e2e.log"
   rc=${PIPESTATUS[0]}
-  read -r p f < <(count_line e2e /tmp/dw-e2e.log)
+  read -r p f < <(count_line e2e "$logs/e2e.log")
   tally "end-to-end tests" "$rc" "$p" "$f"
   timed "end-to-end tests" "$started"
 fi
@@ -98,9 +103,9 @@ fi
 if [ -x tests/window/run.sh ]; then
   echo "== real-window tests"
   started=$SECONDS
-  tests/window/run.sh 2>&1 | tee /tmp/dw-window.log
+  tests/window/run.sh 2>&1 | tee "$logs/window.log"
   rc=${PIPESTATUS[0]}
-  read -r p f < <(count_line window /tmp/dw-window.log)
+  read -r p f < <(count_line window "$logs/window.log")
   tally "real-window tests" "$rc" "$p" "$f"
   timed "real-window tests" "$started"
 fi
@@ -126,10 +131,10 @@ if [ ${#failures[@]} -gt 0 ]; then
   echo "failed tiers: ${failures[*]}"
   # What failed, again at the end, where a reader of the last lines finds it.
   echo "failed checks:"
-  { awk '/The following tests FAILED:/ { on = 1; next } on && /^[ \t]+[0-9]+ - / { print; next } { on = 0 }' /tmp/dw-ctest.log "$asan_log"
-    grep -aE '^\s+(FAIL|×) ' /tmp/dw-vitest.log
-    grep -aE '^  FAIL ' /tmp/dw-e2e.log
-    grep -aE '^\[[^]]+\] (FAIL |out of time|ended with code)' /tmp/dw-window.log
+  { awk '/The following tests FAILED:/ { on = 1; next } on && /^[ \t]+[0-9]+ - / { print; next } { on = 0 }' "$logs/ctest.log" "$asan_log"
+    grep -aE '^\s+(FAIL|×) ' "$logs/vitest.log"
+    grep -aE '^  FAIL ' "$logs/e2e.log"
+    grep -aE '^\[[^]]+\] (FAIL |out of time|ended with code)' "$logs/window.log"
     grep -aE '^sanitizer build failed|^(build|install-deps) failed' "$asan_log"
   } 2>/dev/null | cut -c1-300 | head -n 40 | sed 's/^/  /'
 fi
