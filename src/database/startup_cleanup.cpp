@@ -86,16 +86,19 @@ Result<std::int64_t> mend_app_texts(Database& db) {
         read->bind(1, found[i]);
         auto row = read->step();
         if (!row.ok()) return std::move(row).take_error();
-        if (!*row || !needs_mending(*read)) continue;
+        if (!*row) continue;
         DW_TRY(write->reset());
+        bool any = false;
         for (int c = 1; c <= kAppTexts; ++c) {
           std::optional<std::string> text;
           if (read->column_type(c) == SQLITE_TEXT) {
             std::string stored = read->col_text(c);
             if (!is_valid_utf8(stored)) text = valid_utf8(stored);
           }
+          any = any || text.has_value();
           write->bind(c, text);
         }
+        if (!any) continue;
         write->bind(8, found[i]);
         DW_TRY(write->run());
         ++n;

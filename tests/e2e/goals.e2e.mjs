@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, recordCommands, settled, signIn } from './harness.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const localDate = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
@@ -11,34 +11,6 @@ function goal(goalId, goalType, name, targetValue, extra = {}) {
     goalId, goalType, name, targetValue, targetUnit: goalType === 'efficiency' ? 'percent' : 'seconds', categoryId: null,
     isLimit: goalType === 'category_limit', enabled: true, createdAt: now, updatedAt: now, ...extra,
   };
-}
-
-/**
- * Every command the page sends to the host, in order, as {cmd, args,
- * answered}; a load of the page is entered as {cmd: '#load'}.
- */
-function recordCommands(page) {
-  const sent = [];
-  const entries = new Map();
-  page.on('framenavigated', (frame) => {
-    if (frame === page.mainFrame()) sent.push({ cmd: '#load', args: {}, answered: true });
-  });
-  page.on('request', (req) => {
-    if (req.method() !== 'POST' || !req.url().endsWith('/invoke')) return;
-    try {
-      const { cmd, args } = JSON.parse(req.postData() ?? '{}');
-      const entry = { cmd, args: args ?? {}, answered: false };
-      sent.push(entry);
-      entries.set(req, entry);
-    } catch {
-      // not a command
-    }
-  });
-  page.on('requestfinished', (req) => {
-    const entry = entries.get(req);
-    if (entry) entry.answered = true;
-  });
-  return sent;
 }
 
 /** The desktop notifications among the commands, as "title | body". */

@@ -296,6 +296,34 @@ export async function signIn(page) {
 }
 
 /**
+ * Every command the page sends to the host, in order, as {cmd, args,
+ * answered}; a load of the page is entered as {cmd: '#load'}.
+ */
+export function recordCommands(page) {
+  const sent = [];
+  const entries = new Map();
+  page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame()) sent.push({ cmd: '#load', args: {}, answered: true });
+  });
+  page.on('request', (req) => {
+    if (req.method() !== 'POST' || !req.url().endsWith('/invoke')) return;
+    try {
+      const { cmd, args } = JSON.parse(req.postData() ?? '{}');
+      const entry = { cmd, args: args ?? {}, answered: false };
+      sent.push(entry);
+      entries.set(req, entry);
+    } catch {
+      // not a command
+    }
+  });
+  page.on('requestfinished', (req) => {
+    const entry = entries.get(req);
+    if (entry) entry.answered = true;
+  });
+  return sent;
+}
+
+/**
  * Answers chosen commands of `page` in place of the host, so that a test can
  * show states the host's real commands do not reach (a failed load, an update
  * on offer). `answer(cmd, args)` returns nothing to let the host answer, or

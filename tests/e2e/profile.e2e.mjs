@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, recordCommands, settled, signIn } from './harness.mjs';
 
 const stamp = (d) => d.toISOString().replace(/\.\d{3}Z$/, '+00:00');
 const localDate = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
@@ -87,16 +87,11 @@ export const tests = [
     await screenshot(page, 'profile-wide-dark');
     // Reopening the page the same day asks again and adds nothing: counted
     // once the check-in it asks for has been answered.
-    const asked = [];
-    const onAnswer = (req) => {
-      if (req.url().endsWith('/invoke') && JSON.parse(req.postData() ?? '{}').cmd === 'process_daily_check_in') asked.push(req);
-    };
-    page.on('requestfinished', onAnswer);
+    const commands = recordCommands(page);
     await page.getByTestId('nav-achievements').click();
     await page.getByTestId('nav-profile').click();
     await page.getByTestId('level-card').waitFor();
-    await eventually(() => asked.length > 0, 'the reopened page asks for the check-in');
-    page.off('requestfinished', onAnswer);
+    await eventually(() => commands.some((c) => c.cmd === 'process_daily_check_in' && c.answered), 'the reopened page asks for the check-in');
     const ledger = dbRows(host, "SELECT count(*) AS n FROM point_logs WHERE source = 'check_in'");
     expect(ledger[0].n === 1, `one check-in ledger row, got ${ledger[0].n}`);
     expect(page.errors.length === 0, page.errors.join('\n'));

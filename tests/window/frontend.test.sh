@@ -81,8 +81,7 @@ uploaded() { local i; for i in $(seq 300); do [ "$(uploads)" -gt "$1" ] && retur
 check "the sign-in uploads" uploaded 0
 # The sign-in's upload ends with its cursor kept in the database; the close's
 # upload is another one only after that (one upload runs at a time).
-upload_done() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'sync_upload_cursor'" 2>/dev/null | grep -q '"cursor"'; }
-wait_until 60 upload_done
+wait_until 60 upload_kept "$db"
 before=$(uploads)
 close_main_window
 check "closing the window uploads once more" uploaded "$before"

@@ -259,6 +259,10 @@ page_settled() { wait_until "${1:-60}" probe "check settled"; }
 samples_of() { grep -acF "[trace] sample got_window app_id=Some(\"$1\")" "$DW_LOG" 2>/dev/null || true; }
 sampled() { [ "$(samples_of "$1")" -ge "$2" ] 2>/dev/null; }
 
+# upload_kept DB — true once an upload has ended in DB: its cursor is kept
+# in the settings after its last body was answered.
+upload_kept() { sqlite3 "$1" "SELECT value FROM settings WHERE key = 'sync_upload_cursor'" 2>/dev/null | grep -q '"cursor"'; }
+
 # holds SECONDS COMMAND... — true when COMMAND succeeds at every try over
 # SECONDS (every tenth of a second). For what must not happen where nothing
 # marks the moment it would have: the time watched is what is checked, and a

@@ -69,8 +69,7 @@ probe "pulse stop"
 during=$(jq -c '{n, median, p95, max}' "$answer")
 # The upload's bodies: done once the upload has kept its cursor in the
 # database, after its last body was answered (the restore cleared it).
-upload_done() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'sync_upload_cursor'" 2>/dev/null | grep -q '"cursor"'; }
-wait_until 1500 upload_done
+wait_until 1500 upload_kept "$db"
 # (One more sample as it ends: a short upload may fall between two.)
 awk '/^VmRSS/ {print $2}' /proc/"$(web_pid)"/status >>"$HOME/rss.upload" 2>/dev/null
 echo done >"$HOME/phase"
