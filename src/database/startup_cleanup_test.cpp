@@ -69,9 +69,12 @@ TEST(StartupCleanup, MendsApplicationTextsThatAreNotUtf8) {
   ASSERT_TRUE(db.ok()) << db.error();
   {
     auto g = (*db)->lock();
-    ASSERT_TRUE(g->exec("INSERT INTO apps (app_id, process_name, display_name, exe_path) VALUES "
+    // The unreadable row's other columns are readable and must stay.
+    ASSERT_TRUE(g->exec("INSERT INTO apps (app_id, process_name, display_name, exe_path, icon_path, bundle_id, "
+                        "bundle_path, desktop_id) VALUES "
                         "('caf\xEF\xBF\xBD', CAST(X'636166E9' AS TEXT), CAST(X'636166E9' AS TEXT), "
-                        "CAST(X'2F6F70742F636166E9' AS TEXT)), ('code', 'code', 'Code', '/usr/bin/code')")
+                        "CAST(X'2F6F70742F636166E9' AS TEXT), '/icons/cafe.png', 'org.cafe', '/opt/cafe', "
+                        "'cafe.desktop'), ('code', 'code', 'Code', '/usr/bin/code', NULL, NULL, NULL, NULL)")
                     .ok());
   }
   auto before = get_all_apps(**db);
@@ -90,11 +93,40 @@ TEST(StartupCleanup, MendsApplicationTextsThatAreNotUtf8) {
       EXPECT_EQ(a.process_name, "caf\xEF\xBF\xBD");
       EXPECT_EQ(a.display_name, "caf\xEF\xBF\xBD");
       EXPECT_EQ(a.exe_path, "/opt/caf\xEF\xBF\xBD");
+      EXPECT_EQ(a.icon_path, "/icons/cafe.png");
+      EXPECT_EQ(a.bundle_id, "org.cafe");
+      EXPECT_EQ(a.bundle_path, "/opt/cafe");
+      EXPECT_EQ(a.desktop_id, "cafe.desktop");
     }
   }
   auto again = mend_app_texts(**db);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, 0);
+}
+
+// However many rows an earlier version left, every one is mended, whatever
+// batch it falls in.
+TEST(StartupCleanup, MendsEveryRowAcrossBatches) {
+  auto db = create_database(":memory:");
+  ASSERT_TRUE(db.ok()) << db.error();
+  constexpr int kRows = 1201;
+  {
+    auto g = (*db)->lock();
+    ASSERT_TRUE(g->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1201) "
+                        "INSERT INTO apps (app_id, process_name, display_name, desktop_id) "
+                        "SELECT 'app' || i, CAST(X'636166E9' AS TEXT), 'App ' || i, 'app' || i || '.desktop' FROM n")
+                    .ok());
+  }
+  auto mended = mend_app_texts(**db);
+  ASSERT_TRUE(mended.ok()) << mended.error();
+  EXPECT_EQ(*mended, kRows);
+  auto after = get_all_apps(**db);
+  ASSERT_TRUE(after.ok());
+  ASSERT_EQ(after->size(), static_cast<std::size_t>(kRows));
+  for (const AppInfo& a : *after) {
+    EXPECT_EQ(a.process_name, "caf\xEF\xBF\xBD") << a.app_id;
+    EXPECT_EQ(a.desktop_id, a.app_id + ".desktop");
+  }
 }
 
 }  // namespace

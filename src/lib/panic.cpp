@@ -27,6 +27,10 @@ std::atomic<Hook*> g_hook{nullptr};
 // Set while this thread runs the hook: a fault inside the hook must not run
 // it again (it would wait forever for the locks it already holds).
 thread_local bool t_in_hook = false;
+// How many threads are inside the hook. Two threads can fault at once: the
+// first to finish must not end the process while the other is still writing
+// its record and its panic.log line.
+std::atomic<int> g_in_hook{0};
 
 // The tracker's mutex may be held by this very thread (a fault inside a record
 // write) or by a thread that will never let go; give up after a while rather
@@ -48,8 +52,17 @@ bool lock_briefly(std::mutex& mu) {
   std::abort();
 }
 
+// Waits, for a while at most (a thread that faulted inside the hook never
+// leaves it), until no other thread is inside the hook.
+void wait_for_other_faults() {
+  for (int i = 0; i < 500 && g_in_hook.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 [[noreturn]] void fatal(const std::string& message) {
-  if (!t_in_hook) run_panic_hook(message);
+  if (!t_in_hook) {
+    run_panic_hook(message);
+    wait_for_other_faults();
+  }
   die();
 }
 
@@ -101,6 +114,7 @@ void run_panic_hook(std::string_view message) {
   Hook* hook = g_hook.load();
   if (hook == nullptr || t_in_hook) return;
   t_in_hook = true;
+  ++g_in_hook;
   log::write_or_skip(log::Level::Error, log::kApp, "[PANIC] " + std::string(message));
   SysTime now = hook->clock.utc_now();
   if (hook->tracker && lock_briefly(hook->tracker->mu)) {
@@ -108,6 +122,7 @@ void run_panic_hook(std::string_view message) {
     hook->tracker->mu.unlock();
   }
   append_panic_line(hook->log_dir, message, now);
+  --g_in_hook;
   t_in_hook = false;
 }
 

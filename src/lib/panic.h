@@ -3,7 +3,8 @@
 // panic(), an exception that nobody catches, std::terminate and the fatal
 // signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) all end here: the hook
 // logs "[PANIC] message" at error level, records "error_exit" (code 101) once
-// per run, appends a panic.log line, and the process ends abnormally.
+// per run, appends a panic.log line, and the process ends abnormally. Threads
+// that fault together each append their line before the process ends.
 #pragma once
 
 #include <filesystem>

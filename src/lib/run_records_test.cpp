@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <latch>
 #include <sstream>
 #include <thread>
 
@@ -229,6 +230,40 @@ TEST_F(RunRecordsDeathTest, EveryFaultEndsThroughTheHook) {
         "")
         << c.name;
     expect_fault_recorded(tmp.path, c.detail);
+  }
+}
+
+// Two threads that fault at the same moment each leave their line in
+// panic.log before the process ends; the run is recorded once. Several runs,
+// since which thread wins the record's lock varies.
+TEST_F(RunRecordsDeathTest, TwoFaultsAtOnceKeepBothLines) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (int run = 0; run < 4; ++run) {
+    TempDir tmp;
+    EXPECT_DEATH(
+        {
+          auto tracker = start_exit_tracker(tmp.path, kT0);
+          install_panic_hook(tmp.path, tracker);
+          std::latch go(2);
+          std::thread first([&] {
+            go.arrive_and_wait();
+            panic("first fault");
+          });
+          std::thread second([&] {
+            go.arrive_and_wait();
+            panic("second fault");
+          });
+          first.join();
+          second.join();
+        },
+        "")
+        << run;
+    const std::string plog = slurp(tmp.path / "panic.log");
+    EXPECT_NE(plog.find("first fault\n"), std::string::npos) << run << ": " << plog;
+    EXPECT_NE(plog.find("second fault\n"), std::string::npos) << run << ": " << plog;
+    auto h = history(tmp.path);
+    ASSERT_EQ(h.size(), 2u) << run;
+    EXPECT_EQ(h[1]["status"], "error_exit");
   }
 }
 
