@@ -17,17 +17,17 @@ namespace {
 // one, collect every readable row.
 template <class F>
 auto run_feed(Database& db, const char* all_sql, const char* since_sql, const std::optional<std::string>& since,
-              F&& map, std::string_view what) -> decltype(collect_rows(std::declval<Stmt&>(), map, what)) {
+              F&& map, RowSource source) -> decltype(collect_rows(std::declval<Stmt&>(), map, source)) {
   auto guard = db.read();
   auto stmt = guard->prepare(since ? since_sql : all_sql);
   if (!stmt.ok()) return std::move(stmt).take_error();
   if (since) stmt->bind(1, *since);
-  return collect_rows(*stmt, map, what);
+  return collect_rows(*stmt, map, source);
 }
 
 template <class F>
-auto run_feed(Database& db, const char* sql, F&& map, std::string_view what) {
-  return run_feed(db, sql, sql, std::nullopt, std::forward<F>(map), what);
+auto run_feed(Database& db, const char* sql, F&& map, RowSource source) {
+  return run_feed(db, sql, sql, std::nullopt, std::forward<F>(map), source);
 }
 
 constexpr const char* kHeatmapAll =
@@ -140,11 +140,11 @@ Result<std::vector<Rule>> get_all_rules(Database& db) {
   return run_feed(db,
                   "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled FROM rules "
                   "ORDER BY rule_id",
-                  map_rule_row, "rule");
+                  map_rule_row, RowSource("rules"));
 }
 
 Result<std::vector<HeatmapHourly>> get_heatmap_hourly_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kHeatmapAll, kHeatmapSince, since, map_heatmap_hourly_row, "heatmap");
+  return run_feed(db, kHeatmapAll, kHeatmapSince, since, map_heatmap_hourly_row, RowSource("heatmap_hourly", 0, 1));
 }
 
 Result<std::vector<HeatmapHourly>> get_all_heatmap_hourly(Database& db) {
@@ -152,13 +152,13 @@ Result<std::vector<HeatmapHourly>> get_all_heatmap_hourly(Database& db) {
 }
 
 Result<std::vector<DailyAgg>> get_daily_aggs_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kDailyAll, kDailySince, since, map_daily_agg_row, "daily aggregate");
+  return run_feed(db, kDailyAll, kDailySince, since, map_daily_agg_row, RowSource("daily_agg"));
 }
 
 Result<std::vector<DailyAgg>> get_all_daily_aggs(Database& db) { return get_daily_aggs_since(db, std::nullopt); }
 
 Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, "activity event");
+  return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, RowSource("activity_events"));
 }
 
 namespace {
@@ -200,6 +200,7 @@ Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>
   if (after) stmt->bind(2, after->ts_start).bind(3, after->rowid);
   stmt->bind(4, rows);
   EventRows out;
+  SkippedRows skipped(RowSource("activity_events", 0, 9));
   while (true) {
     auto more = stmt->step();
     if (!more.ok()) return std::move(more).take_error();
@@ -212,7 +213,7 @@ Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>
     if (mapped.ok()) {
       out.events.push_back(std::move(*mapped));
     } else {
-      log_skipped_row("activity event", mapped.error());
+      skipped.note(*stmt, mapped.error());
     }
   }
 }
@@ -241,46 +242,46 @@ Result<std::vector<Category>> get_all_categories(Database& db) {
   return run_feed(db,
                   "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order "
                   "FROM categories ORDER BY sort_order, name",
-                  map_category_row, "category");
+                  map_category_row, RowSource("categories"));
 }
 
 Result<std::vector<AppInfo>> get_all_apps(Database& db) {
   return run_feed(db,
                   "SELECT app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, "
                   "desktop_id FROM apps",
-                  map_app_row, "app");
+                  map_app_row, RowSource("apps"));
 }
 
 Result<std::vector<CheckIn>> get_all_check_ins(Database& db) {
   return run_feed(db,
                   "SELECT date, active_sec, focus_sec, efficiency, is_valid, is_makeup, created_at, tier, "
                   "base_points, bonus_multiplier, total_points FROM check_ins ORDER BY date",
-                  map_check_in_row, "check-in");
+                  map_check_in_row, RowSource("check_ins"));
 }
 
 Result<std::vector<UserAchievement>> get_all_user_achievements(Database& db) {
   return run_feed(db, "SELECT achievement_id, unlocked_at, progress, notified FROM user_achievements",
-                  map_user_achievement_row, "user achievement");
+                  map_user_achievement_row, RowSource("user_achievements"));
 }
 
 Result<std::vector<PointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row, "point log");
+  return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row, RowSource("point_logs"));
 }
 
 Result<std::vector<Streak>> get_all_streaks(Database& db) {
   return run_feed(db,
                   "SELECT streak_id, start_date, end_date, length, is_current, rewards_claimed FROM streaks "
                   "ORDER BY start_date",
-                  map_streak_row, "streak");
+                  map_streak_row, RowSource("streaks"));
 }
 
 Result<std::vector<GoalProgress>> get_goal_progress_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kGoalProgressAll, kGoalProgressSince, since, map_goal_progress_row, "goal progress");
+  return run_feed(db, kGoalProgressAll, kGoalProgressSince, since, map_goal_progress_row, RowSource("goal_progress"));
 }
 
 Result<std::vector<ShieldUsage>> get_all_shield_usage(Database& db) {
   return run_feed(db, "SELECT date, used_at FROM shield_usage ORDER BY date", map_shield_usage_row,
-                  "shield usage");
+                  RowSource("shield_usage"));
 }
 
 std::optional<std::string> icon_data_url(const std::string& path) {
