@@ -230,25 +230,7 @@ TEST_F(RestorePageImport, UnreadableEventsNeverEndTheUpload) {
 // the feed ends, with each readable event once. A read of 5,000 rows ends on
 // a BLOB start, and INTEGER starts come before every text.
 TEST_F(RestorePageImport, StartsThatAreNotTextAreSkippedAndEveryLoopEnds) {
-  state_.db.reset();
-  db_.reset();
-  {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / "dayweaver.db").c_str(), &raw), SQLITE_OK);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(raw,
-                                "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
-                                "replace(sql, 'ts_start TEXT NOT NULL', 'ts_start NOT NULL') "
-                                "WHERE name = 'activity_events'; PRAGMA writable_schema = OFF;",
-                                nullptr, nullptr, &message);
-    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(raw);
-  }
-  auto reopened = create_database(dir_ / "dayweaver.db");
-  ASSERT_TRUE(reopened.ok()) << reopened.error();
-  db_ = *reopened;
-  state_.db = db_;
+  redeclare_events_column("ts_start TEXT NOT NULL", "ts_start NOT NULL");
 
   exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");
   auto insert = [&](int from, int to, const std::string& start) {
@@ -333,25 +315,10 @@ TEST_F(RestorePageImport, EveryLoopResumesAfterAnUnreadableStartOfAnyStorageClas
       {"text", "'2025-01-0' || (i % 7) || CAST(X'FF' AS TEXT)", {true, true, true}, true},
       {"blob", "CAST('2025-01-0' || (i % 7) AS BLOB)", {true, true, true}, false},
   };
-  const char* current = "ts_start TEXT NOT NULL";
-  auto reshape = [&](const char* column) {
-    if (std::string(column) == current) return;
-    state_.db.reset();
-    db_.reset();
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / "dayweaver.db").c_str(), &raw), SQLITE_OK);
-    char* message = nullptr;
-    const std::string sql = std::string("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '") +
-                            current + "', '" + column +
-                            "') WHERE name = 'activity_events'; PRAGMA writable_schema = OFF;";
-    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &message);
-    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(raw);
-    auto reopened = create_database(dir_ / "dayweaver.db");
-    ASSERT_TRUE(reopened.ok()) << reopened.error();
-    db_ = *reopened;
-    state_.db = db_;
+  std::string current = "ts_start TEXT NOT NULL";
+  auto reshape = [&](const std::string& column) {
+    if (column == current) return;
+    redeclare_events_column(current, column);
     current = column;
   };
   exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");

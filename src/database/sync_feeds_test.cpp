@@ -224,20 +224,7 @@ TEST_F(Feeds, PagedEventReadsSeekOnTheStartIndex) {
   for (const bool nullable : {false, true}) {
     if (nullable) {
       // The table as a repair tool may rebuild it, without NOT NULL.
-      state_.db.reset();
-      db_.reset();
-      sqlite3* raw = nullptr;
-      ASSERT_EQ(sqlite3_open((dir_ / "dayweaver.db").c_str(), &raw), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(raw,
-                             "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
-                             "'ts_start TEXT NOT NULL', 'ts_start TEXT') WHERE name = 'activity_events'; "
-                             "PRAGMA writable_schema = OFF;",
-                             nullptr, nullptr, nullptr),
-                SQLITE_OK);
-      sqlite3_close(raw);
-      auto reopened = create_database(dir_ / "dayweaver.db");
-      ASSERT_TRUE(reopened.ok()) << reopened.error();
-      db_ = *reopened;
+      redeclare_events_column("ts_start TEXT NOT NULL", "ts_start TEXT");
     }
     struct Case {
       const char* name;
