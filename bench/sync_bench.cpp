@@ -39,24 +39,29 @@ std::shared_ptr<Database> fresh(const char* name) {
   return *db;
 }
 
+// `count` events a microsecond apart, in one transaction; those that
+// `unreadable` picks have a start that is not UTF-8.
+template <class Pick>
+void insert_events(Database& db, int count, Pick unreadable) {
+  auto g = db.lock();
+  (void)g->exec("BEGIN");
+  auto ins = g->prepare(
+      "INSERT INTO activity_events (id, ts_start, ts_end, app_id, url_domain, page_title) "
+      "VALUES (?1, ?2, ?3, 'app', 'example.com', 'A page title')");
+  for (int i = 0; i < count; ++i) {
+    const std::string t = "2025-01-01T00:00:00." + std::to_string(100000 + i) + "+00:00";
+    ins->bind_all("e" + std::to_string(i), unreadable(i) ? t + "\xFF" : t, t);
+    (void)ins->run();
+    (void)ins->reset();
+  }
+  (void)g->exec("COMMIT");
+}
+
 std::shared_ptr<Database> history() {
   static std::shared_ptr<Database> db;
   if (db) return db;
   db = fresh("sync-feed.db");
-  {
-    auto g = db->lock();
-    (void)g->exec("BEGIN");
-    auto ins = g->prepare(
-        "INSERT INTO activity_events (id, ts_start, ts_end, app_id, url_domain, page_title) "
-        "VALUES (?1, ?2, ?3, 'app', 'example.com', 'A page title')");
-    for (int i = 0; i < kHistoryEvents; ++i) {
-      const std::string t = "2025-01-01T00:00:00." + std::to_string(100000 + i) + "+00:00";
-      ins->bind_all("e" + std::to_string(i), t, t);
-      (void)ins->run();
-      (void)ins->reset();
-    }
-    (void)g->exec("COMMIT");
-  }
+  insert_events(*db, kHistoryEvents, [](int) { return false; });
   return db;
 }
 
@@ -89,17 +94,7 @@ std::shared_ptr<Database> unreadable_run() {
   static std::shared_ptr<Database> db;
   if (db) return db;
   db = fresh("sync-unreadable-run.db");
-  auto g = db->lock();
-  (void)g->exec("BEGIN");
-  auto ins = g->prepare("INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES (?1, ?2, ?3, 'app')");
-  for (int i = 0; i < 16000; ++i) {
-    const std::string t = "2025-01-01T00:00:00." + std::to_string(100000 + i) + "+00:00";
-    const bool unreadable = i >= 4999 && i < 10999;
-    ins->bind_all("e" + std::to_string(i), unreadable ? t + "\xFF" : t, t);
-    (void)ins->run();
-    (void)ins->reset();
-  }
-  (void)g->exec("COMMIT");
+  insert_events(*db, 16000, [](int i) { return i >= 4999 && i < 10999; });
   return db;
 }
 
