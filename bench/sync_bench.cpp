@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -38,24 +39,29 @@ std::shared_ptr<Database> fresh(const char* name) {
   return *db;
 }
 
+// `count` events a microsecond apart, in one transaction; those that
+// `unreadable` picks have a start that is not UTF-8.
+template <class Pick>
+void insert_events(Database& db, int count, Pick unreadable) {
+  auto g = db.lock();
+  (void)g->exec("BEGIN");
+  auto ins = g->prepare(
+      "INSERT INTO activity_events (id, ts_start, ts_end, app_id, url_domain, page_title) "
+      "VALUES (?1, ?2, ?3, 'app', 'example.com', 'A page title')");
+  for (int i = 0; i < count; ++i) {
+    const std::string t = "2025-01-01T00:00:00." + std::to_string(100000 + i) + "+00:00";
+    ins->bind_all("e" + std::to_string(i), unreadable(i) ? t + "\xFF" : t, t);
+    (void)ins->run();
+    (void)ins->reset();
+  }
+  (void)g->exec("COMMIT");
+}
+
 std::shared_ptr<Database> history() {
   static std::shared_ptr<Database> db;
   if (db) return db;
   db = fresh("sync-feed.db");
-  {
-    auto g = db->lock();
-    (void)g->exec("BEGIN");
-    auto ins = g->prepare(
-        "INSERT INTO activity_events (id, ts_start, ts_end, app_id, url_domain, page_title) "
-        "VALUES (?1, ?2, ?3, 'app', 'example.com', 'A page title')");
-    for (int i = 0; i < kHistoryEvents; ++i) {
-      const std::string t = "2025-01-01T00:00:00." + std::to_string(100000 + i) + "+00:00";
-      ins->bind_all("e" + std::to_string(i), t, t);
-      (void)ins->run();
-      (void)ins->reset();
-    }
-    (void)g->exec("COMMIT");
-  }
+  insert_events(*db, kHistoryEvents, [](int) { return false; });
   return db;
 }
 
@@ -80,6 +86,31 @@ void BM_EventsFeed(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kHistoryEvents);
 }
 BENCHMARK(BM_EventsFeed)->Unit(benchmark::kMillisecond);
+
+// A part of 5,000 events that must read past a run of unreadable rows:
+// 4,999 readable events, 6,000 whose start is not UTF-8, then 5,001 readable
+// ones. The part reads 11,000 rows, with since (before them all) or without.
+std::shared_ptr<Database> unreadable_run() {
+  static std::shared_ptr<Database> db;
+  if (db) return db;
+  db = fresh("sync-unreadable-run.db");
+  insert_events(*db, 16000, [](int i) { return i >= 4999 && i < 10999; });
+  return db;
+}
+
+void BM_EventsPartPastUnreadableRows(benchmark::State& state) {
+  auto db = unreadable_run();
+  const bool with_since = state.range(0) != 0;
+  const std::optional<std::string> since =
+      with_since ? std::optional<std::string>("2024-12-31T00:00:00+00:00") : std::nullopt;
+  for (auto _ : state) {
+    auto part = get_events_part(*db, since, std::nullopt, 5000);
+    if (!part.ok() || part->size() != 5000) state.SkipWithError("the part is not 5,000 events");
+    benchmark::DoNotOptimize(part);
+  }
+  state.SetItemsProcessed(state.iterations() * 11000);
+}
+BENCHMARK(BM_EventsPartPastUnreadableRows)->ArgName("since")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One page of 5,000 new events, read from its JSON and imported. With
 // `digest_trigger` false every insert trigger on events is dropped first: the

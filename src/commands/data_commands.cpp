@@ -72,7 +72,7 @@ Result<Json> get_events_upload_part_cmd(CommandContext& ctx, const Json& args) {
   if (!after.ok()) return std::move(after).take_error();
   auto max_bytes = arg_count(ctx, args, "maxBytes");
   if (!max_bytes.ok()) return std::move(max_bytes).take_error();
-  constexpr std::int64_t kRead = 5000;
+  constexpr std::size_t kRead = 5000;
   std::optional<EventPosition> from;
   if (*after) {
     auto at = event_position(*ctx.state.db, **after);
@@ -102,7 +102,7 @@ Result<Json> get_events_upload_part_cmd(CommandContext& ctx, const Json& args) {
       last = e.id;
     }
     if (full) break;
-    more = rows->read == static_cast<std::size_t>(kRead);
+    more = rows->read == kRead;
     from = std::move(rows->end);
   }
   Json out = Json::object();

@@ -230,25 +230,7 @@ TEST_F(RestorePageImport, UnreadableEventsNeverEndTheUpload) {
 // the feed ends, with each readable event once. A read of 5,000 rows ends on
 // a BLOB start, and INTEGER starts come before every text.
 TEST_F(RestorePageImport, StartsThatAreNotTextAreSkippedAndEveryLoopEnds) {
-  state_.db.reset();
-  db_.reset();
-  {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / "dayweaver.db").c_str(), &raw), SQLITE_OK);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(raw,
-                                "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
-                                "replace(sql, 'ts_start TEXT NOT NULL', 'ts_start NOT NULL') "
-                                "WHERE name = 'activity_events'; PRAGMA writable_schema = OFF;",
-                                nullptr, nullptr, &message);
-    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(raw);
-  }
-  auto reopened = create_database(dir_ / "dayweaver.db");
-  ASSERT_TRUE(reopened.ok()) << reopened.error();
-  db_ = *reopened;
-  state_.db = db_;
+  redeclare_events_column("ts_start TEXT NOT NULL", "ts_start NOT NULL");
 
   exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");
   auto insert = [&](int from, int to, const std::string& start) {
@@ -301,6 +283,126 @@ TEST_F(RestorePageImport, StartsThatAreNotTextAreSkippedAndEveryLoopEnds) {
     EXPECT_TRUE(ended) << "the get_events_since chain with limit " << limit << " never ends";
     check(ids, "get_events_since chain with limit " + std::to_string(limit));
   }
+}
+
+// A start that cannot be read, of any storage class, makes its event
+// unreadable; every read resumes right after the last row it reached, whatever
+// that row holds, so every loop over the feed ends with each readable event
+// once. The starts are tied in groups (equal values, told apart by row), and
+// their number makes a read end exactly on the last of them: the chain's
+// parts of 1,000 and 5,000, the upload's reads of 5,000. The three readable
+// events follow them in the feed's order, except after blobs, which sort
+// after every text.
+TEST_F(RestorePageImport, EveryLoopResumesAfterAnUnreadableStartOfAnyStorageClass) {
+  // The column as created, and as another program may have rebuilt it.
+  struct Shape {
+    const char* name;
+    const char* column;
+  };
+  const Shape shapes[] = {
+      {"declared", "ts_start TEXT NOT NULL"}, {"no type", "ts_start NOT NULL"}, {"nullable", "ts_start TEXT"}};
+  struct Kind {
+    const char* name;   // as typeof() names it
+    const char* value;  // the start of unreadable row i
+    bool stored[3];     // which shapes keep it: NOT NULL refuses a NULL,
+                        // and a TEXT column turns numbers into text
+    bool before_text;   // sorts before the readable starts
+  };
+  const Kind kinds[] = {
+      {"null", "NULL", {false, false, true}, true},
+      {"integer", "i % 7", {false, true, false}, true},
+      {"real", "i % 7 + 0.5", {false, true, false}, true},
+      {"text", "'2025-01-0' || (i % 7) || CAST(X'FF' AS TEXT)", {true, true, true}, true},
+      {"blob", "CAST('2025-01-0' || (i % 7) AS BLOB)", {true, true, true}, false},
+  };
+  std::string current = "ts_start TEXT NOT NULL";
+  auto reshape = [&](const std::string& column) {
+    if (column == current) return;
+    redeclare_events_column(current, column);
+    current = column;
+  };
+  exec("INSERT INTO apps (app_id, process_name, display_name) VALUES ('code', 'code', 'Code')");
+
+  using Ids = std::vector<std::string>;
+  // A loop over the feed as the page runs it; `ended` is false when it
+  // would go on past any sensible number of parts.
+  struct Loop {
+    Ids ids;
+    bool ended = false;
+  };
+  auto upload = [&](std::size_t bound, Json after) {
+    Loop loop;
+    for (int part = 0; part < 50 && !loop.ended; ++part) {
+      auto r = call_json("get_events_upload_part", Json{{"since", nullptr}, {"afterId", after}, {"maxBytes", bound}});
+      EXPECT_TRUE(r.ok()) << r.error();
+      if (!r.ok()) break;
+      auto list = parse_json("[" + (*r)["events"].get<std::string>() + "]");
+      EXPECT_TRUE(list.ok());
+      if (list.ok()) for (const auto& e : *list) loop.ids.push_back(e["id"]);
+      loop.ended = !(*r)["more"].get<bool>();
+      after = (*r)["lastId"];
+    }
+    return loop;
+  };
+  auto chain = [&](int limit, Json after) {
+    Loop loop;
+    for (int part = 0; part < 50 && !loop.ended; ++part) {
+      Json args{{"limit", limit}};
+      if (!after.is_null()) args["afterId"] = after;
+      auto r = call_json("get_events_since", args);
+      EXPECT_TRUE(r.ok()) << r.error();
+      if (!r.ok()) break;
+      for (const auto& e : *r) loop.ids.push_back(e["id"]);
+      loop.ended = r->size() < static_cast<std::size_t>(limit);
+      if (!r->empty()) after = r->back()["id"];
+    }
+    return loop;
+  };
+
+  int combinations = 0;
+  for (std::size_t s = 0; s < std::size(shapes); ++s) {
+    reshape(shapes[s].column);
+    for (const auto& kind : kinds) {
+      if (!kind.stored[s]) continue;
+      for (int unreadable : {1000, 5000}) {
+        ++combinations;
+        const std::string what = std::string(kind.name) + " starts, " + shapes[s].name + " column, " +
+                                 std::to_string(unreadable) + " of them";
+        exec("DELETE FROM activity_events");
+        exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+             std::to_string(unreadable) + ") INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) " +
+             "SELECT 'u' || i, " + kind.value + ", '2025-03-02T00:00:00+00:00', 'code', 0 FROM n");
+        exec("INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES "
+             "('a', '2025-03-01T10:00:01+00:00', '2025-03-01T10:00:02+00:00', 'code', 0), "
+             "('b', '2025-03-01T10:00:02+00:00', '2025-03-01T10:00:03+00:00', 'code', 0), "
+             "('c', '2025-03-01T10:00:03+00:00', '2025-03-01T10:00:04+00:00', 'code', 0)");
+        ASSERT_EQ(rows("SELECT typeof(ts_start), COUNT(*) FROM activity_events WHERE id LIKE 'u%' GROUP BY 1"),
+                  std::string(kind.name) + "|" + std::to_string(unreadable))
+            << what;
+        const Ids all = {"a", "b", "c"};
+        // After u0, the first of the unreadable rows in the feed's order.
+        const Ids after_first = kind.before_text ? all : Ids{};
+        struct Run {
+          const char* name;
+          Loop loop;
+          Ids want;
+        };
+        const Run runs[] = {
+            {"upload in 20 MiB bodies", upload(std::size_t{20} << 20, nullptr), all},
+            {"upload in 30 kB bodies", upload(30'000, nullptr), all},
+            {"get_events_since chain of 1000", chain(1000, nullptr), all},
+            {"get_events_since chain of 5000", chain(5000, nullptr), all},
+            {"get_events_since chain of 1000 after u0", chain(1000, "u0"), after_first},
+            {"upload in 30 kB bodies after u0", upload(30'000, "u0"), after_first},
+        };
+        for (const auto& run : runs) {
+          EXPECT_TRUE(run.loop.ended) << what << ": the " << run.name << " never ends";
+          EXPECT_EQ(run.loop.ids, run.want) << what << ": " << run.name;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(combinations, 18);
 }
 
 // Lists read with a limit are cut by the limit, not by a row left out.

@@ -81,6 +81,27 @@ class DataCommandsTest : public ::testing::Test {
     return out;
   }
 
+  // Declares a column of activity_events anew, as another program that
+  // rebuilt the table may have left it (the rows stay as stored), and opens
+  // the file again.
+  void redeclare_events_column(const std::string& from, const std::string& to) {
+    state_.db.reset();
+    db_.reset();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "dayweaver.db").c_str(), &raw), SQLITE_OK);
+    char* message = nullptr;
+    const std::string sql = "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '" + from +
+                            "', '" + to + "') WHERE name = 'activity_events'; PRAGMA writable_schema = OFF;";
+    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(raw);
+    auto reopened = create_database(dir_ / "dayweaver.db");
+    ASSERT_TRUE(reopened.ok()) << reopened.error();
+    db_ = *reopened;
+    state_.db = db_;
+  }
+
   std::filesystem::path dir_;
   std::shared_ptr<Database> db_;
   AppState state_;

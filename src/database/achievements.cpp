@@ -47,7 +47,7 @@ Result<std::vector<Achievement>> get_achievements_on(Conn& conn) {
   auto stmt = conn.prepare(fmt::format("SELECT {} FROM achievements a ORDER BY a.points ASC, a.rowid ASC",
                                        kAchievementColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, map_achievement_row, "achievement");
+  return collect_rows(*stmt, map_achievement_row, RowSource("achievements"));
 }
 
 Result<std::vector<UserAchievement>> get_user_achievements_on(Conn& conn, SysTime now) {
@@ -65,7 +65,7 @@ Result<std::vector<UserAchievement>> get_user_achievements_on(Conn& conn, SysTim
         DW_READ(u.notified, row_stored_flag(row, 3));
         return u;
       },
-      "user achievement");
+      RowSource("user_achievements"));
 }
 
 Status unlock_on(Conn& conn, std::string_view id, SysTime now) {
@@ -92,7 +92,7 @@ Result<std::vector<Achievement>> unnotified_on(Conn& conn) {
       "WHERE ua.progress >= 100 AND ua.notified = 0 ORDER BY a.points ASC, a.rowid ASC",
       kAchievementColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, map_achievement_row, "achievement");
+  return collect_rows(*stmt, map_achievement_row, RowSource("achievements"));
 }
 
 Status mark_on(Conn& conn, std::string_view id) {

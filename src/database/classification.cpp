@@ -41,9 +41,10 @@ Result<Rule> read_rule_row(const Stmt& s) {
 
 // Lists leave out rows that do not map and stop quietly at a failed step.
 template <class F>
-auto lenient_list(Stmt& stmt, F&& map, std::string_view what) {
+auto lenient_list(Stmt& stmt, F&& map, RowSource source) {
   using T = typename result_value<std::invoke_result_t<F&, const Stmt&>>::type;
   std::vector<T> out;
+  SkippedRows skipped(source);
   while (true) {
     auto more = stmt.step();
     if (!more.ok() || !*more) return out;
@@ -51,7 +52,7 @@ auto lenient_list(Stmt& stmt, F&& map, std::string_view what) {
     if (mapped.ok()) {
       out.push_back(std::move(*mapped));
     } else {
-      log_skipped_row(what, mapped.error());
+      skipped.note(stmt, mapped.error());
     }
   }
 }
@@ -69,7 +70,7 @@ Result<std::vector<Category>> get_categories(Database& db) {
       "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order FROM categories "
       "ORDER BY sort_order, name");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return lenient_list(*stmt, read_category_row, "category");
+  return lenient_list(*stmt, read_category_row, RowSource("categories"));
 }
 
 Status add_category(Database& db, const Category& c) {
@@ -119,7 +120,7 @@ Result<std::vector<UserAppCategory>> get_user_app_categories(Database& db) {
         DW_READ(u.custom_name, row_opt_text(s, 2));
         return u;
       },
-      "app category");
+      RowSource("user_app_categories"));
 }
 
 Status set_app_category(Database& db, std::string_view app_id, std::string_view category_id,
@@ -282,7 +283,7 @@ std::optional<Result<std::vector<DetectedApp>>> detected_apps_on(Conn& conn, boo
         if (last) d.last_used = parse_stored_timestamp(*last);
         return d;
       },
-      "detected app"));
+      RowSource("apps")));
 }
 
 }  // namespace
@@ -336,7 +337,7 @@ Result<std::vector<Rule>> load_blocking_rules(Database& db) {
       "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled FROM rules "
       "WHERE enabled = 1 AND productivity_score <= -1.0 ORDER BY rule_id");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return lenient_list(*stmt, read_rule_row, "rule");
+  return lenient_list(*stmt, read_rule_row, RowSource("rules"));
 }
 
 bool focus_pattern_hits(std::string_view match_type, std::string_view pattern, std::string_view app_id,

@@ -13,10 +13,11 @@ namespace {
 
 // As collect_rows, but a failing step ends the list where it is.
 template <class F>
-auto lenient_rows(Stmt& stmt, F&& map, std::string_view what,
+auto lenient_rows(Stmt& stmt, F&& map, RowSource source,
                   std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
   using T = typename result_value<std::invoke_result_t<F&, const Stmt&>>::type;
   std::vector<T> out;
+  SkippedRows skipped(source);
   while (out.size() < limit) {
     auto more = stmt.step();
     if (!more.ok() || !*more) return out;
@@ -24,7 +25,7 @@ auto lenient_rows(Stmt& stmt, F&& map, std::string_view what,
     if (mapped.ok()) {
       out.push_back(std::move(*mapped));
     } else {
-      log_skipped_row(what, mapped.error());
+      skipped.note(stmt, mapped.error());
     }
   }
   return out;
@@ -89,7 +90,7 @@ Result<std::vector<FocusHistoryItem>> get_focus_history(Database& db, std::uint3
         h.focus_rate = focus_rate(h.actual_sec, h.target_sec);
         return h;
       },
-      "focus history", limit);
+      RowSource("focus_sessions"), limit);
 }
 
 Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db, std::string_view session_id) {
@@ -118,8 +119,9 @@ Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db,
   r.target_sec = static_cast<std::uint64_t>(target);
   r.actual_sec = focus_actual_seconds(started, ended);
   r.focus_rate = focus_rate(r.actual_sec, r.target_sec);
+  // The id is not part of the record: it names a row that cannot be read.
   auto list = guard->prepare(
-      "SELECT app_id, COALESCE(app_display_name, app_id), interrupted_at FROM focus_interruptions "
+      "SELECT app_id, COALESCE(app_display_name, app_id), interrupted_at, id FROM focus_interruptions "
       "WHERE session_id = ?1 ORDER BY interrupted_at");
   if (!list.ok()) return std::move(list).take_error();
   list->bind_all(r.session_id);
@@ -132,7 +134,7 @@ Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db,
         DW_READ(i.interrupted_at, row_text(s, 2));
         return i;
       },
-      "focus interruption");
+      RowSource("focus_interruptions", 3));
   r.interruption_count = static_cast<std::uint32_t>(r.interruptions.size());
   return std::optional<FocusSessionReport>{std::move(r)};
 }
@@ -155,7 +157,7 @@ Result<std::pair<std::vector<FocusRule>, std::vector<FocusRule>>> load_focus_rul
         r.is_whitelist = flag == 1;
         return r;
       },
-      "focus rule");
+      RowSource("rules"));
   std::pair<std::vector<FocusRule>, std::vector<FocusRule>> out;
   for (auto& r : rules) (r.is_whitelist ? out.second : out.first).push_back(std::move(r));
   return out;
@@ -244,7 +246,7 @@ Result<std::vector<MilestoneEvent>> get_pending_milestones(Database& db) {
         DW_READ(m.cooldown_until, row_text(s, 4));
         return m;
       },
-      "milestone");
+      RowSource("milestone_events"));
 }
 
 Status mark_milestones_seen(Database& db, const std::vector<std::string>& ids) {

@@ -290,7 +290,7 @@ Result<std::vector<CheckIn>> get_month_check_ins(Database& db, std::int32_t year
       g->prepare(fmt::format("SELECT {} FROM check_ins WHERE date >= ?1 AND date < ?2 ORDER BY date ASC", kCheckInColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(start, end);
-  return collect_rows(*stmt, map_check_in_row, "check-in");
+  return collect_rows(*stmt, map_check_in_row, RowSource("check_ins"));
 }
 
 Result<CheckInStats> get_check_in_stats(Database& db, SysTime now) {
@@ -318,7 +318,7 @@ Result<CheckInStats> get_check_in_stats(Database& db, SysTime now) {
   stats.today_checked_in = *today_row && (*today_row)->is_valid;
   auto recent = conn.prepare(fmt::format("SELECT {} FROM check_ins ORDER BY date DESC", kCheckInColumns));
   if (!recent.ok()) return std::move(recent).take_error();
-  DW_READ(stats.recent_check_ins, collect_rows(*recent, map_check_in_row, "check-in", 7));
+  DW_READ(stats.recent_check_ins, collect_rows(*recent, map_check_in_row, RowSource("check_ins"), 7));
   stats.protection_shields = get_protection_shields_on(conn).total;
   if (auto next = next_streak_milestone(stats.current_streak))
     stats.next_milestone = NextMilestone{next->days, next->reward, next->days - stats.current_streak};
@@ -510,7 +510,7 @@ Result<std::vector<std::string>> get_shield_usage(Database& db, std::int32_t yea
   auto stmt = g->prepare("SELECT date FROM shield_usage WHERE date >= ?1 AND date < ?2 ORDER BY date");
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(start, end);
-  return collect_rows(*stmt, [](const Stmt& row) { return row_text(row, 0); }, "shield usage");
+  return collect_rows(*stmt, [](const Stmt& row) { return row_text(row, 0); }, RowSource("shield_usage"));
 }
 
 Result<std::string> check_streak_break(Database& db, SysTime now) {
@@ -608,7 +608,7 @@ Result<std::vector<PointLog>> get_recent_point_logs(Database& db, std::uint64_t 
         p.created_at = parse_stored_timestamp_or(created, now);
         return p;
       },
-      "point log", limit);
+      RowSource("point_logs"), limit);
 }
 
 }  // namespace dw

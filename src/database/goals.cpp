@@ -16,7 +16,7 @@ constexpr const char* kGoalColumns =
 Result<std::vector<Goal>> list_goals(Conn& conn) {
   auto stmt = conn.prepare(fmt::format("SELECT {} FROM goals ORDER BY created_at DESC", kGoalColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, map_goal_row, "goal");
+  return collect_rows(*stmt, map_goal_row, RowSource("goals"));
 }
 
 Result<std::optional<GoalProgress>> find_progress(Conn& conn, std::string_view goal_id, std::string_view date) {

@@ -155,8 +155,9 @@ TEST(RowMapping, CategoryListLeavesOutUnreadableRows) {
       "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order FROM categories "
       "ORDER BY sort_order");
   ASSERT_TRUE(s.ok());
+  forget_skipped_rows();
   log::Capture capture(log::Level::Warn);
-  auto list = collect_rows(*s, map_category_row, "category");
+  auto list = collect_rows(*s, map_category_row, RowSource("categories"));
   ASSERT_TRUE(list.ok()) << list.error();
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].category_id, "a");
@@ -165,8 +166,8 @@ TEST(RowMapping, CategoryListLeavesOutUnreadableRows) {
   EXPECT_FALSE((*list)[1].is_custom);  // 2 is not a stored "true"
   ASSERT_EQ(capture.lines().size(), 1u);
   EXPECT_EQ(capture.lines()[0],
-            "WARN [dayweaver_lib::database] skipped a category row that cannot be read: invalid column type Text at "
-            "index: 6, name: is_custom");
+            "WARN [dayweaver_lib::database] skipped an unreadable row of categories (category_id 'b'): invalid column "
+            "type Text at index: 6, name: is_custom");
 }
 
 TEST(RowMapping, GoalRows) {

@@ -4,7 +4,9 @@
 
 #include "lib/log.h"
 
+#include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace dw {
 namespace {
@@ -159,8 +161,135 @@ Result<std::optional<Timestamp>> row_opt_timestamp(const Stmt& row, int col) {
   return parse_stored_timestamp(**text);
 }
 
-void log_skipped_row(std::string_view what, const std::string& error) {
-  log::warn(log::kDatabase, fmt::format("skipped a {} row that cannot be read: {}", what, error));
+namespace {
+
+// Which rows were named in this run, as hashes of their table and key in an
+// open-addressed table of fixed size (0 marks a free slot), so the memory
+// stays bounded however many rows are unreadable.
+class NamedRows {
+ public:
+  enum class Outcome { first, again, full };
+  Outcome remember(std::uint64_t hash) {
+    if (hash == 0) hash = 1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (slots_.empty()) slots_.assign(kSlots, 0);
+    std::size_t i = hash & (kSlots - 1);
+    while (slots_[i] != 0) {
+      if (slots_[i] == hash) return Outcome::again;
+      i = (i + 1) & (kSlots - 1);
+    }
+    if (count_ >= kRememberedSkippedRows) return Outcome::full;
+    slots_[i] = hash;
+    ++count_;
+    return Outcome::first;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::uint64_t>().swap(slots_);
+    count_ = 0;
+  }
+
+ private:
+  // A quarter of the slots stays free, so a probe stays short.
+  static constexpr std::size_t kSlots = kRememberedSkippedRows / 3 * 4;
+  static_assert((kSlots & (kSlots - 1)) == 0, "the slot count is a power of two");
+  std::mutex mutex_;
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
+};
+
+NamedRows& named_rows() {
+  static NamedRows rows;
+  return rows;
 }
+
+// A key value as the log shows it, close to an SQL literal that finds it
+// again: a text as quoted text, or, when it is not printable UTF-8, as the
+// CAST of its bytes; a blob as its bytes. Long values are cut.
+std::string key_literal(const Stmt& row, int col) {
+  constexpr int kShownBytes = 120;
+  sqlite3_stmt* s = row.raw();
+  const int type = row.column_type(col);
+  if (type == SQLITE_NULL) return "NULL";
+  if (type == SQLITE_INTEGER) return fmt::format("{}", row.col_int(col));
+  if (type == SQLITE_FLOAT) return fmt::format("{}", row.col_double(col));
+  const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(s, col));
+  const int size = sqlite3_column_bytes(s, col);
+  const std::string_view value(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  const std::string cut = size > kShownBytes ? fmt::format("… ({} bytes)", size) : "";
+  const bool printable = type == SQLITE_TEXT && is_valid_utf8(value) &&
+                         std::none_of(value.begin(), value.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                         });
+  if (printable) {
+    std::string_view shown = value.substr(0, kShownBytes);
+    // Cut at the start of a character, not inside one.
+    while (shown.size() < value.size() && !shown.empty() &&
+           (static_cast<unsigned char>(value[shown.size()]) & 0xC0) == 0x80)
+      shown.remove_suffix(1);
+    std::string quoted = "'";
+    for (char c : shown) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'" + cut;
+  }
+  std::string hex = "X'";
+  for (unsigned char b : value.substr(0, kShownBytes)) hex += fmt::format("{:02X}", b);
+  hex += "'";
+  return (type == SQLITE_TEXT ? "CAST(" + hex + " AS TEXT)" : hex) + cut;
+}
+
+// The whole key, storage class and every byte, as the memory of named rows
+// tells rows apart.
+std::uint64_t key_hash(std::string_view table, const Stmt& row, const std::array<int, 2>& key) {
+  std::string data(table);
+  for (int col : key) {
+    if (col < 0 || col >= row.column_count()) continue;
+    const int type = row.column_type(col);
+    data += '\0';
+    data += static_cast<char>(type);
+    if (type == SQLITE_INTEGER) {
+      data += std::to_string(row.col_int(col));
+    } else if (type == SQLITE_FLOAT) {
+      data += fmt::format("{}", row.col_double(col));
+    } else if (type != SQLITE_NULL) {
+      const void* bytes = sqlite3_column_blob(row.raw(), col);
+      const int size = sqlite3_column_bytes(row.raw(), col);
+      data += std::to_string(size);
+      data += ':';
+      if (size > 0) data.append(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    }
+  }
+  return std::hash<std::string>{}(data);
+}
+
+}  // namespace
+
+void SkippedRows::note(const Stmt& row, const std::string& error) {
+  switch (named_rows().remember(key_hash(source_.table, row, source_.key))) {
+    case NamedRows::Outcome::again:
+      return;
+    case NamedRows::Outcome::full:
+      ++unnamed_;
+      return;
+    case NamedRows::Outcome::first:
+      break;
+  }
+  std::string name;
+  for (int col : source_.key) {
+    if (col < 0 || col >= row.column_count()) continue;
+    const char* column = row.col_name(col);
+    name += fmt::format("{}{} {}", name.empty() ? "" : ", ", column ? column : "?", key_literal(row, col));
+  }
+  if (name.empty()) name = "no key";
+  log::warn(log::kDatabase, fmt::format("skipped an unreadable row of {} ({}): {}", source_.table, name, error));
+}
+
+SkippedRows::~SkippedRows() {
+  if (unnamed_ == 0) return;
+  log::warn(log::kDatabase,
+            fmt::format("skipped {} more unreadable rows of {} without naming them: the log names the first {} of a run",
+                        unnamed_, source_.table, kRememberedSkippedRows));
+}
+
+void forget_skipped_rows() { named_rows().clear(); }
 
 }  // namespace dw

@@ -6,6 +6,8 @@
 // the column name and the storage class found). Readers never coerce a NULL.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -89,8 +91,39 @@ struct result_value<Result<T>> {
   using type = T;
 };
 
-// Logs a row that a list leaves out.
-void log_skipped_row(std::string_view what, const std::string& error);
+// Where a list's rows come from, so that a row it leaves out can be found:
+// the table, and the SELECT columns that identify a row there (its key, or
+// its rowid; -1 for none).
+struct RowSource {
+  RowSource(std::string_view table, int key = 0, int second_key = -1) : table(table), key{key, second_key} {}
+  std::string_view table;
+  std::array<int, 2> key;
+};
+
+// The rows one read leaves out, for the log. Each is named by its table and
+// key, and named once per row in a run of the program: the lists are read
+// again and again (the events feed at every upload, in parts), and a line
+// for every unreadable row at every read would push everything else out of
+// the log. What was named is remembered as a hash a row, for at most
+// kRememberedSkippedRows rows a run; past them a read names no more rows but
+// ends with one line counting those it left out.
+inline constexpr std::size_t kRememberedSkippedRows = 98'304;
+class SkippedRows {
+ public:
+  explicit SkippedRows(RowSource source) : source_(source) {}
+  SkippedRows(const SkippedRows&) = delete;
+  SkippedRows& operator=(const SkippedRows&) = delete;
+  ~SkippedRows();
+  // The statement's current row, which `error` made the read leave out.
+  void note(const Stmt& row, const std::string& error);
+
+ private:
+  RowSource source_;
+  std::uint64_t unnamed_ = 0;
+};
+
+// Forgets which rows were named, as a new run of the program would (tests).
+void forget_skipped_rows();
 
 // Steps `stmt` and maps every row, until `limit` rows are kept or the rows
 // end. A row that fails to map is left out (and logged) and the reading goes
@@ -99,11 +132,12 @@ void log_skipped_row(std::string_view what, const std::string& error);
 // whole list with its error, so a truncated list is never passed off as
 // complete.
 template <class F>
-auto collect_rows(Stmt& stmt, F&& map, std::string_view what,
+auto collect_rows(Stmt& stmt, F&& map, RowSource source,
                   std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
     -> Result<std::vector<typename result_value<std::invoke_result_t<F&, const Stmt&>>::type>> {
   using T = typename result_value<std::invoke_result_t<F&, const Stmt&>>::type;
   std::vector<T> out;
+  SkippedRows skipped(source);
   while (out.size() < limit) {
     auto more = stmt.step();
     if (!more.ok()) return std::move(more).take_error();
@@ -112,7 +146,7 @@ auto collect_rows(Stmt& stmt, F&& map, std::string_view what,
     if (mapped.ok()) {
       out.push_back(std::move(*mapped));
     } else {
-      log_skipped_row(what, mapped.error());
+      skipped.note(stmt, mapped.error());
     }
   }
   return out;

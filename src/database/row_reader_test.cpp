@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "lib/log.h"
 
 namespace dw {
 namespace {
@@ -131,7 +134,7 @@ TEST(RowReader, ListsSkipUnmappableRowsButFailOnStepErrors) {
 
   auto lenient = g->prepare("SELECT v FROM t ORDER BY rowid");
   ASSERT_TRUE(lenient.ok());
-  auto list = collect_rows(*lenient, map_name, "test");
+  auto list = collect_rows(*lenient, map_name, RowSource("t"));
   ASSERT_TRUE(list.ok()) << list.error();
   EXPECT_EQ(*list, (std::vector<std::string>{"a", "b"}));
 
@@ -145,9 +148,117 @@ TEST(RowReader, ListsSkipUnmappableRowsButFailOnStepErrors) {
   auto stepping = g->prepare(
       "SELECT CASE WHEN rowid = 3 THEN json_extract('not json', '$') ELSE v END FROM t ORDER BY rowid");
   ASSERT_TRUE(stepping.ok());
-  auto broken = collect_rows(*stepping, map_name, "test");
+  auto broken = collect_rows(*stepping, map_name, RowSource("t"));
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error(), "malformed JSON");
+}
+
+// The value of column 1 of `table`, where rows whose value is not text are
+// left out and logged under the key in column 0 (and 1 more with `second`).
+std::vector<std::string> read_list(Database& db, const std::string& table, int second = -1) {
+  auto g = db.lock();
+  auto s = g->prepare("SELECT * FROM " + table + " ORDER BY rowid");
+  EXPECT_TRUE(s.ok());
+  auto list = collect_rows(*s, [second](const Stmt& row) { return row_text(row, second < 0 ? 1 : 2); },
+                           RowSource(table, 0, second));
+  EXPECT_TRUE(list.ok());
+  return list.ok() ? *list : std::vector<std::string>{};
+}
+
+// A row left out is named by its table and key, in a form that finds it
+// again, and only the first time any read meets it in a run.
+TEST(RowReader, AnUnreadableRowIsNamedOnceARun) {
+  forget_skipped_rows();
+  auto db = memory_db();
+  {
+    auto g = db->lock();
+    ASSERT_TRUE(g->exec("CREATE TABLE t(id, v); CREATE TABLE u(id, v); CREATE TABLE h(date, hour, v);"
+                        "INSERT INTO t VALUES ('k1', NULL), ('ok', 'x'), ('it''s', NULL), (CAST(X'41FF' AS TEXT), 1),"
+                        "('a' || char(10) || 'b', NULL), (X'00FF', NULL), (42, NULL), (1.5, NULL), (NULL, NULL),"
+                        "(NULL, NULL), (replace(hex(zeroblob(200)), '00', 'x'), NULL), (CAST('k1' AS BLOB), NULL);"
+                        "INSERT INTO u VALUES ('k1', NULL);"
+                        "INSERT INTO h VALUES ('2025-03-01', 5, 2.5), ('2025-03-01', 6, 'x');")
+                    .ok());
+  }
+  const std::string w = "WARN [dayweaver_lib::database] skipped an unreadable row of ";
+  const std::string null_v = ": invalid column type Null at index: 1, name: v";
+  const std::vector<std::string> named = {
+      w + "t (id 'k1')" + null_v,
+      w + "t (id 'it''s')" + null_v,
+      w + "t (id CAST(X'41FF' AS TEXT)): invalid column type Integer at index: 1, name: v",
+      w + "t (id CAST(X'610A62' AS TEXT))" + null_v,
+      w + "t (id X'00FF')" + null_v,
+      w + "t (id 42)" + null_v,
+      w + "t (id 1.5)" + null_v,
+      // Rows without a key of their own are told apart by nothing else: the
+      // second of the two NULL keys is not named again.
+      w + "t (id NULL)" + null_v,
+      w + "t (id '" + std::string(120, 'x') + "'… (200 bytes))" + null_v,
+      // The same bytes as a blob are another key.
+      w + "t (id X'6B31')" + null_v,
+  };
+  {
+    log::Capture capture(log::Level::Warn);
+    EXPECT_EQ(read_list(*db, "t"), std::vector<std::string>{"x"});
+    EXPECT_EQ(capture.lines(), named);
+  }
+  {
+    // Read again, by the same list or another: nothing new is logged. The
+    // same key in another table is another row.
+    log::Capture capture(log::Level::Warn);
+    EXPECT_EQ(read_list(*db, "t"), std::vector<std::string>{"x"});
+    read_list(*db, "t");
+    read_list(*db, "u");
+    read_list(*db, "u");
+    read_list(*db, "h", 1);
+    read_list(*db, "h", 1);
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{w + "u (id 'k1')" + null_v,
+                                        w + "h (date '2025-03-01', hour 5): invalid column type Real at index: 2, "
+                                            "name: v"}));
+  }
+  {
+    // A new run names them again.
+    forget_skipped_rows();
+    log::Capture capture(log::Level::Warn);
+    read_list(*db, "t");
+    EXPECT_EQ(capture.lines(), named);
+  }
+}
+
+// However many rows are unreadable, the memory of those named stays within
+// its bound: past it a read names none but counts them in one line.
+TEST(RowReader, TheMemoryOfNamedRowsIsBounded) {
+  forget_skipped_rows();
+  auto db = memory_db();
+  {
+    auto g = db->lock();
+    ASSERT_TRUE(g->exec(fmt::format("CREATE TABLE t(id, v); WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+                                    "FROM n WHERE i + 1 < {}) INSERT INTO t SELECT i, NULL FROM n;",
+                                    kRememberedSkippedRows + 5))
+                    .ok());
+  }
+  const std::string more =
+      fmt::format("WARN [dayweaver_lib::database] skipped 5 more unreadable rows of t without naming them: the log "
+                  "names the first {} of a run",
+                  kRememberedSkippedRows);
+  {
+    log::Capture capture(log::Level::Warn);
+    read_list(*db, "t");
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), kRememberedSkippedRows + 1);
+    EXPECT_EQ(lines[kRememberedSkippedRows - 1],
+              fmt::format("WARN [dayweaver_lib::database] skipped an unreadable row of t (id {}): invalid column type "
+                          "Null at index: 1, name: v",
+                          kRememberedSkippedRows - 1));
+    EXPECT_EQ(lines.back(), more);
+  }
+  {
+    log::Capture capture(log::Level::Warn);
+    read_list(*db, "t");
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{more});
+  }
+  forget_skipped_rows();
 }
 
 }  // namespace

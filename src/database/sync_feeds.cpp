@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -17,17 +19,17 @@ namespace {
 // one, collect every readable row.
 template <class F>
 auto run_feed(Database& db, const char* all_sql, const char* since_sql, const std::optional<std::string>& since,
-              F&& map, std::string_view what) -> decltype(collect_rows(std::declval<Stmt&>(), map, what)) {
+              F&& map, RowSource source) -> decltype(collect_rows(std::declval<Stmt&>(), map, source)) {
   auto guard = db.read();
   auto stmt = guard->prepare(since ? since_sql : all_sql);
   if (!stmt.ok()) return std::move(stmt).take_error();
   if (since) stmt->bind(1, *since);
-  return collect_rows(*stmt, map, what);
+  return collect_rows(*stmt, map, source);
 }
 
 template <class F>
-auto run_feed(Database& db, const char* sql, F&& map, std::string_view what) {
-  return run_feed(db, sql, sql, std::nullopt, std::forward<F>(map), what);
+auto run_feed(Database& db, const char* sql, F&& map, RowSource source) {
+  return run_feed(db, sql, sql, std::nullopt, std::forward<F>(map), source);
 }
 
 constexpr const char* kHeatmapAll =
@@ -140,11 +142,11 @@ Result<std::vector<Rule>> get_all_rules(Database& db) {
   return run_feed(db,
                   "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled FROM rules "
                   "ORDER BY rule_id",
-                  map_rule_row, "rule");
+                  map_rule_row, RowSource("rules"));
 }
 
 Result<std::vector<HeatmapHourly>> get_heatmap_hourly_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kHeatmapAll, kHeatmapSince, since, map_heatmap_hourly_row, "heatmap");
+  return run_feed(db, kHeatmapAll, kHeatmapSince, since, map_heatmap_hourly_row, RowSource("heatmap_hourly", 0, 1));
 }
 
 Result<std::vector<HeatmapHourly>> get_all_heatmap_hourly(Database& db) {
@@ -152,13 +154,13 @@ Result<std::vector<HeatmapHourly>> get_all_heatmap_hourly(Database& db) {
 }
 
 Result<std::vector<DailyAgg>> get_daily_aggs_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kDailyAll, kDailySince, since, map_daily_agg_row, "daily aggregate");
+  return run_feed(db, kDailyAll, kDailySince, since, map_daily_agg_row, RowSource("daily_agg"));
 }
 
 Result<std::vector<DailyAgg>> get_all_daily_aggs(Database& db) { return get_daily_aggs_since(db, std::nullopt); }
 
 Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, "activity event");
+  return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, RowSource("activity_events"));
 }
 
 namespace {
@@ -169,7 +171,69 @@ Result<EventPosition> position_of(const Stmt& row, int start_col, int rowid_col)
   if (!at.ts_start.raw()) return err("out of memory keeping the events feed's place");
   return at;
 }
+
+// The events feed's rows with their row id last, in the feed's order: by
+// start, then row. The start index holds the row id too, so that order needs
+// no sorting.
+constexpr const char* kEventRows =
+    "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle, rowid "
+    "FROM activity_events ";
+constexpr int kEventRowid = 9;
+
+// One statement of a read and what it binds: ?1 is the start (as stored, or
+// since as text), ?2 the row id.
+struct EventSegment {
+  const char* where;
+  const StoredValue* start = nullptr;
+  const std::string* text = nullptr;
+  std::optional<std::int64_t> rowid;
+};
+
+// Whether a stored start sorts after the text `since` in SQLite's order of
+// values (NULL, then numbers, then texts byte by byte, then blobs).
+bool sorts_after(const StoredValue& start, const std::string& since) {
+  auto* v = const_cast<sqlite3_value*>(start.raw());
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT: {
+      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+      const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      return text > std::string_view(since);
+    }
+    case SQLITE_BLOB: return true;
+    default: return false;
+  }
+}
+
+// A read of the feed after `after` and since, as statements that each seek on
+// the start index. A read resumes after a place as two of them: the rest of
+// the rows that share its start (by row id), then the rows whose start sorts
+// after it. A NULL start needs both as well: no comparison with NULL is ever
+// true, so "(ts_start, rowid) > (NULL, …)" would end the feed there. With
+// since as well, the later of the two bounds is the only one: two lower
+// bounds on one column leave the seek to one of them, and the rows between
+// would be walked past one by one.
+std::vector<EventSegment> event_segments(const std::optional<std::string>& since,
+                                         const std::optional<EventPosition>& after) {
+  constexpr const char* kAfterStart = "WHERE ts_start > ?1 ORDER BY ts_start, rowid";
+  const bool from_place = after && (!since || sorts_after(after->ts_start, *since));
+  if (from_place) {
+    const bool null_start = sqlite3_value_type(const_cast<sqlite3_value*>(after->ts_start.raw())) == SQLITE_NULL;
+    return {EventSegment{"WHERE ts_start IS ?1 AND rowid > ?2 ORDER BY ts_start, rowid", &after->ts_start, nullptr,
+                         after->rowid},
+            null_start ? EventSegment{"WHERE ts_start IS NOT NULL ORDER BY ts_start, rowid"}
+                       : EventSegment{kAfterStart, &after->ts_start}};
+  }
+  if (since) return {EventSegment{kAfterStart, nullptr, &*since}};
+  return {EventSegment{"ORDER BY ts_start, rowid"}};
+}
 }  // namespace
+
+std::vector<std::string> event_read_statements(const std::optional<std::string>& since,
+                                               const std::optional<EventPosition>& after) {
+  std::vector<std::string> out;
+  for (const auto& segment : event_segments(since, after)) out.push_back(std::string(kEventRows) + segment.where);
+  return out;
+}
 
 Result<EventPosition> event_position(Database& db, const std::string& id) {
   auto guard = db.read();
@@ -183,38 +247,38 @@ Result<EventPosition> event_position(Database& db, const std::string& id) {
 }
 
 Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>& since,
-                                  const std::optional<EventPosition>& after, std::int64_t rows) {
+                                  const std::optional<EventPosition>& after, std::uint64_t rows,
+                                  std::size_t events) {
   // On a read connection like the other feeds: the tracker never waits for a
-  // part. The index on ts_start holds the row id too, so (ts_start, rowid) is
-  // its order and needs no sorting.
+  // part.
   auto guard = db.read();
-  std::string sql =
-      "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle, rowid "
-      "FROM activity_events WHERE 1";
-  if (since) sql += " AND ts_start > ?1";
-  if (after) sql += " AND (ts_start, rowid) > (?2, ?3)";
-  sql += " ORDER BY ts_start, rowid LIMIT ?4";
-  auto stmt = guard->prepare(sql);
-  if (!stmt.ok()) return std::move(stmt).take_error();
-  if (since) stmt->bind(1, *since);
-  if (after) stmt->bind(2, after->ts_start).bind(3, after->rowid);
-  stmt->bind(4, rows);
   EventRows out;
-  while (true) {
-    auto more = stmt->step();
-    if (!more.ok()) return std::move(more).take_error();
-    if (!*more) return out;
-    ++out.read;
-    auto end = position_of(*stmt, 1, 9);
-    if (!end.ok()) return std::move(end).take_error();
-    out.end = std::move(*end);
-    auto mapped = map_activity_event_row(*stmt);
-    if (mapped.ok()) {
-      out.events.push_back(std::move(*mapped));
-    } else {
-      log_skipped_row("activity event", mapped.error());
+  SkippedRows skipped(RowSource("activity_events", 0, kEventRowid));
+  auto done = [&] { return out.read >= rows || out.events.size() >= events; };
+  for (const auto& segment : event_segments(since, after)) {
+    auto stmt = guard->prepare(std::string(kEventRows) + segment.where);
+    if (!stmt.ok()) return std::move(stmt).take_error();
+    if (segment.start) stmt->bind(1, *segment.start);
+    if (segment.text) stmt->bind(1, *segment.text);
+    if (segment.rowid) stmt->bind(2, *segment.rowid);
+    while (!done()) {
+      auto more = stmt->step();
+      if (!more.ok()) return std::move(more).take_error();
+      if (!*more) break;
+      ++out.read;
+      auto end = position_of(*stmt, 1, kEventRowid);
+      if (!end.ok()) return std::move(end).take_error();
+      out.end = std::move(*end);
+      auto mapped = map_activity_event_row(*stmt);
+      if (mapped.ok()) {
+        out.events.push_back(std::move(*mapped));
+      } else {
+        skipped.note(*stmt, mapped.error());
+      }
     }
+    if (done()) break;
   }
+  return out;
 }
 
 Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::optional<std::string>& since,
@@ -225,62 +289,58 @@ Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::opti
     if (!at.ok()) return std::move(at).take_error();
     after = std::move(*at);
   }
-  std::vector<ActivityEvent> out;
-  while (static_cast<std::int64_t>(out.size()) < limit) {
-    const std::int64_t wanted = limit - static_cast<std::int64_t>(out.size());
-    auto part = read_event_rows(db, since, after, wanted);
-    if (!part.ok()) return std::move(part).take_error();
-    for (auto& e : part->events) out.push_back(std::move(e));
-    if (static_cast<std::int64_t>(part->read) < wanted) break;
-    after = std::move(part->end);
-  }
-  return out;
+  // One read stepped until the part is full: the rows left out cost a step
+  // each, never a statement of their own.
+  auto part = read_event_rows(db, since, after, std::numeric_limits<std::uint64_t>::max(),
+                              static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+  if (!part.ok()) return std::move(part).take_error();
+  return std::move(part->events);
 }
 
 Result<std::vector<Category>> get_all_categories(Database& db) {
   return run_feed(db,
                   "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order "
                   "FROM categories ORDER BY sort_order, name",
-                  map_category_row, "category");
+                  map_category_row, RowSource("categories"));
 }
 
 Result<std::vector<AppInfo>> get_all_apps(Database& db) {
   return run_feed(db,
                   "SELECT app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, "
                   "desktop_id FROM apps",
-                  map_app_row, "app");
+                  map_app_row, RowSource("apps"));
 }
 
 Result<std::vector<CheckIn>> get_all_check_ins(Database& db) {
   return run_feed(db,
                   "SELECT date, active_sec, focus_sec, efficiency, is_valid, is_makeup, created_at, tier, "
                   "base_points, bonus_multiplier, total_points FROM check_ins ORDER BY date",
-                  map_check_in_row, "check-in");
+                  map_check_in_row, RowSource("check_ins"));
 }
 
 Result<std::vector<UserAchievement>> get_all_user_achievements(Database& db) {
   return run_feed(db, "SELECT achievement_id, unlocked_at, progress, notified FROM user_achievements",
-                  map_user_achievement_row, "user achievement");
+                  map_user_achievement_row, RowSource("user_achievements"));
 }
 
 Result<std::vector<PointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row, "point log");
+  return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row, RowSource("point_logs"));
 }
 
 Result<std::vector<Streak>> get_all_streaks(Database& db) {
   return run_feed(db,
                   "SELECT streak_id, start_date, end_date, length, is_current, rewards_claimed FROM streaks "
                   "ORDER BY start_date",
-                  map_streak_row, "streak");
+                  map_streak_row, RowSource("streaks"));
 }
 
 Result<std::vector<GoalProgress>> get_goal_progress_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kGoalProgressAll, kGoalProgressSince, since, map_goal_progress_row, "goal progress");
+  return run_feed(db, kGoalProgressAll, kGoalProgressSince, since, map_goal_progress_row, RowSource("goal_progress"));
 }
 
 Result<std::vector<ShieldUsage>> get_all_shield_usage(Database& db) {
   return run_feed(db, "SELECT date, used_at FROM shield_usage ORDER BY date", map_shield_usage_row,
-                  "shield usage");
+                  RowSource("shield_usage"));
 }
 
 std::optional<std::string> icon_data_url(const std::string& path) {

@@ -4,6 +4,7 @@
 // the feed, so a cut-off table is never uploaded as if it were complete.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,24 +59,30 @@ Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::opti
                                                    const std::optional<std::string>& after_id, std::int64_t limit);
 
 // A place in the events feed's order: the start as stored (whatever its
-// storage class, so that a part resumes right after an unreadable row too)
-// and the row id.
+// storage class, NULL included, so that a part resumes right after an
+// unreadable row too) and the row id.
 struct EventPosition {
   StoredValue ts_start;
   std::int64_t rowid = 0;
 };
 // The place of an event (fails when it no longer exists).
 Result<EventPosition> event_position(Database& db, const std::string& id);
-// At most `rows` rows of the events feed after `after`: the readable ones as
-// events, how many rows were read in all and where the last of them stands,
-// readable or not, so that the next part starts past it.
+// Rows of the events feed after `after` (and, with since, whose start sorts
+// after it), until `rows` rows are read or `events` of them are readable: the
+// readable ones as events, how many rows were read in all and where the last
+// of them stands, readable or not, so that the next part starts past it.
 struct EventRows {
   std::vector<ActivityEvent> events;
   std::size_t read = 0;
   std::optional<EventPosition> end;
 };
 Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>& since,
-                                  const std::optional<EventPosition>& after, std::int64_t rows);
+                                  const std::optional<EventPosition>& after, std::uint64_t rows,
+                                  std::size_t events = std::numeric_limits<std::size_t>::max());
+// The statements such a read runs, in order; each is a seek on the start
+// index in the feed's order.
+std::vector<std::string> event_read_statements(const std::optional<std::string>& since,
+                                               const std::optional<EventPosition>& after);
 // By sort_order, then name.
 Result<std::vector<Category>> get_all_categories(Database& db);
 // In table order.

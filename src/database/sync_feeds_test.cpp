@@ -6,6 +6,9 @@
 
 #include "commands/data_test_fixture.h"
 #include "core/time.h"
+#include "database/row_reader.h"
+#include "database/sync_feeds.h"
+#include "lib/log.h"
 
 namespace dw {
 namespace {
@@ -174,6 +177,9 @@ TEST_F(Feeds, EventsReadInPartsMeetEveryEventOnce) {
       {R"({"since":null,"limit":2,"afterId":"e5"})", ""},
       {R"({"since":"2024-05-01T09:00:00+00:00","limit":10})", "e3,e2,e4,e5"},
       {R"({"since":"2024-05-01T10:00:00+00:00","limit":10,"afterId":"e1"})", "e4,e5"},
+      // The place is past since: the rest of its equal starts, then the later ones.
+      {R"({"since":"2024-05-01T09:00:00+00:00","limit":10,"afterId":"e3"})", "e2,e4,e5"},
+      {R"({"since":"2024-05-01T09:00:00+00:00","limit":1,"afterId":"e2"})", "e4"},
   };
   for (const auto& c : cases) EXPECT_EQ(ids(c.args), c.want) << c.args;
   // Parts of any size put together are the whole feed.
@@ -194,6 +200,103 @@ TEST_F(Feeds, EventsReadInPartsMeetEveryEventOnce) {
             "invalid args `limit` for command `get_events_since`: invalid value: integer `0`, expected a count from 1 "
             "to 100000");
   EXPECT_NE(error("get_events_since", R"({"afterId":"e1"})").find("missing required key limit"), std::string::npos);
+}
+
+// Every statement of a paged read seeks on the start index in the feed's
+// order: none sorts the table, and with since and a place the read starts at
+// the later of the two. Where the column is declared NOT NULL there is no
+// NULL to seek past, and the rows after a NULL start are the index from its
+// start.
+TEST_F(Feeds, PagedEventReadsSeekOnTheStartIndex) {
+  std::vector<StoredValue> starts;
+  {
+    auto g = db_->lock();
+    auto s = g->prepare("SELECT NULL, '2024-05-01T10:00:00+00:00', X'00'");
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(*s->step());
+    for (int c = 0; c < 3; ++c) starts.push_back(s->col_value(c));
+  }
+  const EventPosition null_start{starts[0], 7}, text_start{starts[1], 7}, blob_start{starts[2], 7};
+  const std::string scan = "SCAN activity_events USING INDEX idx_events_ts_start";
+  const std::string after = "SEARCH activity_events USING INDEX idx_events_ts_start (ts_start>?)";
+  const std::string same = "SEARCH activity_events USING INDEX idx_events_ts_start (ts_start=? AND rowid>?)";
+  const std::string early = "2024-01-01", late = "2024-06-01";
+  for (const bool nullable : {false, true}) {
+    if (nullable) {
+      // The table as a repair tool may rebuild it, without NOT NULL.
+      redeclare_events_column("ts_start TEXT NOT NULL", "ts_start TEXT");
+    }
+    struct Case {
+      const char* name;
+      std::optional<std::string> since;
+      std::optional<EventPosition> at;
+      std::vector<std::string> plans;
+      std::string first_where;  // the first statement's condition
+    };
+    const Case cases[] = {
+        {"from the start", std::nullopt, std::nullopt, {scan}, "ORDER BY"},
+        {"since", early, std::nullopt, {after}, "WHERE ts_start > ?1"},
+        {"after a text start", std::nullopt, text_start, {same, after}, "WHERE ts_start IS ?1 AND rowid > ?2"},
+        {"after a NULL start", std::nullopt, null_start, {same, nullable ? after : scan},
+         "WHERE ts_start IS ?1 AND rowid > ?2"},
+        {"after a blob start", std::nullopt, blob_start, {same, after}, "WHERE ts_start IS ?1 AND rowid > ?2"},
+        {"since after the place", late, text_start, {after}, "WHERE ts_start > ?1"},
+        {"since after a NULL place", early, null_start, {after}, "WHERE ts_start > ?1"},
+        {"the place after since", early, text_start, {same, after}, "WHERE ts_start IS ?1 AND rowid > ?2"},
+        {"a blob place after since", late, blob_start, {same, after}, "WHERE ts_start IS ?1 AND rowid > ?2"},
+    };
+    for (const auto& c : cases) {
+      const auto statements = event_read_statements(c.since, c.at);
+      std::vector<std::string> plans;
+      for (const auto& sql : statements) {
+        auto g = db_->lock();
+        auto plan = g->prepare("EXPLAIN QUERY PLAN " + sql);
+        ASSERT_TRUE(plan.ok()) << plan.error();
+        std::string detail;
+        while (*plan->step()) detail += (detail.empty() ? "" : "; ") + plan->col_text(3);
+        plans.push_back(detail);
+      }
+      EXPECT_EQ(plans, c.plans) << c.name << (nullable ? ", nullable column" : "");
+      ASSERT_FALSE(statements.empty()) << c.name;
+      EXPECT_NE(statements[0].find(c.first_where), std::string::npos) << c.name << ": " << statements[0];
+    }
+  }
+}
+
+// An unreadable event is named in the log the first time a read meets it and
+// never again in the run, however many parts and loops read past it.
+TEST_F(Feeds, EachUnreadableEventIsLoggedOnceARun) {
+  exec(R"sql(
+    INSERT INTO apps (app_id, process_name, display_name) VALUES ('a', 'a', 'a');
+    INSERT INTO activity_events (id, ts_start, ts_end, app_id) VALUES
+      ('e1', '2024-05-01T08:00:00+00:00', '2024-05-01T08:00:00+00:00', 'a'),
+      ('bad-text', CAST(X'32303234FF' AS TEXT), '2024-05-01T09:00:00+00:00', 'a'),
+      ('e2', '2024-05-01T10:00:00+00:00', '2024-05-01T10:00:00+00:00', 'a'),
+      ('bad-blob', X'00', '2024-05-01T11:00:00+00:00', 'a');
+  )sql");
+  forget_skipped_rows();
+  log::Capture capture(log::Level::Warn);
+  for (int loop = 0; loop < 2; ++loop) {
+    // In parts of one event each, so every part reads past the unreadable rows again.
+    Json after = nullptr;
+    for (int part = 0; part < 10; ++part) {
+      auto r = call_json("get_events_upload_part", Json{{"since", nullptr}, {"afterId", after}, {"maxBytes", 1}});
+      ASSERT_TRUE(r.ok()) << r.error();
+      if (!(*r)["more"].get<bool>()) break;
+      after = (*r)["lastId"];
+    }
+    for (const char* args : {R"({"limit":5})", R"({"limit":1,"afterId":"e1"})"}) {
+      auto r = call("get_events_since", args);
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(r->back()["id"], "e2") << args;
+    }
+  }
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{
+                "WARN [dayweaver_lib::database] skipped an unreadable row of activity_events (id 'bad-text', rowid 2): "
+                "invalid UTF-8 text at index: 1",
+                "WARN [dayweaver_lib::database] skipped an unreadable row of activity_events (id 'bad-blob', rowid 4): "
+                "invalid column type Blob at index: 1, name: ts_start"}));
 }
 
 TEST_F(Feeds, ArgumentAndDatabaseErrors) {

@@ -151,7 +151,7 @@ Result<std::vector<AppInfo>> list_apps(Database& db) {
   auto guard = db.lock();
   auto stmt = guard->prepare(kAppColumns);
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, read_app_row, "app");
+  return collect_rows(*stmt, read_app_row, RowSource("apps"));
 }
 
 Result<std::optional<FocusSession>> get_active_focus_session(Database& db) {
