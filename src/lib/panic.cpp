@@ -55,7 +55,7 @@ bool lock_briefly(std::mutex& mu) {
 // Waits, for a while at most (a thread that faulted inside the hook never
 // leaves it), until no other thread is inside the hook.
 void wait_for_other_faults() {
-  for (int i = 0; i < 500 && g_in_hook.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 1000 && g_in_hook.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 [[noreturn]] void fatal(const std::string& message) {
