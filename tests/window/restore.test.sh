@@ -69,7 +69,7 @@ probe "pulse stop"
 during=$(jq -c '{n, median, p95, max}' "$answer")
 # The upload's bodies: done once the upload has kept its cursor in the
 # database, after its last body was answered (the restore cleared it).
-wait_until 1500 upload_kept "$db"
+check "the upload after the restore keeps its cursor" wait_until 1500 upload_kept "$db"
 # (One more sample as it ends: a short upload may fall between two.)
 awk '/^VmRSS/ {print $2}' /proc/"$(web_pid)"/status >>"$HOME/rss.upload" 2>/dev/null
 echo done >"$HOME/phase"
@@ -85,7 +85,9 @@ check "every event arrived" test "$(sqlite3 "$db" "SELECT COUNT(*) FROM activity
 passes() { probe "seen" && jq -r '.sent.check_and_notify_achievements // 0' "$answer"; }
 passes_from=$(passes)
 passes_done() { [ "$(passes)" -ge $((${passes_from:-0} + 3)) ]; }
-for _ in $(seq 120); do passes_done && break; sleep 2; done
+# Looked at every two seconds: each look is a probe command the page answers.
+passes_seen() { local i; for i in $(seq 120); do passes_done && return 0; sleep 2; done; return 1; }
+check "two notification passes follow the restore" passes_seen
 check "the account's achievements are unlocked and marked announced" test \
   "$(sqlite3 "$db" "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100 AND notified = 1 AND unlocked_at LIKE '20%'")" -ge 3
 check "none is left to announce" test \
