@@ -98,11 +98,14 @@ check "nothing is announced again (page events: $(jq -c .raised "$answer"))" tes
 # (A check-in reminder or a streak notice may come: they are about today.)
 check "no achievement is notified on the desktop (sent: $(jq -c .notified "$answer"))" \
   test "$(jq '[.notified[] | select(test("成就|Achievement"))] | length' "$answer")" = 0
-# Commands keep being answered while pages are imported. How fast is judged
+# Commands keep being answered while pages are imported: none waits as long
+# as the restore takes (a restore that held the connection throughout would
+# keep one waiting that long), however slow the machine. How fast is judged
 # on the measured year (DW_RESTORE_DAYS given) on a machine left to it, not
 # beside every other tier.
-check "commands are answered during the restore ($(jq -r .n <<<"$during") answers, the slowest in $(jq -r .max <<<"$during") ms)" \
-  test "$(jq '.n > 0 and .max < 10000' <<<"$during")" = true
+restore_ms=$((ended - started))
+check "commands are answered during the restore ($(jq -r .n <<<"$during") answers, the slowest in $(jq -r .max <<<"$during") ms of the restore's $restore_ms)" \
+  test "$(jq --argjson r "$restore_ms" '.n > 0 and .max < $r' <<<"$during")" = true
 if [ -n "${DW_RESTORE_DAYS:-}" ]; then
   check "a trivial command answers within 100 ms (median) during the restore" \
     test "$(jq '.median < 100' <<<"$during")" = true
