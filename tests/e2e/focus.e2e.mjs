@@ -175,7 +175,7 @@ export const tests = [
     await page.getByTestId('view-settings').waitFor();
     await emit('distraction_intercept', 'Video Player');
     await overlay.waitFor();
-    await eventually(() => page.getByTestId('intercept-break').isEnabled(), 'break offered after five seconds', 30_000);
+    await eventually(() => page.getByTestId('intercept-break').isEnabled(), 'break offered after five seconds');
     expect((await page.getByTestId('intercept-break').textContent()) === 'Give me 5 minutes', 'break label');
     await page.getByTestId('intercept-return').click();
     await overlay.waitFor({ state: 'detached' });

@@ -131,7 +131,7 @@ export const tests = [
     await page.getByTestId('nav-settings').click();
     await page.getByTestId('settings-menu-general').click();
     await page.getByTestId('language-zh-CN').click();
-    await eventually(() => notifications(commands).some((s) => s.includes('Quick win')), 'goal announced', 45_000)
+    await eventually(() => notifications(commands).some((s) => s.includes('Quick win')), 'goal announced')
       .catch((e) => Promise.reject(new Error(`${e.message}: ${JSON.stringify(notifications(commands))}`)));
     // A later pass, once it has gone past the goals (it asks for the check-in
     // figures next), has not announced it again. One is started by the next
@@ -141,7 +141,7 @@ export const tests = [
     await readUntil(() => sentAfter(commands, announcedAt, 'get_achievements_with_status', true), (i) => i >= 0, 'the announcing pass ends');
     const switched = commands.length - 1;
     await page.getByTestId('language-en-US').click();
-    const later = await readUntil(() => sentAfter(commands, switched, 'check_and_notify_achievements'), (i) => i >= 0, 'a later pass', 45_000);
+    const later = await readUntil(() => sentAfter(commands, switched, 'check_and_notify_achievements'), (i) => i >= 0, 'a later pass');
     await readUntil(() => sentAfter(commands, later, 'get_check_in_stats'), (i) => i >= 0, 'the later pass goes past the goals');
     const sent = notifications(commands);
     const announced = sent.filter((s) => s.includes('Quick win'));

@@ -37,6 +37,9 @@ export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic'
   '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
 
 const SERVICE = path.join(ROOT, 'build/service/dayweaver-service');
+
+// How long a wait may take before it fails its test (ours and Playwright's).
+const WAIT_MS = 60_000;
 let currentService = null;
 
 // What this file's run made: removed by `cleanUp`.
@@ -172,6 +175,9 @@ export function dbRows(host, sql) {
 
 export async function openPage(browser, host) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  // Playwright's own waits (a click, a locator's text) as long as ours: on a
+  // busy machine an action can take many times its usual second.
+  context.setDefaultTimeout(WAIT_MS);
   await context.addInitScript(({ endpoint, token, apiBaseUrl }) => {
     window.__DAYWEAVER_TEST_HOST__ = { endpoint, token, apiBaseUrl };
     // Records the order in which the start-gate screens appear.
@@ -201,7 +207,7 @@ export function expect(cond, message) {
 
 // A wait gives up only after a while, so that a busy machine slows a test
 // down without failing it; a wait that holds returns at once.
-export async function eventually(fn, message, timeout = 15_000) {
+export async function eventually(fn, message, timeout = WAIT_MS) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -216,7 +222,7 @@ export async function eventually(fn, message, timeout = 15_000) {
 }
 
 /** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
-export async function readUntil(read, ok, message, timeout = 20_000) {
+export async function readUntil(read, ok, message, timeout = WAIT_MS) {
   let last;
   try {
     await eventually(async () => ok((last = await read())), message, timeout);
@@ -237,7 +243,7 @@ export async function readUntil(read, ok, message, timeout = 20_000) {
  * `animations: 'disabled'` (`SHOT`) draws them at their end. A page that does
  * not get there fails the test, naming what it still waits for.
  */
-export async function settled(page, timeout = 30_000) {
+export async function settled(page, timeout = WAIT_MS) {
   await page.evaluate(() => {
     window.__dwSettling = document.getAnimations().filter((a) =>
       a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));

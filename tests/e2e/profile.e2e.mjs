@@ -41,7 +41,7 @@ async function reopenUntil(page, nav, ready, fits) {
     await page.getByTestId(nav).click();
     await page.getByTestId(ready).waitFor();
     return eventually(fits, 'this opening shows them', 2000).then(() => true, () => false);
-  }, `${nav} shows the native counters`, 30000);
+  }, `${nav} shows the native counters`);
 }
 
 async function screenshot(page, name) {
