@@ -235,18 +235,38 @@ export async function readUntil(read, ok, message, timeout = WAIT_MS) {
 /**
  * Waits until the page shows what a screenshot of it should: loaded with its
  * fonts, every command it sent answered, no spinner in the view or a dialog,
- * its images decoded, the fades and slides that were under way when the wait
- * began at their end, and every box where it was a frame earlier. It does not
- * wait for the page to stop moving: a running clock restarts a transition
- * every second (the focus ring) and never stops. Those it starts meanwhile
- * move no box and are not waited for; a screenshot taken with
- * `animations: 'disabled'` (`SHOT`) draws them at their end. A page that does
- * not get there fails the test, naming what it still waits for.
+ * its images decoded, its fades and slides at their end, and every box where
+ * it was a frame earlier. It does not wait for the page to stop moving: a
+ * running clock restarts a transition every second (the focus ring) and never
+ * stops. An animation that starts where one has already run during the wait
+ * (the same element and property) is such a restart and is not waited for; a
+ * screenshot taken with `animations: 'disabled'` (`SHOT`) draws it at its end.
+ * A page that does not get there fails the test, naming what it still waits for.
  */
 export async function settled(page, timeout = WAIT_MS) {
   await page.evaluate(() => {
-    window.__dwSettling = document.getAnimations().filter((a) =>
-      a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
+    const ids = new WeakMap();
+    let next = 0;
+    const key = (a) => {
+      const target = a.effect?.target;
+      if (!target) return null;
+      if (!ids.has(target)) ids.set(target, ++next);
+      return `${ids.get(target)} ${a.transitionProperty ?? a.animationName ?? a.id} ${a.effect.pseudoElement ?? ''}`;
+    };
+    const seen = new Set();
+    const waiting = new Set();
+    // The animations still to end: each that has started on its own.
+    window.__dwSettling = () => {
+      for (const a of document.getAnimations()) {
+        if (waiting.has(a) || a.playState !== 'running' || !Number.isFinite(a.effect?.getComputedTiming().endTime)) continue;
+        const k = key(a);
+        if (k !== null && seen.has(k)) continue;
+        if (k !== null) seen.add(k);
+        waiting.add(a);
+      }
+      return [...waiting].filter((a) => a.playState === 'running').length;
+    };
+    window.__dwSettling();
   });
   await readUntil(async () => {
     if (page.unanswered.size > 0) return `${page.unanswered.size} commands unanswered`;
@@ -262,7 +282,7 @@ export async function settled(page, timeout = WAIT_MS) {
       if (loading > 0) return `${loading} images loading`;
       // A broken image shows its fallback: decoded or not, it is drawn.
       await Promise.all(images.map((img) => img.decode().catch(() => {})));
-      const ending = (window.__dwSettling ?? []).filter((a) => a.playState === 'running').length;
+      const ending = window.__dwSettling?.() ?? 0;
       if (ending > 0) return `${ending} animations still ending`;
       // An endless animation (a spinner, a pulse) may turn its element: its boxes are not compared.
       const endless = document.getAnimations()

@@ -212,15 +212,15 @@
 
   // Waits until the page is drawn as it will be measured and photographed:
   // its fonts loaded, no spinner in the view or in a dialog (data still
-  // coming), its images in sight loaded, the fades and slides that were under
-  // way when the wait began at their end, and the boxes of the view and of
-  // what lies above the page where they were at the looks before, for a few
-  // looks in a row (at least 0.6 s). It does not wait for the page to stop
-  // moving: a running clock restarts a transition every second (the focus
-  // ring); those it starts meanwhile move no box and are not waited for, nor
-  // are endless ones (a pulsing dot). Resolves with {waited (ms), still,
-  // why}: still is false when the page did not get there in 15 s, and why
-  // says what it still waited for.
+  // coming), its images in sight loaded, its fades and slides at their end,
+  // and the boxes of the view and of what lies above the page where they were
+  // at the looks before, for a few looks in a row (at least 0.6 s). It does
+  // not wait for the page to stop moving: a running clock restarts a
+  // transition every second (the focus ring). An animation that starts where
+  // one has already run during the wait (the same element and property) is
+  // such a restart and is not waited for, nor are endless ones (a pulsing
+  // dot). Resolves with {waited (ms), still, why}: still is false when the
+  // page did not get there in 15 s, and why says what it still waited for.
   function finite(an) {
     return an.playState === 'running' && an.effect && an.effect.getComputedTiming && isFinite(an.effect.getComputedTiming().endTime);
   }
@@ -231,9 +231,32 @@
     var area = main();
     return !!el && (!area || area.contains(el) || !!el.closest('[role=dialog], .fixed'));
   }
-  function busy(ending) {
+  // The animations one wait is still to see end: each that has started on its own.
+  function ending() {
+    var ids = new WeakMap();
+    var next = 0;
+    var seen = {};
+    var waiting = [];
+    function key(an) {
+      var t = an.effect.target;
+      if (!t) return null;
+      if (!ids.has(t)) ids.set(t, ++next);
+      return ids.get(t) + ' ' + (an.transitionProperty || an.animationName || an.id) + ' ' + (an.effect.pseudoElement || '');
+    }
+    return function () {
+      animations().forEach(function (an) {
+        if (!finite(an) || !inView(an.effect.target) || waiting.indexOf(an) >= 0) return;
+        var k = key(an);
+        if (k !== null && seen[k]) return;
+        if (k !== null) seen[k] = true;
+        waiting.push(an);
+      });
+      return waiting.filter(function (an) { return an.playState === 'running'; }).length;
+    };
+  }
+  function busy(stillEnding) {
     if (document.fonts && document.fonts.status !== 'loaded') return 'fonts loading';
-    if (ending.some(function (an) { return finite(an) && inView(an.effect.target); })) return 'animations ending';
+    if (stillEnding() > 0) return 'animations ending';
     // Spinners of the view or of a dialog: data still coming (the top bar's
     // synchronisation indicator may turn for long and is not the screen's).
     var spinners = document.querySelectorAll('main .animate-spin, [role=dialog] .animate-spin');
@@ -260,10 +283,10 @@
     var start = Date.now();
     var quiet = 0;
     var last = null;
-    var ending = animations().filter(finite);
+    var stillEnding = ending();
     return new Promise(function (done) {
       (function tick() {
-        var why = busy(ending);
+        var why = busy(stillEnding);
         var now = why ? null : boxes();
         quiet = !why && now === last ? quiet + 1 : 0;
         if (!why && now !== last && last !== null) why = 'boxes moving';
