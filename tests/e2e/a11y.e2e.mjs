@@ -9,7 +9,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { ARTIFACTS, ROOT, answerCommands, call, dbExec, expect, openPage, signIn } from './harness.mjs';
+import { ARTIFACTS, ROOT, answerCommands, call, dbExec, expect, openPage, settled, signIn } from './harness.mjs';
 
 const require = createRequire(path.join(ROOT, 'frontend/package.json'));
 const AXE_SOURCE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -138,22 +138,14 @@ function holdTimers() {
 }
 
 /**
- * Waits until the screen is drawn as it will be judged: no spinner of the view
- * or of a dialog (its data still on the way) and no animation starting or
- * ending, over three looks a tenth of a second apart. A spinner that turns
- * for good leaves the screen to be judged as it is after a while.
+ * Waits until the screen is drawn as it will be judged (the harness's
+ * `settled`: its data in, no spinner of the view or of a dialog, its fades and
+ * slides started and where they end); a screen that does not get there fails.
  */
 async function drawn(page, screen) {
-  const still = () => {
-    const spinning = [...document.querySelectorAll('main .animate-spin, [role=dialog] .animate-spin')].some((el) => el.getClientRects().length > 0);
-    const count = document.getAnimations().length;
-    const last = window.__a11yDrawn ?? { quiet: 0, count: -1 };
-    window.__a11yDrawn = { quiet: !spinning && count === last.count ? last.quiet + 1 : 0, count };
-    return window.__a11yDrawn.quiet >= 2;
-  };
-  await page.waitForFunction(still, null, { polling: 100, timeout: 20_000 })
-    .catch(() => console.log(`       ${screen}: judged with a spinner still turning`));
-  await page.evaluate(() => delete window.__a11yDrawn);
+  await settled(page).catch((e) => {
+    throw new Error(`${screen}: ${e.message}`);
+  });
 }
 
 async function loadAxe(page) {

@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
+import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, readUntil, settled, SHOT, signIn } from './harness.mjs';
 
 // Local wall times turned into the stored UTC text, as the tracker writes it.
 const pad = (n) => String(n).padStart(2, '0');
@@ -34,7 +34,7 @@ function seed(host) {
 
 async function shot(page, name) {
   await settled(page);
-  await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`), fullPage: true });
+  await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, `${name}.png`), fullPage: true });
 }
 
 const cardValue = (page, id) => page.getByTestId(`${id}-value`).textContent();

@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, settled, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, holdWhileShown, openPage, readUntil, settled, SHOT, signIn } from './harness.mjs';
 
 const MIN = 60_000;
 const DAY = 86_400_000;
@@ -56,7 +56,7 @@ function wrappedTexts(els) {
 }
 
 async function shot(page, name) {
-  await page.screenshot({ path: path.join(ARTIFACTS, `focus-${name}.png`) });
+  await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, `focus-${name}.png`) });
 }
 
 export const tests = [
@@ -75,6 +75,10 @@ export const tests = [
     });
     ctx.page = await openPage(ctx.browser, host);
     const page = ctx.page;
+    // The distraction toast goes after 3.2 s and the summary after 6 s: they
+    // wait while shown, so that a busy machine reads and photographs them too.
+    await page.addInitScript(holdWhileShown, ['focus-distraction-toast', 'focus-summary']);
+    await page.reload();
     await page.setViewportSize({ width: 1600, height: 1000 });
     await signIn(page);
     await page.getByTestId('nav-focus').click();
@@ -171,29 +175,38 @@ export const tests = [
     await page.getByTestId('view-settings').waitFor();
     await emit('distraction_intercept', 'Video Player');
     await overlay.waitFor();
-    await eventually(() => page.getByTestId('intercept-break').isEnabled(), 'break offered after five seconds', 30_000);
+    await eventually(() => page.getByTestId('intercept-break').isEnabled(), 'break offered after five seconds');
     expect((await page.getByTestId('intercept-break').textContent()) === 'Give me 5 minutes', 'break label');
     await page.getByTestId('intercept-return').click();
     await overlay.waitFor({ state: 'detached' });
 
+    // The session began 20 min 31 s ago, as the page finds it when it comes
+    // back: given up within the next 59 s, it lasted 21 minutes to the
+    // nearest (20 rounded down, for the next 29 s).
+    dbExec(host, `UPDATE focus_sessions SET started_at = '${ts(Date.now() - (20 * 60 + 31) * 1000)}' WHERE id = '${session.id}'`);
     await page.getByTestId('nav-focus').click();
+    await readUntil(() => page.getByTestId('focus-progress').textContent(), (t) => t === '21 of 45 min', 'the page adopts the earlier start');
     await page.getByTestId('focus-cancel').click();
-    // The summary gives the session's length in whole minutes, rounded, as
-    // the page reads its clock when the session has ended: somewhere between
-    // the click and the summary's showing, however slow this machine is.
-    const minutesAt = (ms) => Math.round(Math.min(Math.round((ms - Date.parse(session.startedAt)) / 1000), session.targetSec) / 60);
-    const clicked = Date.now();
     await page.getByTestId('focus-confirm-cancel').click();
     await page.getByTestId('focus-summary').waitFor();
-    const line = await readUntil(() => page.getByTestId('focus-summary-line').textContent(), (text) => /^\d+ min · 1 distraction$/.test(text), 'summary');
-    const [least, most] = [minutesAt(clicked), minutesAt(Date.now())];
-    const shown = Number(line.split(' ')[0]);
-    expect(shown >= least && shown <= most, `summary "${line}": the session lasted ${least} to ${most} min`);
+    await readUntil(() => page.getByTestId('focus-summary-line').textContent(), (text) => text === '21 min · 1 distraction', 'summary');
     await readUntil(() => call(host, 'get_active_focus_session'), (s) => s === null, 'no session left running');
     await readUntil(() => dbRows(host, `SELECT status FROM focus_sessions WHERE id = '${session.id}'`), (rows) => rows[0]?.status === 'cancelled',
       'stored as given up');
     await eventually(async () => (await page.getByTestId('focus-recent-item').count()) === 3 &&
       (await page.getByTestId('focus-recent-item').first().textContent()).includes('(gave up)'), 'history reloaded');
+    expect(page.errors.length === 0, page.errors.join('\n'));
+  }],
+
+  ['a session whose target passed while the page was away completes at once, its minutes capped at the target', async ({ page, host }) => {
+    await page.getByTestId('nav-dashboard').click();
+    await page.getByTestId('view-dashboard').waitFor();
+    // 1 min 40 s asked for, begun 10 minutes ago: 2 min to the nearest (1 rounded down, 10 without the cap).
+    dbExec(host, `INSERT INTO focus_sessions (id, started_at, target_sec, status) VALUES ('past-target', '${ts(Date.now() - 10 * MIN)}', 100, 'active')`);
+    await page.getByTestId('nav-focus').click();
+    await readUntil(() => page.getByTestId('focus-summary-line').textContent(), (text) => text === '2 min · 0 distractions', 'summary');
+    await readUntil(() => dbRows(host, "SELECT status FROM focus_sessions WHERE id = 'past-target'"), (rows) => rows[0]?.status === 'completed',
+      'stored as completed');
     expect(page.errors.length === 0, page.errors.join('\n'));
   }],
 

@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, recordCommands, settled, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, holdWhileShown, openPage, readUntil, recordCommands, settled, SHOT, signIn } from './harness.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const localDate = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
@@ -18,34 +18,6 @@ const notifications = (sent) => sent.filter((c) => c.cmd === 'send_notification'
 
 /** The position of the first command `cmd` sent after position `from` (and answered, with `answered`), or -1. */
 const sentAfter = (sent, from, cmd, answered = false) => sent.findIndex((c, i) => i > from && c.cmd === cmd && (!answered || c.answered));
-
-/**
- * Holds the page's own timers of a second or more that come due while one of
- * the overlays named (test ids) is on screen, until none is: an overlay that
- * closes itself after a few seconds waits for the test to read and press it,
- * however slow the machine. Shorter timers (fades) run as usual.
- */
-function holdWhileShown(ids) {
-  const set = window.setTimeout.bind(window);
-  const clear = window.clearTimeout.bind(window);
-  const due = new Map();
-  const shown = () => ids.some((id) => document.querySelector(`[data-testid="${id}"]`));
-  window.setTimeout = (fn, ms, ...args) => {
-    if (typeof fn !== 'function' || !(ms >= 1000)) return set(fn, ms, ...args);
-    const id = set(() => (shown() ? due.set(id, () => fn(...args)) : fn(...args)), ms);
-    return id;
-  };
-  window.clearTimeout = (id) => {
-    due.delete(id);
-    clear(id);
-  };
-  new MutationObserver(() => {
-    if (due.size === 0 || shown()) return;
-    const fns = [...due.values()];
-    due.clear();
-    for (const fn of fns) fn();
-  }).observe(document, { childList: true, subtree: true });
-}
 
 async function openGoals(ctx) {
   await ctx.page.getByTestId('nav-goals').click();
@@ -159,7 +131,7 @@ export const tests = [
     await page.getByTestId('nav-settings').click();
     await page.getByTestId('settings-menu-general').click();
     await page.getByTestId('language-zh-CN').click();
-    await eventually(() => notifications(commands).some((s) => s.includes('Quick win')), 'goal announced', 45_000)
+    await eventually(() => notifications(commands).some((s) => s.includes('Quick win')), 'goal announced')
       .catch((e) => Promise.reject(new Error(`${e.message}: ${JSON.stringify(notifications(commands))}`)));
     // A later pass, once it has gone past the goals (it asks for the check-in
     // figures next), has not announced it again. One is started by the next
@@ -169,7 +141,7 @@ export const tests = [
     await readUntil(() => sentAfter(commands, announcedAt, 'get_achievements_with_status', true), (i) => i >= 0, 'the announcing pass ends');
     const switched = commands.length - 1;
     await page.getByTestId('language-en-US').click();
-    const later = await readUntil(() => sentAfter(commands, switched, 'check_and_notify_achievements'), (i) => i >= 0, 'a later pass', 45_000);
+    const later = await readUntil(() => sentAfter(commands, switched, 'check_and_notify_achievements'), (i) => i >= 0, 'a later pass');
     await readUntil(() => sentAfter(commands, later, 'get_check_in_stats'), (i) => i >= 0, 'the later pass goes past the goals');
     const sent = notifications(commands);
     const announced = sent.filter((s) => s.includes('Quick win'));
@@ -189,7 +161,7 @@ export const tests = [
     await page.getByTestId('achievement-celebration').waitFor();
     expect((await page.getByTestId('celebration-badge').locator('svg').count()) === 1, 'drawn badge');
     await settled(page);
-    await page.screenshot({ path: path.join(ARTIFACTS, 'achievement-celebration.png') });
+    await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, 'achievement-celebration.png') });
     await page.getByTestId('celebration-close').click();
     await page.getByTestId('achievement-celebration').waitFor({ state: 'detached' });
     // A toast shows for five seconds (here until it is pressed).

@@ -37,6 +37,9 @@ export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic'
   '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
 
 const SERVICE = path.join(ROOT, 'build/service/dayweaver-service');
+
+// How long a wait may take before it fails its test (ours and Playwright's).
+const WAIT_MS = 60_000;
 let currentService = null;
 
 // What this file's run made: removed by `cleanUp`.
@@ -172,6 +175,9 @@ export function dbRows(host, sql) {
 
 export async function openPage(browser, host) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US' });
+  // Playwright's own waits (a click, a locator's text) as long as ours: on a
+  // busy machine an action can take many times its usual second.
+  context.setDefaultTimeout(WAIT_MS);
   await context.addInitScript(({ endpoint, token, apiBaseUrl }) => {
     window.__DAYWEAVER_TEST_HOST__ = { endpoint, token, apiBaseUrl };
     // Records the order in which the start-gate screens appear.
@@ -186,6 +192,11 @@ export async function openPage(browser, host) {
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(String(e)));
+  // The commands sent and not yet answered, for `settled`.
+  page.unanswered = new Set();
+  const isCommand = (req) => req.method() === 'POST' && req.url().endsWith('/invoke');
+  page.on('request', (req) => isCommand(req) && page.unanswered.add(req));
+  for (const end of ['requestfinished', 'requestfailed']) page.on(end, (req) => page.unanswered.delete(req));
   await page.goto(host.url);
   return page;
 }
@@ -196,7 +207,7 @@ export function expect(cond, message) {
 
 // A wait gives up only after a while, so that a busy machine slows a test
 // down without failing it; a wait that holds returns at once.
-export async function eventually(fn, message, timeout = 15_000) {
+export async function eventually(fn, message, timeout = WAIT_MS) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -211,7 +222,7 @@ export async function eventually(fn, message, timeout = 15_000) {
 }
 
 /** Reads until `ok` holds of what was read, and answers it; a failure names the last value read. */
-export async function readUntil(read, ok, message, timeout = 20_000) {
+export async function readUntil(read, ok, message, timeout = WAIT_MS) {
   let last;
   try {
     await eventually(async () => ok((last = await read())), message, timeout);
@@ -221,10 +232,106 @@ export async function readUntil(read, ok, message, timeout = 20_000) {
   return last;
 }
 
-/** Waits until no animation or transition that ends is still running on the page (before a screenshot). */
-export async function settled(page) {
-  await page.waitForFunction(() => document.getAnimations().every((a) =>
-    a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity));
+/**
+ * Waits until the page shows what a screenshot of it should: loaded with its
+ * fonts, every command it sent answered, no spinner in the view or a dialog,
+ * its images decoded, its fades and slides at their end, and every box where
+ * it was a frame earlier. It does not wait for the page to stop moving: a
+ * running clock restarts a transition every second (the focus ring) and never
+ * stops. An animation that starts where one has already run during the wait
+ * (the same element and property) is such a restart and is not waited for; a
+ * screenshot taken with `animations: 'disabled'` (`SHOT`) draws it at its end.
+ * A page that does not get there fails the test, naming what it still waits for.
+ */
+export async function settled(page, timeout = WAIT_MS) {
+  await page.evaluate(() => {
+    const ids = new WeakMap();
+    let next = 0;
+    const key = (a) => {
+      const target = a.effect?.target;
+      if (!target) return null;
+      if (!ids.has(target)) ids.set(target, ++next);
+      return `${ids.get(target)} ${a.transitionProperty ?? a.animationName ?? a.id} ${a.effect.pseudoElement ?? ''}`;
+    };
+    const seen = new Set();
+    const waiting = new Set();
+    // The animations still to end: each that has started on its own.
+    window.__dwSettling = () => {
+      for (const a of document.getAnimations()) {
+        if (waiting.has(a) || a.playState !== 'running' || !Number.isFinite(a.effect?.getComputedTiming().endTime)) continue;
+        const k = key(a);
+        if (k !== null && seen.has(k)) continue;
+        if (k !== null) seen.add(k);
+        waiting.add(a);
+      }
+      return [...waiting].filter((a) => a.playState === 'running').length;
+    };
+    window.__dwSettling();
+  });
+  await readUntil(async () => {
+    if (page.unanswered.size > 0) return `${page.unanswered.size} commands unanswered`;
+    return page.evaluate(async () => {
+      if (document.readyState !== 'complete') return 'the page is loading';
+      if (document.fonts.status !== 'loaded') return 'fonts loading';
+      const spinning = [...document.querySelectorAll('main .animate-spin, [role=dialog] .animate-spin')].filter((el) => el.getClientRects().length > 0);
+      if (spinning.length > 0) return `${spinning.length} spinners turning`;
+      // Those in sight: an icon further down loads when it is scrolled to.
+      const inSight = (r) => r.width > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
+      const images = [...document.images].filter((img) => inSight(img.getBoundingClientRect()));
+      const loading = images.filter((img) => !img.complete).length;
+      if (loading > 0) return `${loading} images loading`;
+      // A broken image shows its fallback: decoded or not, it is drawn.
+      await Promise.all(images.map((img) => img.decode().catch(() => {})));
+      const ending = window.__dwSettling?.() ?? 0;
+      if (ending > 0) return `${ending} animations still ending`;
+      // An endless animation (a spinner, a pulse) may turn its element: its boxes are not compared.
+      const endless = document.getAnimations()
+        .filter((a) => a.playState === 'running' && !Number.isFinite(a.effect?.getComputedTiming().endTime))
+        .map((a) => a.effect?.target).filter(Boolean);
+      const boxes = () => [...document.body.querySelectorAll('*')]
+        .filter((el) => !endless.some((t) => t.contains(el)))
+        .map((el) => {
+          const r = el.getBoundingClientRect();
+          return `${r.x},${r.y},${r.width},${r.height}`;
+        }).join(' ');
+      const before = boxes();
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      return before === boxes() ? 'settled' : 'boxes moving';
+    });
+  }, (state) => state === 'settled', 'the page settles', timeout);
+  await page.evaluate(() => delete window.__dwSettling);
+}
+
+/** Screenshot options after `settled`: the transitions a clock keeps restarting drawn at their end. */
+export const SHOT = { animations: 'disabled' };
+
+/**
+ * Holds the page's own timers of a second or more that come due while one of
+ * the overlays named (test ids) is on screen, until none is: an overlay that
+ * closes itself after a few seconds waits for the test to read and press it,
+ * however slow the machine. Shorter timers (fades) run as usual. An init
+ * script: `page.addInitScript(holdWhileShown, ids)`, then a load of the page.
+ */
+export function holdWhileShown(ids) {
+  const set = window.setTimeout.bind(window);
+  const clear = window.clearTimeout.bind(window);
+  const due = new Map();
+  const shown = () => ids.some((id) => document.querySelector(`[data-testid="${id}"]`));
+  window.setTimeout = (fn, ms, ...args) => {
+    if (typeof fn !== 'function' || !(ms >= 1000)) return set(fn, ms, ...args);
+    const id = set(() => (shown() ? due.set(id, () => fn(...args)) : fn(...args)), ms);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    due.delete(id);
+    clear(id);
+  };
+  new MutationObserver(() => {
+    if (due.size === 0 || shown()) return;
+    const fns = [...due.values()];
+    due.clear();
+    for (const fn of fns) fn();
+  }).observe(document, { childList: true, subtree: true });
 }
 
 /** Runs the tests of one file; returns [passed, failed]. */

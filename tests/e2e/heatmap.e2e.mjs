@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, settled, signIn } from './harness.mjs';
+import { answerCommands, ARTIFACTS, call, dbExec, eventually, expect, openPage, settled, SHOT, signIn } from './harness.mjs';
 
 // Local wall time of a day `daysAgo` before today, as the tracker stores it (UTC, "+00:00").
 function at(daysAgo, hour, minute = 0) {
@@ -100,12 +100,12 @@ export const tests = [
     await page.locator('[data-testid=heatmap-hourly] canvas').first().waitFor();
     await page.getByTestId('heatmap-metric-active').click();
     await settled(page);
-    await page.screenshot({ path: path.join(ARTIFACTS, 'heatmap-hourly-dark.png') });
+    await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, 'heatmap-hourly-dark.png') });
     await storeCall(page, 'setTheme', 'light');
     await page.getByTestId('heatmap-mode-calendar').click();
     await page.getByTestId(`heatmap-cell-${localDate(0)}`).waitFor();
     await settled(page);
-    await page.screenshot({ path: path.join(ARTIFACTS, 'heatmap-calendar-light.png') });
+    await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, 'heatmap-calendar-light.png') });
     await storeCall(page, 'setTheme', 'dark');
     expect(page.errors.length === 0, `page errors: ${page.errors}`);
   }],
@@ -134,7 +134,7 @@ export const tests = [
     await storeCall(page, 'setTheme', 'light');
     await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'light');
     await settled(page);
-    await page.screenshot({ path: path.join(ARTIFACTS, 'apps-light.png') });
+    await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, 'apps-light.png') });
     await storeCall(page, 'setTheme', 'dark');
 
     await page.getByTestId('apps-period-week').click();

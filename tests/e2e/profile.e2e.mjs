@@ -1,5 +1,5 @@
 import path from 'node:path';
-import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, recordCommands, settled, signIn } from './harness.mjs';
+import { ARTIFACTS, call, dbExec, dbRows, eventually, expect, openPage, readUntil, recordCommands, settled, SHOT, signIn } from './harness.mjs';
 
 const stamp = (d) => d.toISOString().replace(/\.\d{3}Z$/, '+00:00');
 const localDate = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
@@ -41,14 +41,14 @@ async function reopenUntil(page, nav, ready, fits) {
     await page.getByTestId(nav).click();
     await page.getByTestId(ready).waitFor();
     return eventually(fits, 'this opening shows them', 2000).then(() => true, () => false);
-  }, `${nav} shows the native counters`, 30000);
+  }, `${nav} shows the native counters`);
 }
 
 async function screenshot(page, name) {
   // The views scroll inside the main layout, so a tall window shows the whole page.
   await page.setViewportSize({ width: 1600, height: 2400 });
   await settled(page);
-  await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
+  await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, `${name}.png`) });
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 

@@ -86,7 +86,7 @@ export const tests = [
     ctx.page = await openPage(ctx.browser, ctx.host);
     await signIn(ctx.page);
     const get = await serviceSession(ctx.service);
-    await eventually(async () => (await get('/api/sync')).stats.totalEvents === 3, 'the service holds the three events', 15000);
+    await eventually(async () => (await get('/api/sync')).stats.totalEvents === 3, 'the service holds the three events');
     const devices = (await get('/api/sync/devices')).devices;
     expect(devices.length === 1 && devices[0].deviceId.startsWith('desktop-'), `one device: ${JSON.stringify(devices)}`);
     const events = (await get(`/api/sync/data?type=events&deviceId=${devices[0].deviceId}`)).records;
@@ -100,7 +100,7 @@ export const tests = [
       await call(second, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
       const page = await openPage(ctx.browser, second);
       await signIn(page);
-      await eventually(() => dbRows(second, 'SELECT COUNT(*) AS n FROM activity_events')[0].n === 3, 'the events arrive', 15000);
+      await eventually(() => dbRows(second, 'SELECT COUNT(*) AS n FROM activity_events')[0].n === 3, 'the events arrive');
       await eventually(
         () => dbRows(second, 'SELECT COUNT(*) AS n FROM shield_usage')[0].n === 1,
         'the last table of the page arrives',
@@ -118,7 +118,7 @@ export const tests = [
       expect(logs === '[{"log_id":"p1","description":"daily"},{"log_id":"p2","description":""}]', `point logs: ${logs}`);
       // After the restore the second machine uploads too, without failing.
       const get = await serviceSession(ctx.service);
-      await eventually(async () => (await get('/api/sync/devices')).devices.length === 2, 'both machines have uploaded', 15000);
+      await eventually(async () => (await get('/api/sync/devices')).devices.length === 2, 'both machines have uploaded');
       expect((await page.getByTestId('sync-retry').count()) === 0, 'no failure on the second machine');
       expect(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
       await page.context().close();
@@ -171,7 +171,7 @@ export const tests = [
     const uploadsAtClear = (await device()).syncCount;
     await page.reload();
     await page.getByTestId('app-frame').waitFor();
-    await eventually(async () => (await device()).syncCount > uploadsAtClear, 'the restart uploads', 15000);
+    await eventually(async () => (await device()).syncCount > uploadsAtClear, 'the restart uploads');
     await eventually(() => dbRows(host, "SELECT value FROM settings WHERE key = 'sync_upload_cursor'")[0]?.value, 'the cursor is kept');
     const uploadsBefore = (await device()).syncCount;
     const eventsBefore = (await get('/api/sync')).stats.totalEvents;

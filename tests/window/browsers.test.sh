@@ -146,7 +146,7 @@ ends = [datetime.fromisoformat(e).timestamp() for (e,) in sqlite3.connect(sys.ar
 sys.exit(0 if ends and max(ends) >= float(sys.argv[2]) else 1)
 PY
 }
-wait_until 60 caught_up
+check "the tracker has recorded the whole schedule" wait_until 60 caught_up
 report=$(python3 - "$db" "$schedule" "$HOME/stamped.log" <<'PY'
 import re, sqlite3, sys
 from datetime import datetime

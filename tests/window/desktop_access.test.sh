@@ -81,8 +81,8 @@ open_window
 # What a start does to the desktop it has done once tracking has started
 # (two seconds after start-up, after its look at the desktop's permissions)
 # and the page shows its first step.
-wait_for_log "追踪器已启动" 60
-wait_until 60 ask "find [data-testid=onboarding-step-1]"
+check "tracking starts" wait_for_log "追踪器已启动" 60
+check "the page shows its first step" wait_until 60 ask "find [data-testid=onboarding-step-1]"
 check "a plain start leaves the accessibility setting off" setting_is false
 check "and the session's accessibility flag" flag_is false
 check "the start-up log tells the desktop's state" \

@@ -29,7 +29,7 @@ for sig in TERM HUP INT; do
   # between two ticks; the event must end at the signal, not at the tick
   # before, which is a second or more earlier.
   ticks=$(samples_of zutty)
-  wait_until 60 sampled zutty $((ticks + 2))
+  check "SIG$sig: two samples find the terminal in front" wait_until 60 sampled zutty $((ticks + 2))
   sleep 1
   sent=$(date +%s.%N)
   kill -s "$sig" "$DW_APP_PID"
@@ -54,7 +54,7 @@ start_app --minimized
 check "display lost: tracking starts" wait_for_log "追踪器已启动" 30
 check "display lost: the next start reported no interrupted run" \
   bash -c "! grep -q PREVIOUS_RUN_INTERRUPTED '$DW_LOG_DIR/exit-history.jsonl'"
-wait_for_log '\[trace\] sample exit' 60
+check "display lost: a sample finds a window" wait_for_log '\[trace\] sample exit' 60
 kill "$TERM_PID" 2>/dev/null
 kill "$XVFB_PID" 2>/dev/null
 check "display lost: the application ends" wait_for_exit 10

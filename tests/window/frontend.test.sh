@@ -43,10 +43,10 @@ click() { xdotool mousemove --window "$w" "$1" "$2" click 1; }
 # submit until the agreement is ticked.
 probe "focus input[name=email]" && xdotool type --delay 20 "tester@example.com"
 probe "focus input[name=password]" && xdotool type --delay 20 "tester-password"
-wait_until 30 probe 'find input[name=email][value="tester@example.com"]'
-wait_until 30 probe 'find input[name=password][value="tester-password"]'
+check "the e-mail field holds what was typed" wait_until 30 probe 'find input[name=email][value="tester@example.com"]'
+check "the password field holds what was typed" wait_until 30 probe 'find input[name=password][value="tester-password"]'
 click 448 486
-wait_until 30 probe "find [data-testid=agree-box]:checked"
+check "the agreement takes the click" wait_until 30 probe "find [data-testid=agree-box]:checked"
 click 640 528
 shows() { local i; for i in $(seq "${2:-20}"); do probe "find $1" && return 0; sleep 0.5; done; return 1; }
 check "the sign-in leads to the frame" shows "[data-testid=nav-dashboard]" 30
@@ -68,7 +68,7 @@ if where_still "[data-testid=settings-menu-general]"; then
     fail "the second tab is the general one" "clicked at $x,$y; the page shows $(probe "find [data-testid=settings-tab-account]" && echo the account tab || echo neither tab)"
   fi
 else
-  fail "the second tab is the general one" "the page did not place it: $(cat "$answer")"
+  fail "the second tab is the general one" "the page did not place it: $(unsettled)"
 fi
 page_settled
 screenshot frontend-settings
@@ -81,7 +81,7 @@ uploaded() { local i; for i in $(seq 300); do [ "$(uploads)" -gt "$1" ] && retur
 check "the sign-in uploads" uploaded 0
 # The sign-in's upload ends with its cursor kept in the database; the close's
 # upload is another one only after that (one upload runs at a time).
-wait_until 60 upload_kept "$db"
+check "the sign-in's upload keeps its cursor" wait_until 60 upload_kept "$db"
 before=$(uploads)
 close_main_window
 check "closing the window uploads once more" uploaded "$before"

@@ -61,7 +61,8 @@ check "without another sign-in" test "$(count_in_service_log 'POST /api/desktop/
 w=$(main_window)
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
 # The photograph once the restored frame is drawn and holds still.
-wait_until 60 probe "find [data-testid=nav-dashboard]" && page_settled
+check "the restored frame is on screen" wait_until 60 probe "find [data-testid=nav-dashboard]"
+page_settled
 screenshot "$KEPT_IN-restored"
 eval "$(xdotool getwindowgeometry --shell "$w")"
 # The settings page opens on the account tab; its sign-out button sits at the
@@ -69,8 +70,12 @@ eval "$(xdotool getwindowgeometry --shell "$w")"
 # once the native side has answered, which moves that row down: the button is
 # clicked after that, where two measures in a row place it.
 click 100 $((HEIGHT - 48))
-wait_until 30 probe "find [data-testid=account-credential-store]"
-if where_still "[data-testid=account-logout]"; then click "$(jq -r .x "$answer")" "$(jq -r .y "$answer")"; else click 1160 284; fi
+check "the account card names where the session is kept" wait_until 30 probe "find [data-testid=account-credential-store]"
+if where_still "[data-testid=account-logout]"; then
+  click "$(jq -r .x "$answer")" "$(jq -r .y "$answer")"
+else
+  fail "the sign-out button is placed" "$(unsettled)"
+fi
 check "the sign-out reaches the service" wait_for_service 'POST /auth/logout 200'
 token_gone() { ! token_kept; }
 check "signing out removes the kept token ($KEPT_IN)" wait_until 20 token_gone

@@ -220,12 +220,17 @@ sign_in() {
   return 1
 }
 
+# where_called — "FILE line N" of the test line that called the helper calling this
+where_called() { echo "${BASH_SOURCE[2]##*/} line ${BASH_LINENO[1]}"; }
+
 # window_settled [SECONDS] — true once the main window shows a drawn page that
 # holds still: two pictures of it a quarter of a second apart differ in fewer
 # than 1500 pixels (the frame's own figures may tick) and show more than 500
 # colours (a page not yet drawn, or still without its fonts, shows a handful).
 # For a photograph or a click at fixed coordinates in a window without the
-# probe; a busy machine paints late, so the bound is generous.
+# probe; a busy machine paints late, so the bound is generous. When the window
+# does not get there in time, the test fails here (what comes next would act
+# on, or photograph, a blank or moving window).
 window_settled() {
   local until=$((SECONDS + ${1:-60})) win n k a=$HOME/settled-a.miff b=$HOME/settled-b.miff
   rm -f "$a" "$b"
@@ -245,13 +250,44 @@ window_settled() {
     sleep 0.25
   done
   rm -f "$a" "$b"
+  fail "the window is drawn and holds still ($(where_called))" "last look: ${n:-no picture} pixels changed, ${k:-no} colours"
   return 1
 }
 
-# page_settled [SECONDS] — true once the page holds still by the probe's
-# measure ("check": no finite animation running and no spinner in the view
-# for a few looks in a row); the window must be in front for the probe's keys.
-page_settled() { wait_until "${1:-60}" probe "check settled"; }
+# page_settled [SECONDS] — true once the page is drawn as the probe's "check"
+# measures it (fonts, data and images in, no spinner, the fades and slides
+# that were under way at their end, boxes in place; a running clock does not
+# hold it up); the window must be in front for the probe's keys. When it does
+# not get there in time, the test fails here, with what the page still waited for.
+page_settled() {
+  wait_until "${1:-60}" probe "check settled" && return 0
+  fail "the page settles ($(where_called))" "$(unsettled)"
+  return 1
+}
+# unsettled — why the last "check" or "where" was not ok
+unsettled() {
+  if [ -s "$answer" ]; then jq -r '"the page did not settle in \(.waited // "?") ms: \(.why // "?")"' "$answer"; else echo "the page did not answer"; fi
+}
+
+# focused X Y — clicks the field at X,Y of the main window ($w) and waits
+# until the page has drawn it focused (its border changes): the web view
+# takes clicks and keys in queues of their own, and a key sent before the
+# page has taken the click goes elsewhere.
+focused() {
+  local area="400x40+$(($1 - 200))+$(($2 - 20))" ok
+  import -window "$w" -crop "$area" +repage "$HOME/field-before.miff" 2>/dev/null
+  xdotool mousemove --window "$w" "$1" "$2" click 1
+  wait_until 30 redrawn "$area"
+  ok=$?
+  rm -f "$HOME/field-before.miff" "$HOME/field-now.miff"
+  return $ok
+}
+# redrawn AREA — the window's picture in AREA (WxH+X+Y) differs from the one
+# focused took before its click
+redrawn() {
+  import -window "$w" -crop "$1" +repage "$HOME/field-now.miff" 2>/dev/null
+  [ "$(compare -metric AE -fuzz 3% "$HOME/field-before.miff" "$HOME/field-now.miff" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1)" -gt 50 ] 2>/dev/null
+}
 
 # samples_of APP — how many of the tracker's samples so far found APP in
 # front; sampled APP COUNT — true once that is at least COUNT. A window is

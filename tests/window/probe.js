@@ -17,7 +17,7 @@
 //   pick SELECTOR VALUE  choose VALUE in the drop-down list SELECTOR, as a user's choice does
 //   reach            every sidebar entry is in sight, or beyond a marked edge of its scrolled list
 //   where SELECTOR   scrolls SELECTOR to the middle and, once the page holds still, answers its centre in
-//                    window coordinates (for a real click)
+//                    window coordinates (for a real click); not ok when the page does not settle
 //   face FONT        the page's own face for the CSS font FONT loads (and is not a fallback)
 //   find SELECTOR    whether an element matching SELECTOR is on screen
 //   tabs             how many Tab presses (Shift+Tab included) the page has received
@@ -31,7 +31,8 @@
 //   span PREFIX CMD  when the page first and last sent a command whose name starts with PREFIX, and when it
 //                    first sent CMD after that last one (milliseconds since the epoch)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
-//                    visible controls without a handler, switches, raised surfaces
+//                    visible controls without a handler, switches, raised surfaces; not ok (with why)
+//                    when the page does not settle
 (function () {
   'use strict';
   if (window.__dwProbe) return;
@@ -209,36 +210,90 @@
     return out;
   }
 
-  // Waits until the page holds still: no finite animation or transition
-  // running and no spinner on screen for a few checks in a row (at least
-  // 0.6 s; a busy machine may take its time, a screen that never holds still
-  // is measured as it is after 15 s). Endless ones (a pulsing dot) do not
-  // count. Resolves with the time waited (ms).
-  function busy() {
-    // Only what moves in the view or above the page: the frame's own figures
-    // (today's totals, their bars) change on their own every few seconds.
+  // Waits until the page is drawn as it will be measured and photographed:
+  // its fonts loaded, no spinner in the view or in a dialog (data still
+  // coming), its images in sight loaded, its fades and slides at their end,
+  // and the boxes of the view and of what lies above the page where they were
+  // at the looks before, for a few looks in a row (at least 0.6 s). It does
+  // not wait for the page to stop moving: a running clock restarts a
+  // transition every second (the focus ring). An animation that starts where
+  // one has already run during the wait (the same element and property) is
+  // such a restart and is not waited for, nor are endless ones (a pulsing
+  // dot). Resolves with {waited (ms), still, why}: still is false when the
+  // page did not get there in 15 s, and why says what it still waited for.
+  function finite(an) {
+    return an.playState === 'running' && an.effect && an.effect.getComputedTiming && isFinite(an.effect.getComputedTiming().endTime);
+  }
+  function animations() { return document.getAnimations ? document.getAnimations() : []; }
+  // Only what moves in the view or above the page: the frame's own figures
+  // (today's totals, their bars) change on their own every few seconds.
+  function inView(el) {
     var area = main();
-    var running = (document.getAnimations ? document.getAnimations() : []).some(function (an) {
-      if (an.playState !== 'running' || !an.effect || !an.effect.getComputedTiming) return false;
-      var target = an.effect.target;
-      if (target && area && !area.contains(target) && !target.closest('[role=dialog], .fixed')) return false;
-      return isFinite(an.effect.getComputedTiming().endTime);
-    });
-    if (running) return true;
+    return !!el && (!area || area.contains(el) || !!el.closest('[role=dialog], .fixed'));
+  }
+  // The animations one wait is still to see end: each that has started on its own.
+  function ending() {
+    var ids = new WeakMap();
+    var next = 0;
+    var seen = {};
+    var waiting = [];
+    function key(an) {
+      var t = an.effect.target;
+      if (!t) return null;
+      if (!ids.has(t)) ids.set(t, ++next);
+      return ids.get(t) + ' ' + (an.transitionProperty || an.animationName || an.id) + ' ' + (an.effect.pseudoElement || '');
+    }
+    return function () {
+      animations().forEach(function (an) {
+        if (!finite(an) || !inView(an.effect.target) || waiting.indexOf(an) >= 0) return;
+        var k = key(an);
+        if (k !== null && seen[k]) return;
+        if (k !== null) seen[k] = true;
+        waiting.push(an);
+      });
+      return waiting.filter(function (an) { return an.playState === 'running'; }).length;
+    };
+  }
+  function busy(stillEnding) {
+    if (document.fonts && document.fonts.status !== 'loaded') return 'fonts loading';
+    if (stillEnding() > 0) return 'animations ending';
     // Spinners of the view or of a dialog: data still coming (the top bar's
     // synchronisation indicator may turn for long and is not the screen's).
     var spinners = document.querySelectorAll('main .animate-spin, [role=dialog] .animate-spin');
-    for (var i = 0; i < spinners.length; i++) if (visible(spinners[i])) return true;
-    return false;
+    for (var i = 0; i < spinners.length; i++) if (visible(spinners[i])) return 'spinner turning';
+    var images = document.querySelectorAll('main img, [role=dialog] img, .fixed img');
+    for (var j = 0; j < images.length; j++) if (!images[j].complete && visible(images[j])) return 'images loading';
+    return '';
+  }
+  function boxes() {
+    var endless = animations().filter(function (an) {
+      return an.playState === 'running' && an.effect && !isFinite(an.effect.getComputedTiming().endTime);
+    }).map(function (an) { return an.effect.target; }).filter(Boolean);
+    var all = document.querySelectorAll('main *, [role=dialog] *, .fixed *');
+    var out = [];
+    for (var i = 0; i < all.length; i++) {
+      var el = all[i];
+      if (endless.some(function (t) { return t.contains(el); })) continue;
+      var r = el.getBoundingClientRect();
+      out.push(r.left + ',' + r.top + ',' + r.width + ',' + r.height);
+    }
+    return out.join(' ');
   }
   function settled() {
     var start = Date.now();
     var quiet = 0;
+    var last = null;
+    var stillEnding = ending();
     return new Promise(function (done) {
       (function tick() {
-        quiet = busy() ? 0 : quiet + 1;
+        var why = busy(stillEnding);
+        var now = why ? null : boxes();
+        quiet = !why && now === last ? quiet + 1 : 0;
+        if (!why && now !== last && last !== null) why = 'boxes moving';
+        last = now;
         var waited = Date.now() - start;
-        if ((quiet >= 3 && waited >= 600) || waited > 15000) done(waited);
+        if (quiet >= 3 && waited >= 600) done({ waited: waited, still: true, why: '' });
+        else if (waited > 15000) done({ waited: waited, still: false, why: why || 'boxes moving' });
         else setTimeout(tick, 100);
       })();
     });
@@ -464,9 +519,11 @@
         // it; measured once the page holds still (a view that has just opened
         // may still be sliding into place).
         el.scrollIntoView({ block: 'center' });
-        return settled().then(function () {
+        return settled().then(function (s) {
           var box = el.getBoundingClientRect();
-          return { cmd: line, ok: el.isConnected, x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+          return {
+            cmd: line, ok: el.isConnected && s.still, why: s.why, x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2),
+          };
         });
       }
       case 'face':
@@ -483,11 +540,11 @@
           var timing = a.effect && a.effect.getTiming ? a.effect.getTiming() : null;
           if (timing && timing.iterations === Infinity) { a.pause(); a.currentTime = 0; }
         });
-        return settled().then(function (waited) {
+        return settled().then(function (still) {
           var mm = main();
           var s = surfaces();
           return {
-          cmd: line, ok: true, waited: waited, width: innerWidth, height: innerHeight,
+          cmd: line, ok: still.still, waited: still.waited, why: still.why, width: innerWidth, height: innerHeight,
           top: (mm ? mm.scrollTop : 0) + (document.scrollingElement ? document.scrollingElement.scrollTop : 0),
           clipped: clipped(), unhandled: unhandled(), switches: switches(), seeThrough: s.seeThrough, panels: s.panels,
           };

@@ -69,7 +69,7 @@ probe "pulse stop"
 during=$(jq -c '{n, median, p95, max}' "$answer")
 # The upload's bodies: done once the upload has kept its cursor in the
 # database, after its last body was answered (the restore cleared it).
-wait_until 1500 upload_kept "$db"
+check "the upload after the restore keeps its cursor" wait_until 1500 upload_kept "$db"
 # (One more sample as it ends: a short upload may fall between two.)
 awk '/^VmRSS/ {print $2}' /proc/"$(web_pid)"/status >>"$HOME/rss.upload" 2>/dev/null
 echo done >"$HOME/phase"
@@ -85,7 +85,9 @@ check "every event arrived" test "$(sqlite3 "$db" "SELECT COUNT(*) FROM activity
 passes() { probe "seen" && jq -r '.sent.check_and_notify_achievements // 0' "$answer"; }
 passes_from=$(passes)
 passes_done() { [ "$(passes)" -ge $((${passes_from:-0} + 3)) ]; }
-for _ in $(seq 120); do passes_done && break; sleep 2; done
+# Looked at every two seconds: each look is a probe command the page answers.
+passes_seen() { local i; for i in $(seq 120); do passes_done && return 0; sleep 2; done; return 1; }
+check "two notification passes follow the restore" passes_seen
 check "the account's achievements are unlocked and marked announced" test \
   "$(sqlite3 "$db" "SELECT COUNT(*) FROM user_achievements WHERE progress >= 100 AND notified = 1 AND unlocked_at LIKE '20%'")" -ge 3
 check "none is left to announce" test \
@@ -96,11 +98,14 @@ check "nothing is announced again (page events: $(jq -c .raised "$answer"))" tes
 # (A check-in reminder or a streak notice may come: they are about today.)
 check "no achievement is notified on the desktop (sent: $(jq -c .notified "$answer"))" \
   test "$(jq '[.notified[] | select(test("成就|Achievement"))] | length' "$answer")" = 0
-# Commands keep being answered while pages are imported. How fast is judged
+# Commands keep being answered while pages are imported: none waits as long
+# as the restore takes (a restore that held the connection throughout would
+# keep one waiting that long), however slow the machine. How fast is judged
 # on the measured year (DW_RESTORE_DAYS given) on a machine left to it, not
 # beside every other tier.
-check "commands are answered during the restore ($(jq -r .n <<<"$during") answers, the slowest in $(jq -r .max <<<"$during") ms)" \
-  test "$(jq '.n > 0 and .max < 10000' <<<"$during")" = true
+restore_ms=$((ended - started))
+check "commands are answered during the restore ($(jq -r .n <<<"$during") answers, the slowest in $(jq -r .max <<<"$during") ms of the restore's $restore_ms)" \
+  test "$(jq --argjson r "$restore_ms" '.n > 0 and .max < $r' <<<"$during")" = true
 if [ -n "${DW_RESTORE_DAYS:-}" ]; then
   check "a trivial command answers within 100 ms (median) during the restore" \
     test "$(jq '.median < 100' <<<"$during")" = true

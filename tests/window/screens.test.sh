@@ -58,7 +58,7 @@ screen() {
   shift
   photo=$DW_ARTIFACTS/screens-$tag-$name.png
   if ! probe "check $name"; then
-    fail "$tag $name" "the page did not answer"
+    fail "$tag $name" "$(unsettled)"
     return
   fi
   grab "$photo"
@@ -93,13 +93,23 @@ open() {
 # photographs it and checks that its rows, just under the field, are dark in the
 # dark theme and light in the light one.
 popup_follows_theme() {
-  local photo=$DW_ARTIFACTS/screens-$tag-$1.png x y mean
-  if ! probe "where $2"; then fail "$tag $1" "no $2"; return; fi
+  local photo=$DW_ARTIFACTS/screens-$tag-$1.png x y mean rows
+  if ! probe "where $2"; then fail "$tag $1" "no $2: $(unsettled)"; return; fi
   x=$(jq -r .x "$answer") y=$(jq -r .y "$answer")
   eval "$(xdotool getwindowgeometry --shell "$w")"
+  # The popup's first rows, just under the field, on the screen: they change
+  # when it opens, and change again when it closes.
+  rows="160x90+$((X + x - 80))+$((Y + y + 50))"
+  import -window root -crop "$rows" +repage "$HOME/rows-then.miff" 2>/dev/null
   xdotool mousemove --window "$w" "$x" "$y" click 1
-  sleep 1
+  if ! wait_until 10 rows_differ "$rows" 50; then
+    fail "$tag $1 opens" "$rows_changed pixels under the field changed"
+    xdotool key Escape
+    return
+  fi
+  pass "$tag $1 opens"
   import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$photo" 2>/dev/null
+  import -window root -crop "$rows" +repage "$HOME/rows-then.miff" 2>/dev/null
   mean=$(convert "$photo" -crop "160x90+$((x - 80))+$((y + 50))" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)
   if [ "$3" = dark ]; then
     check "$tag $1 is dark like the page ($mean)" awk -v m="${mean:-1}" 'BEGIN { exit !(m < 0.4) }'
@@ -107,7 +117,14 @@ popup_follows_theme() {
     check "$tag $1 is light like the page ($mean)" awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.6) }'
   fi
   xdotool key Escape
-  sleep 0.3
+  check "$tag $1 closes" wait_until 10 rows_differ "$rows" 50
+}
+# rows_differ AREA PIXELS — the screen in AREA (WxH+X+Y) differs from
+# $HOME/rows-then.miff in more than PIXELS pixels (the count in $rows_changed)
+rows_differ() {
+  import -window root -crop "$1" +repage "$HOME/rows-now.miff" 2>/dev/null
+  rows_changed=$(compare -metric AE -fuzz 3% "$HOME/rows-then.miff" "$HOME/rows-now.miff" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1)
+  [ "$rows_changed" -gt "$2" ] 2>/dev/null
 }
 # --
 # -- failed reads
@@ -123,16 +140,19 @@ failed_read() {
 }
 gone() { ! probe "text $1"; }
 # --
-# overlay NAME OPEN CLOSE — an overlay opened and closed by probe commands.
+# overlay NAME OPEN CLOSE LAYER — an overlay opened and closed by probe
+# commands; LAYER (a selector) is on screen until it has closed.
 overlay() {
   if probe "$2"; then screen "$1"; else fail "$tag $1" "could not open ($2)"; fi
   probe "$3" >/dev/null || xdotool key Escape
-  sleep 0.3
+  # Toasts of the background checks may follow one another for a while.
+  check "$tag $1 closes" wait_until 60 gone_from_screen "$4"
 }
+gone_from_screen() { ! probe "find $1"; }
 
 # -- onboarding: welcome, profile and permission steps, then "Skip for now" leads on to the sign-in.
 tag=onboarding
-for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
+page_settled
 display_faces() { probe "face 300 20px 'Cormorant Garamond'" && probe "face italic 600 20px 'Cormorant Garamond'"; }
 check "the display face loads, upright and italic" display_faces
 screen welcome
@@ -155,9 +175,9 @@ echo '{"version":"9.9.9","url":"http://127.0.0.1:1/dayweaver-9.9.9.tar.gz","sign
 
 # The sign-in page and the terms dialog, at the default size, as a new user meets them.
 tag=sign-in
-for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
+page_settled
 screen page
-overlay terms "click [data-testid=open-terms]" "click [data-testid=legal-close]"
+overlay terms "click [data-testid=open-terms]" "click [data-testid=legal-close]" "[data-testid=legal-dialog]"
 probe "focus input[name=email]" && xdotool type --delay 15 "tester@example.com"
 probe "focus input[name=password]" && xdotool type --delay 15 "tester-password"
 probe "click [data-testid=agree-box]"
@@ -171,13 +191,13 @@ if [ -n "$shown" ]; then screen cannot-install; else fail "$tag cannot-install" 
 probe "click [data-testid=update-banner-dismiss]" >/dev/null
 rm -f "$HOME/service/releases/latest.json"
 
+# sized WxH — the main window has that size (WIDTH and HEIGHT set to it)
+sized() { eval "$(xdotool getwindowgeometry --shell "$w")"; [ "${WIDTH}x${HEIGHT}" = "$1" ]; }
 views=(dashboard focus timeline heatmap apps goals achievements reports profile)
 tabs=(account general permissions privacy tracking categories rules focus data about)
 for size in $SIZES; do
   xdotool windowsize --sync "$w" "${size%x*}" "${size#*x}" 2>/dev/null || xdotool windowsize "$w" "${size%x*}" "${size#*x}"
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  check "the window is $size" test "${WIDTH}x${HEIGHT}" = "$size"
+  check "the window is $size" wait_until 10 sized "$size"
   for look in $LOOKS; do
     theme=${look%:*} lang=${look#*:}
     tag=$size-$theme-${lang%-*}
@@ -187,17 +207,17 @@ for size in $SIZES; do
     for v in "${views[@]}"; do
       open "$v" "go $v"
       case $v in
-        timeline) overlay timeline-dialog "click [data-testid=timeline-fullscreen]" "click [data-testid=timeline-dialog-close]" ;;
-        goals) overlay new-goal "click [data-testid=new-goal]" "click [data-testid=modal-close]" ;;
-        achievements) overlay achievement-detail "click [data-testid^=ach-card-]" "click [data-testid=modal-close]" ;;
+        timeline) overlay timeline-dialog "click [data-testid=timeline-fullscreen]" "click [data-testid=timeline-dialog-close]" "[data-testid=timeline-dialog]" ;;
+        goals) overlay new-goal "click [data-testid=new-goal]" "click [data-testid=modal-close]" "[role=dialog]" ;;
+        achievements) overlay achievement-detail "click [data-testid^=ach-card-]" "click [data-testid=modal-close]" "[role=dialog]" ;;
       esac
     done
     open settings-account "go settings"
     for t in "${tabs[@]:1}"; do
       open "settings-$t" "tab $t"
       case $t in
-        categories) overlay new-category "click [data-testid=add-category]" "click [data-testid=add-category-dialog] button:has(+ [data-testid=category-create])" ;;
-        focus) overlay rule-picker "click [data-testid=focus-rules-add-block]" "click [data-testid=modal-close]" ;;
+        categories) overlay new-category "click [data-testid=add-category]" "click [data-testid=add-category-dialog] button:has(+ [data-testid=category-create])" "[data-testid=add-category-dialog]" ;;
+        focus) overlay rule-picker "click [data-testid=focus-rules-add-block]" "click [data-testid=modal-close]" "[data-testid=focus-rule-picker]" ;;
       esac
     done
     # -- failed reads: each view shows its error where its figures would be, and its retry reads again.
@@ -212,9 +232,9 @@ for size in $SIZES; do
     # -- every sidebar entry in sight or beyond a marked edge
     check "$tag every sidebar entry is reachable" probe reach
     # --
-    overlay intercept "emit distraction_intercept Slack" "click [data-testid=intercept-return]"
-    overlay achievement-toast "event achievement-unlocked rare ach_focus_2h" "click [data-testid=toast-close]"
-    overlay celebration "event achievement-celebration legendary ach_master" "click [data-testid=celebration-close]"
+    overlay intercept "emit distraction_intercept Slack" "click [data-testid=intercept-return]" "[data-testid=intercept-overlay]"
+    overlay achievement-toast "event achievement-unlocked rare ach_focus_2h" "click [data-testid=toast-close]" "[data-testid=achievement-toast]"
+    overlay celebration "event achievement-celebration legendary ach_master" "click [data-testid=celebration-close]" "[data-testid=celebration-content]"
   done
 done
 
@@ -235,11 +255,13 @@ if [[ " $SIZES " == *" 1024x600 "* ]] && ! kill -0 "$DW_APP_PID" 2>/dev/null; th
 </openbox_config>
 XML
   openbox --reconfigure
-  sleep 0.5
-  check "small screen: the work area is 1024x600" test "$(xprop -root _NET_WORKAREA | grep -oE '[0-9]+, [0-9]+, [0-9]+, [0-9]+' | head -n1)" = "0, 0, 1024, 600"
+  work_area() { test "$(xprop -root _NET_WORKAREA | grep -oE '[0-9]+, [0-9]+, [0-9]+, [0-9]+' | head -n1)" = "0, 0, 1024, 600"; }
+  check "small screen: the work area is 1024x600" wait_until 10 work_area
   open_window
-  sleep 1
   w=$(main_window)
+  # The window manager has framed the window once it gives its frame's extents.
+  framed() { [ "$(xprop -id "$w" _NET_FRAME_EXTENTS | grep -oE '[0-9]+' | wc -l)" -eq 4 ]; }
+  check "small screen: the window is framed" wait_until 10 framed
   read -r fl fr ft fb < <(xprop -id "$w" _NET_FRAME_EXTENTS | grep -oE '[0-9]+' | tr '\n' ' ')
   x=$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print $NF}')
   y=$(xwininfo -id "$w" | awk '/Absolute upper-left Y/ {print $NF}')
@@ -251,7 +273,7 @@ XML
     for look in $LOOKS; do
       theme=${look%:*} lang=${look#*:}
       tag=first-start-$theme-${lang%-*}
-      for _ in $(seq 60); do probe "check wait" && break; sleep 0.5; done
+      page_settled
       probe "look $theme $lang" >/dev/null
       probe "go settings" >/dev/null
       open dashboard "go dashboard"

@@ -73,11 +73,16 @@ openbox >/dev/null 2>&1 &
 OPENBOX_PID=$!
 # The window manager manages the screen once it names itself on the root
 # window; windows mapped before that would go undecorated and unfocused.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  wm_up && break
   kill -0 "$OPENBOX_PID" 2>/dev/null || break
   sleep 0.1
 done
+if ! wm_up; then
+  echo "fail the window manager starts" >>"$DW_RESULT"
+  echo "FAIL the window manager starts"
+fi
 
 cleanup() {
   [ -n "${DW_APP_PID:-}" ] && kill "$DW_APP_PID" 2>/dev/null

@@ -96,7 +96,7 @@ check "and shows nothing" holds 3 no_window
 front() {
   local seen; seen=$(samples_of "$1")
   activate "$2"
-  wait_until 60 sampled "$1" $((seen + 2))
+  wait_until 60 sampled "$1" $((seen + 2)) || fail "two samples find $1 in front"
 }
 front xmessage single-note
 t0=$(date +%s.%N)

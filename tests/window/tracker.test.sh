@@ -19,7 +19,7 @@ done
 turn() {
   local seen; seen=$(samples_of "$2")
   xdotool search --onlyvisible --name "$1" windowactivate --sync >/dev/null 2>&1
-  wait_until 60 sampled "$2" $((seen + 2))
+  wait_until 60 sampled "$2" $((seen + 2)) || fail "two samples find $2 in front"
 }
 turn "tracker-term" zutty
 turn "Openbox Configuration Manager" obconf

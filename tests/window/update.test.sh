@@ -87,25 +87,6 @@ press_banner() {
   local at; at=$(page | jq -r ".banner.buttons[$1].at // empty | \"\(.[0]) \(.[1])\"")
   [ -n "$at" ] && click $at
 }
-# focused X Y — clicks the field at X,Y and waits until the page has drawn
-# it focused (its border changes): the web view takes clicks and keys in
-# queues of its own, and a key sent before the page has taken the click goes
-# elsewhere.
-focused() {
-  local area="400x40+$(($1 - 200))+$(($2 - 20))" ok
-  import -window "$w" -crop "$area" +repage "$HOME/field-before.miff" 2>/dev/null
-  click "$1" "$2"
-  wait_until 30 redrawn "$area"
-  ok=$?
-  rm -f "$HOME/field-before.miff" "$HOME/field-now.miff"
-  return $ok
-}
-# redrawn AREA — the window's picture in AREA (WxH+X+Y) differs from the one
-# focused took before its click
-redrawn() {
-  import -window "$w" -crop "$1" +repage "$HOME/field-now.miff" 2>/dev/null
-  [ "$(compare -metric AE -fuzz 3% "$HOME/field-before.miff" "$HOME/field-now.miff" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1)" -gt 50 ] 2>/dev/null
-}
 # sign_in [agree] — through the window's fields (those of the views test),
 # once the page is drawn and holds still; the agreement box keeps its state,
 # so only the first sign-in ticks it. After the click into the e-mail field
@@ -114,7 +95,7 @@ redrawn() {
 sign_in() {
   window_settled
   [ -z "${1:-}" ] || click 448 486
-  focused 640 329
+  check "the e-mail field takes the click" focused 640 329
   xdotool type --delay 20 "tester@example.com"
   xdotool key Tab
   xdotool type --delay 20 "tester-password"
@@ -171,7 +152,7 @@ check "the notice follows the interface's language" page_has ".lang != \"$lang\"
 check "the notice reads in the other language ($(page | jq -r .lang))" wait_until 5 banner_says cannot not_installed
 check "it still offers only its close button" only_dismiss
 press language
-page_has ".lang == \"$lang\"" 5
+check "the interface is back in $lang" page_has ".lang == \"$lang\"" 5
 tray_click "退出 Dayweaver"
 check "the build-folder copy ends" wait_for_exit 10
 checks=$(service_count 'GET /latest.json 200')
@@ -214,7 +195,7 @@ window_settled
 shot banner-error
 check "after the tampered package, 0.1.72 is untouched" untouched
 press dismiss
-page_has '.banner == null' 5
+check "the banner's close button closes it" page_has '.banner == null' 5
 
 # The about tab: a package signed for another platform, then one whose
 # program is 0.1.72 though its VERSION says 0.1.73.
@@ -222,11 +203,11 @@ cp "$release/$package" "$published/$package"
 # open_about — the settings page, then its about tab, each clicked where the
 # page reports it once the page holds still
 open_about() {
-  page_has '.at.settings != null' 30 && window_settled && press settings
-  page_has '.at.about != null' 30 && window_settled && press about
-  page_has '.at.check != null' 30 && window_settled
+  page_has '.at.settings != null' 30 && window_settled && press settings &&
+    page_has '.at.about != null' 30 && window_settled && press about &&
+    page_has '.at.check != null' 30 && window_settled
 }
-open_about
+check "the about tab opens" open_about
 shot about-before
 publish_variant() { # publish_variant FILE COMMENT — FILE signed with COMMENT, offered as 0.1.73
   local sig
@@ -272,7 +253,7 @@ before=$(service_count 'GET /latest.json 200')
 press check
 check "the about tab checks" wait_for_service 'GET /latest.json 200' $((before + 1)) 15
 check "the about tab finds 0.1.73" wait_for_out '[updater] check() result:' 10
-page_has '.at.download != null' 10
+check "the about tab offers 0.1.73" page_has '.at.download != null' 10
 window_settled
 shot about-available
 me_before=$(service_count 'GET /api/desktop/auth/me 200')
@@ -296,8 +277,10 @@ relaunched() { [ "$(running_exe)" = "$root/versions/0.1.73/bin/dayweaver" ]; }
 for _ in $(seq 300); do relaunched && break; sleep 0.1; done
 check "the application relaunches as 0.1.73" relaunched
 check "0.1.73 is current" test "$(readlink "$root/current")" = versions/0.1.73
-# The new run starts its log afresh.
-for _ in $(seq 100); do grep -q "update 0.1.73 installed" "$DW_LOG" || break; sleep 0.1; done
+# The new run starts its log afresh: only then does its start-up line tell
+# the new run from the old one.
+log_afresh() { ! grep -q "update 0.1.73 installed" "$DW_LOG" 2>/dev/null; }
+check "the relaunched application starts a log of its own" wait_until 10 log_afresh
 check "the relaunched application starts" wait_for_log "Dayweaver 启动成功" 30
 check "0.1.72 is removed once 0.1.73 has started" test ! -e "$root/versions/0.1.72"
 check "the run before the relaunch ended normally" bash -c "! grep -q PREVIOUS_RUN_INTERRUPTED '$DW_LOG_DIR'/*.json*"
@@ -314,11 +297,10 @@ fi
 before=$(service_count 'GET /latest.json 200')
 check "the relaunched banner checks" wait_for_service 'GET /latest.json 200' $((before + 1)) 15
 lines_before=$(wc -l <"$HOME/app.out")
-open_about
+check "0.1.73's about tab opens" open_about
 press check
 up_to_date() { tail -n +$((lines_before + 1)) "$HOME/app.out" | grep -qF '[updater] check() result: null'; }
-wait_until 60 up_to_date
-check "0.1.73 finds itself up to date" up_to_date
+check "0.1.73 finds itself up to date" wait_until 60 up_to_date
 window_settled
 shot about-after
 tray_click "退出 Dayweaver"

@@ -28,40 +28,41 @@ changed_pixels() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' 
 # handful, text, icons and charts thousands.
 colours() { convert "$1" -crop "$4x$5+$2+$3" +repage -format %k info:; }
 # settle — waits until the page holds still (charts animate, data arrives)
-# over two checks in a row, at most about 10 s; leaves the last frame in $shot_b.
+# over two checks in a row; leaves the last frame in $shot_b. False when it
+# does not within about 30 s, with the last count of changed pixels in
+# $settle_changed.
 settle() {
-  local still=0 i n
-  sleep 0.3
+  local still=0 i
+  settle_changed=""
   grab "$shot_a"
-  for i in $(seq 30); do
+  for i in $(seq 120); do
     sleep 0.25
     grab "$shot_b"
-    n=$(changed_pixels "$shot_a" "$shot_b")
-    if [ "${n:-0}" -lt 1500 ] 2>/dev/null; then still=$((still + 1)); else still=0; fi
+    settle_changed=$(changed_pixels "$shot_a" "$shot_b")
+    if [ "${settle_changed:-x}" -lt 1500 ] 2>/dev/null; then still=$((still + 1)); else still=0; fi
     [ "$still" -ge 2 ] && return 0
     mv "$shot_b" "$shot_a"
   done
-  return 0
+  return 1
 }
 click() { xdotool mousemove --window "$w" "$1" "$2" click 1; }
 
 # The sign-in page, once painted (a fresh home builds its font cache first).
-for _ in $(seq 60); do
-  grab "$shot_b"
-  [ "$(colours "$shot_b" 0 0 "$WIDTH" "$HEIGHT")" -gt 500 ] && break
-  sleep 0.5
-done
-settle
+painted() { grab "$shot_b" && [ "$(colours "$shot_b" 0 0 "$WIDTH" "$HEIGHT")" -gt 500 ]; }
+check "the sign-in page is drawn" wait_until 60 painted
+settle || fail "the sign-in page holds still" "$settle_changed pixels changed at the last look"
 keep views-sign-in
 cp "$shot_b" "$HOME/previous.miff"
-# Window coordinates of the e-mail, password, agreement and submit; the web
-# view takes typed keys after xdotool returns, so they land before the next click.
-click 640 329; sleep 0.5
-xdotool type --delay 20 "tester@example.com"; sleep 1
-click 640 407; sleep 0.5
-xdotool type --delay 20 "tester-password"; sleep 1
-click 448 486; sleep 0.5
-click 640 528
+# Window coordinates of the agreement and the e-mail field. The web view
+# takes clicks and keys in queues of their own: after the click into the
+# e-mail field, drawn focused, only keys follow (Tab to the password, Enter
+# to submit), which the page takes in the order they were typed.
+click 448 486
+check "the e-mail field takes the click" focused 640 329
+xdotool type --delay 20 "tester@example.com"
+xdotool key Tab
+xdotool type --delay 20 "tester-password"
+xdotool key Return
 wait_for_service() {
   local i
   for i in $(seq 200); do grep -q "$1" "$HOME/service/dayweaver-service.log" 2>/dev/null && return 0; sleep 0.1; done
@@ -100,13 +101,23 @@ view_renders() {
   cp "$shot_b" "$HOME/previous.miff"
   return "$ok"
 }
-# visit NAME X Y — one click at window coordinates, then the judgement.
+# moved_on — the window's picture (left in $shot_b) differs from the last view's
+moved_on() { grab "$shot_b" && [ "$(changed_pixels "$HOME/previous.miff" "$shot_b")" -gt 8000 ] 2>/dev/null; }
+# visit NAME X Y — one click at window coordinates; once the view it opens
+# has come and holds still, the judgement.
 visit() {
   [ -z "$frame_lost" ] || return 0
   mark
   click "$2" "$3"
-  settle
-  check "the $1 view renders" view_renders "$1"
+  if ! wait_until 30 moved_on; then
+    keep "views-$1"
+    fail "the $1 view renders" "the click changed almost nothing"
+  elif ! settle; then
+    keep "views-$1"
+    fail "the $1 view renders" "it does not hold still: $settle_changed pixels changed at the last look"
+  else
+    check "the $1 view renders" view_renders "$1"
+  fi
 }
 
 # The sidebar's entries: a fixed column of 40-pixel rows below today's figures.

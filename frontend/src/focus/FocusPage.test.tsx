@@ -17,6 +17,7 @@ afterEach(() => {
   shell?.remove();
   window.localStorage.removeItem(FOCUS_PRESETS_KEY);
   vi.restoreAllMocks();
+  vi.useRealTimers();
   useUiStore.setState({ currentView: 'dashboard', settingsTab: null });
 });
 
@@ -210,6 +211,8 @@ describe('FocusPage', () => {
   });
 
   it('resumes the countdown of a running session it finds at mount', async () => {
+    // The clock held, so that a slow render does not take a second off the figures.
+    vi.useFakeTimers({ toFake: ['Date'] });
     const side = nativeSide();
     side.setActive({ id: 'run', startedAt: iso(Date.now() - 10 * 60_000), targetSec: 1500, status: 'active', endedAt: null, goalId: null });
     shell = installFocusShell(side.handlers);

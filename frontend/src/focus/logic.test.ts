@@ -39,12 +39,19 @@ describe('time texts', () => {
     [0, '00:00'], [65, '01:05'], [1500, '25:00'], [28800, '480:00'],
   ])('shows %i s as %s', (sec, text) => expect(formatTimer(sec)).toBe(text));
 
-  it('caps the summary minutes at the target', () => {
-    const start = Date.UTC(2026, 2, 1, 9, 0, 0);
-    expect(summaryMinutes('2026-03-01T09:00:00+00:00', 1500, start + 10 * 3600_000)).toBe(25);
-    expect(summaryMinutes('2026-03-01T09:00:00+00:00', 1500, start + 89_000)).toBe(1);
-    expect(summaryMinutes('2026-03-01T09:00:00+00:00', 1500, start - 5000)).toBe(0);
-  });
+  // The elapsed time in whole seconds, capped at the target, to the nearest minute: half a minute rounds up.
+  it.each([
+    [29_000, 1500, 0],
+    [29_499, 1500, 0],
+    [29_500, 1500, 1],
+    [30_000, 1500, 1],
+    [89_000, 1500, 1],
+    [90_000, 1500, 2],
+    [10 * 3600_000, 1500, 25],
+    [10 * 60_000, 100, 2],
+    [-5000, 1500, 0],
+  ])('%i ms into a session with a target of %i s, the summary says %i min', (ms, targetSec, minutes) =>
+    expect(summaryMinutes('2026-03-01T09:00:00+00:00', targetSec, Date.UTC(2026, 2, 1, 9, 0, 0) + ms)).toBe(minutes));
 
   it('writes UTC calendar dates', () => {
     const now = Date.UTC(2026, 0, 30, 0, 30);

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import i18n from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
+import { tick } from '@/test/helpers';
 import { useUiStore } from '@/stores/ui';
 import { OnboardingFlow } from './OnboardingFlow';
 
@@ -73,7 +74,6 @@ describe('OnboardingFlow', () => {
     expect(screen.getByText(/Permission not granted/)).toBeTruthy();
   });
 
-  const wait = (ms: number) => act(() => new Promise<void>((r) => setTimeout(r, ms)));
   async function toStepThree(handlers: Parameters<typeof installFakeShell>[0], language = 'en-US') {
     shell = installFakeShell({ set_kv_setting: () => null, ...handlers });
     const onComplete = await toStepTwo(language);
@@ -96,8 +96,7 @@ describe('OnboardingFlow', () => {
     await act(async () => fireEvent.click(screen.getByTestId('onboarding-authorize')));
     expect(commands()).toEqual(['request_accessibility_permission', 'check_permissions']);
     expect(screen.getByText('Permission granted! Entering...')).toBeTruthy();
-    await wait(900);
-    expect(onComplete).toHaveBeenCalledOnce();
+    await waitFor(() => expect(onComplete).toHaveBeenCalledOnce());
   });
 
   it('says so when the support cannot be turned on, and stays', async () => {
@@ -114,10 +113,11 @@ describe('OnboardingFlow', () => {
   ]) {
     it(`says there is nothing to open when no settings program is there (${language})`, async () => {
       await toStepThree({ open_permission_settings: () => false, check_permissions: () => ({ accessibility: true }) }, language);
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
       await act(async () => fireEvent.click(screen.getByTestId('onboarding-open-settings')));
-      await wait(1600);
       expect(screen.getByTestId('onboarding-permission-note').textContent).toContain(text);
-      // No check follows an opener that opened nothing.
+      // No check follows an opener that opened nothing, however long the step stays.
+      await tick(60_000);
       expect(commands()).toEqual(['open_permission_settings']);
     });
   }

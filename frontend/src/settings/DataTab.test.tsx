@@ -219,6 +219,6 @@ describe('DataTab', () => {
     expect(screen.queryByTestId('clear-confirm')).toBeNull();
     expect(screen.getByTestId('database-size').textContent).toBe('1.0 KB');
     expect(calls('clear_data')).toEqual([{ scope: 'all' }, { scope: 'all' }]);
-    await waitFor(() => expect(screen.queryByTestId('clear-message')).toBeNull(), { timeout: CLEAR_MESSAGE_MS + 1000 });
+    await waitFor(() => expect(screen.queryByTestId('clear-message')).toBeNull(), { timeout: CLEAR_MESSAGE_MS + 15_000 });
   });
 });

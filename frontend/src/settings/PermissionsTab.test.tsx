@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import i18n from '@/i18n';
 import { useUiStore } from '@/stores/ui';
 import { installFakeShell } from '@/test/fakeShell';
@@ -89,7 +89,6 @@ describe('PermissionsTab', () => {
 });
 
 describe('PermissionsTab: address reading', () => {
-  const wait = (ms: number) => act(() => new Promise<void>((r) => setTimeout(r, ms)));
   async function open(handlers: Parameters<typeof installFakeShell>[0], language = 'en-US') {
     await i18n.changeLanguage(language);
     shell = installFakeShell({
@@ -125,8 +124,8 @@ describe('PermissionsTab: address reading', () => {
       // Looking at the tab turns nothing on.
       expect(shell!.calls.map((c) => c.cmd)).not.toContain('request_accessibility_permission');
       await act(async () => fireEvent.click(screen.getByTestId('address-reading-authorize').querySelector('button')!));
-      await wait(2100);
-      expect(screen.getByTestId('address-reading').textContent).toContain(authorized);
+      // The tab checks again a moment after the request.
+      await waitFor(() => expect(screen.getByTestId('address-reading').textContent).toContain(authorized));
       expect(tab.textContent).not.toContain('could not be turned on');
     });
   }
