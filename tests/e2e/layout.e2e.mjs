@@ -129,7 +129,7 @@ const CUT_BY_DESIGN = [
   '[data-testid^=ach-card-] .line-clamp-2',
   '[data-testid=account-name]', '[data-testid=account-email]',
   '[data-testid=rule-row-pattern]',
-  '[data-testid=category-chooser]', '[data-testid=rule-category]', '[data-testid=site-category]',
+  '[data-testid=category-chooser]', '[data-testid=rule-row-category]', '[data-testid=site-category]',
 ].join(', ');
 
 // What a text or a control must stay inside: its row, else its card.
@@ -357,6 +357,9 @@ const HUNTER = {
   startDate: null, endDate: null,
 };
 const HUNTER_NAME = { 'en-US': 'Achievement Hunter IV', 'zh-CN': '成就猎人·Ⅳ' };
+// Whether the toast is in place: none of its animations that end still runs.
+const slidIn = (page) => page.getByTestId('achievement-toast').evaluate((el) => el.getAnimations({ subtree: true })
+  .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity)).catch(() => false);
 
 const count = (page, selector) => page.locator(selector).count();
 const nav = (key) => async (page) => page.getByTestId(`nav-${key}`).click();
@@ -511,8 +514,8 @@ export const tests = [
             const measured = await readUntil(async () => {
               const shown = await page.getByTestId('toast-name').allTextContents();
               if (shown.length === 0) await page.evaluate((a) => window.dispatchEvent(new CustomEvent('achievement-unlocked', { detail: a })), HUNTER);
-              // Still once it is in: measured at once, before its time is up.
-              return shown[0] === HUNTER_NAME[lang] && check(where, size, '[data-testid=achievement-toast]', 0);
+              // Measured once it has slid in, at once, before its time is up.
+              return shown[0] === HUNTER_NAME[lang] && (await slidIn(page)) && check(where, size, '[data-testid=achievement-toast]', 0);
             }, (ok) => ok, `${where}: shown`, 30_000);
             expect(measured, `${where}: not shown`);
             await page.screenshot({ path: path.join(ARTIFACTS, `layout-${lang}-toast-${size.width}.png`) });

@@ -346,7 +346,7 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
                     {r.pattern}
                   </span>
                   {r.categoryId && (
-                    <span role="gridcell" className="min-w-0 max-w-[40%] truncate text-xs text-muted-foreground" data-testid="rule-category" title={categoryLabel(r.categoryId)}>
+                    <span role="gridcell" className="min-w-0 max-w-[40%] truncate text-xs text-muted-foreground" data-testid="rule-row-category" title={categoryLabel(r.categoryId)}>
                       {categoryLabel(r.categoryId)}
                     </span>
                   )}
