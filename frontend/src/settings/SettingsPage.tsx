@@ -247,11 +247,9 @@ export function SettingsPage() {
 
   // A tab, like a view, opens at its top.
   const page = useRef<HTMLDivElement>(null);
-  const body = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const area = page.current?.closest('main');
     if (area) area.scrollTop = 0;
-    if (body.current) body.current.scrollTop = 0;
   }, [tab]);
 
   return (
@@ -277,7 +275,7 @@ export function SettingsPage() {
           ))}
         </nav>
       </div>
-      <div ref={body} className="min-w-0 flex-1 p-4 @3xl:p-6">
+      <div className="min-w-0 flex-1 p-4 @3xl:p-6">
         <div className="mx-auto flex max-w-2xl flex-col gap-4">
           <h1 className="text-2xl font-semibold">{t('settings.pageTitle')}</h1>
           {content}
