@@ -425,10 +425,10 @@ export const tests = [
     const seen = [];
     // Measures what `root` names (the whole page by default) until it holds no fault,
     // at most `patience` ms, and keeps the faults still there; answers whether it was there to measure.
-    const check = async (where, size, root = null, patience = 10_000) => {
-      // A cut text names itself whole on hover; at the default size only a text cut by design is cut at all,
-      // at the smallest any other keeps at least half of itself.
-      const wrong = (c) => !c.titled || (!c.byDesign && (size === SIZES[0] || c.shown < c.full / 2));
+    // A cut text names itself whole on hover; at the default size (or where `whole` says so) only a
+    // text cut by design is cut at all, at the smallest any other keeps at least half of itself.
+    const check = async (where, size, root = null, patience = 10_000, whole = size === SIZES[0]) => {
+      const wrong = (c) => !c.titled || (!c.byDesign && (whole || c.shown < c.full / 2));
       const faultsOf = (m) => [
         ...m.cuts.filter(wrong).map((c) => `cut ${show(c)}`),
         ...m.squeezed.map((q) => `squeezed ${q}`),
@@ -514,8 +514,8 @@ export const tests = [
             const measured = await readUntil(async () => {
               const shown = await page.getByTestId('toast-name').allTextContents();
               if (shown.length === 0) await page.evaluate((a) => window.dispatchEvent(new CustomEvent('achievement-unlocked', { detail: a })), HUNTER);
-              // Measured once it has slid in, at once, before its time is up.
-              return shown[0] === HUNTER_NAME[lang] && (await slidIn(page)) && check(where, size, '[data-testid=achievement-toast]', 0);
+              // Measured once it has slid in, at once, before its time is up. Its name is whole at any size.
+              return shown[0] === HUNTER_NAME[lang] && (await slidIn(page)) && check(where, size, '[data-testid=achievement-toast]', 0, true);
             }, (ok) => ok, `${where}: shown`, 30_000);
             expect(measured, `${where}: not shown`);
             await page.screenshot({ path: path.join(ARTIFACTS, `layout-${lang}-toast-${size.width}.png`) });
