@@ -120,7 +120,7 @@ export function AccountTab({ state }: { state: AccountTabState }) {
           </span>
         </button>
         <input ref={chooser} data-testid="avatar-input" type="file" accept={AVATAR_TYPES} className="hidden" onChange={onChosen} />
-        <div className="min-w-0">
+        <div className="min-w-0 flex-1">
           <h2 data-testid="account-name" className="truncate text-lg font-semibold" title={user?.name || t('settings.account.loggedInUser')}>
             {user?.name || t('settings.account.loggedInUser')}
           </h2>
@@ -128,7 +128,8 @@ export function AccountTab({ state }: { state: AccountTabState }) {
             {user?.email}
           </p>
           {credentials && (
-            <p data-testid="account-credential-store" className="text-xs text-muted-foreground">
+            // A path has no blanks to break at: it wraps anywhere rather than run past the card.
+            <p data-testid="account-credential-store" className="text-xs text-muted-foreground wrap-anywhere">
               {credentials.kind === 'keyring'
                 ? t('settings.account.credentialKeyring')
                 : credentials.kind === 'file' && credentials.path

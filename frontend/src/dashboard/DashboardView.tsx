@@ -326,7 +326,7 @@ export function DashboardView() {
                   return (
                     <RankRow key={d.urlDomain} rank={i + 1} color={rankColor(theme, i)} testId="website-entry">
                       <DomainFavicon domain={d.urlDomain} size={20} />
-                      <span className="min-w-0 flex-1 truncate text-sm font-medium" title={d.urlDomain}>
+                      <span className="line-clamp-2 min-w-0 flex-1 text-sm font-medium wrap-anywhere" title={d.urlDomain}>
                         {d.urlDomain}
                       </span>
                       {isBlacklistedDomain(d.urlDomain, blacklist) && (
@@ -334,8 +334,10 @@ export function DashboardView() {
                       )}
                       {category && (
                         <span
-                          className="shrink-0 rounded-full px-2 py-0.5 text-xs"
+                          data-testid="site-category"
+                          className="min-w-0 max-w-[40%] truncate rounded-full px-2 py-0.5 text-xs"
                           style={{ backgroundColor: `${category.color}33` }}
+                          title={displayName(category)}
                         >
                           {displayName(category)}
                         </span>
@@ -360,7 +362,7 @@ export function DashboardView() {
                       <div className="line-clamp-2 break-words text-sm font-medium" title={p.pageTitle}>
                         {p.pageTitle}
                       </div>
-                      <div className="truncate text-xs text-muted-foreground" title={p.urlDomain}>
+                      <div className="line-clamp-2 text-xs text-muted-foreground wrap-anywhere" title={p.urlDomain}>
                         {p.urlDomain}
                       </div>
                     </div>

@@ -49,6 +49,7 @@ export function CalendarGrid({
   today, todayKey, entries, maxValue, selectedDate, colors, monthLabel, weekdayLabel, tooltip, label, dayLabel, onSelect,
 }: Props) {
   const container = useRef<HTMLDivElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
   // The tooltip of the day under the pointer, else of the day with the keyboard
   // focus; a day newly focused shows its own, wherever the pointer rests.
@@ -87,6 +88,12 @@ export function CalendarGrid({
     container.current?.querySelector<HTMLElement>(`[data-date="${days[next]}"]`)?.focus();
   };
   const { size, gap, radius } = cellLayout(width, grid.columns.length);
+  // Cells never get smaller than 8 px: in a card narrower than that year, the weeks
+  // scroll inside it, the latest in sight. Otherwise nothing clips the rings around the cells.
+  const overflows = LABEL_WIDTH + 4 + grid.columns.length * (size + gap) - gap > width;
+  useLayoutEffect(() => {
+    if (overflows && scroller.current) scroller.current.scrollLeft = scroller.current.scrollWidth;
+  }, [overflows, width, size]);
   const labelled = (i: number) => size >= 14 || i === 1 || i === 3 || i === 5;
   const tipPlace = hover ?? focusTip;
   const tip = tipPlace ? tooltip(tipPlace.date, entries.get(tipPlace.date)) : null;
@@ -102,49 +109,51 @@ export function CalendarGrid({
               </span>
             ))}
           </div>
-          <div className="flex" style={{ gap }} role="group" aria-label={label} onKeyDown={onKeyDown}>
-            {grid.columns.map((column, c) => (
-              <div key={c} className="flex flex-col" style={{ gap, width: size }}>
-                <span className="relative whitespace-nowrap text-[11px] leading-none text-muted-foreground" style={{ height: MONTH_ROW - gap }}>
-                  {grid.monthLabels[c] ? monthLabel(grid.monthLabels[c]!) : ''}
-                </span>
-                {column.map((date, r) => {
-                  if (!date) return <span key={`pad-${r}`} style={{ width: size, height: size }} />;
-                  const entry = entries.get(date);
-                  const level = colorLevel(entry?.value ?? 0, maxValue);
-                  return (
-                    <button
-                      key={date}
-                      type="button"
-                      data-testid={`heatmap-cell-${date}`}
-                      data-date={date}
-                      data-level={level}
-                      tabIndex={date === tabStop ? 0 : -1}
-                      aria-label={dayLabel(date, entry)}
-                      aria-pressed={entry ? date === selectedDate : undefined}
-                      aria-disabled={entry ? undefined : true}
-                      aria-current={date === todayKey ? 'date' : undefined}
-                      onClick={() => entry && onSelect(date)}
-                      onMouseEnter={(e) => setHover(tipAt(date, e.currentTarget))}
-                      onMouseLeave={() => setHover(null)}
-                      onFocus={(e) => {
-                        setFocused(date);
-                        setFocusTip(tipAt(date, e.currentTarget));
-                        setHover(null);
-                      }}
-                      onBlur={() => setFocusTip(null)}
-                      className={cn(
-                        'block p-0 outline-none transition-shadow hover:ring-2 hover:ring-primary/40 focus-visible:ring-2 focus-visible:ring-foreground',
-                        entry ? 'cursor-pointer' : 'cursor-default',
-                        date === todayKey && 'ring-2 ring-primary hover:ring-primary',
-                        date === selectedDate && date !== todayKey && 'ring-2 ring-primary/70 hover:ring-primary/70',
-                      )}
-                      style={{ width: size, height: size, borderRadius: radius, background: colors[level] }}
-                    />
-                  );
-                })}
-              </div>
-            ))}
+          <div ref={scroller} className={cn('min-w-0', overflows && 'overflow-x-auto')} data-testid="heatmap-weeks">
+            <div className="flex w-max" style={{ gap }} role="group" aria-label={label} onKeyDown={onKeyDown}>
+              {grid.columns.map((column, c) => (
+                <div key={c} className="flex flex-col" style={{ gap, width: size }}>
+                  <span className="relative whitespace-nowrap text-[11px] leading-none text-muted-foreground" style={{ height: MONTH_ROW - gap }}>
+                    {grid.monthLabels[c] ? monthLabel(grid.monthLabels[c]!) : ''}
+                  </span>
+                  {column.map((date, r) => {
+                    if (!date) return <span key={`pad-${r}`} style={{ width: size, height: size }} />;
+                    const entry = entries.get(date);
+                    const level = colorLevel(entry?.value ?? 0, maxValue);
+                    return (
+                      <button
+                        key={date}
+                        type="button"
+                        data-testid={`heatmap-cell-${date}`}
+                        data-date={date}
+                        data-level={level}
+                        tabIndex={date === tabStop ? 0 : -1}
+                        aria-label={dayLabel(date, entry)}
+                        aria-pressed={entry ? date === selectedDate : undefined}
+                        aria-disabled={entry ? undefined : true}
+                        aria-current={date === todayKey ? 'date' : undefined}
+                        onClick={() => entry && onSelect(date)}
+                        onMouseEnter={(e) => setHover(tipAt(date, e.currentTarget))}
+                        onMouseLeave={() => setHover(null)}
+                        onFocus={(e) => {
+                          setFocused(date);
+                          setFocusTip(tipAt(date, e.currentTarget));
+                          setHover(null);
+                        }}
+                        onBlur={() => setFocusTip(null)}
+                        className={cn(
+                          'block p-0 outline-none transition-shadow hover:ring-2 hover:ring-primary/40 focus-visible:ring-2 focus-visible:ring-foreground',
+                          entry ? 'cursor-pointer' : 'cursor-default',
+                          date === todayKey && 'ring-2 ring-primary hover:ring-primary',
+                          date === selectedDate && date !== todayKey && 'ring-2 ring-primary/70 hover:ring-primary/70',
+                        )}
+                        style={{ width: size, height: size, borderRadius: radius, background: colors[level] }}
+                      />
+                    );
+                  })}
+                </div>
+              ))}
+            </div>
           </div>
         </div>
       )}

@@ -85,7 +85,7 @@ export function AchievementToasts() {
             </span>
             <span className="block min-w-0 flex-1">
               <span className="block text-xs font-medium text-muted-foreground">{t('achievements.unlockToast')}</span>
-              <span className="block truncate font-semibold" data-testid="toast-name" title={achievementTexts(t, a).name}>
+              <span className="block font-semibold break-words" data-testid="toast-name">
                 {achievementTexts(t, a).name}
               </span>
               <span className="mt-1 flex items-center gap-2 text-xs text-muted-foreground">

@@ -166,10 +166,10 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                   <span className="flex h-8 w-8 items-center justify-center rounded-lg" style={{ background: `${c.color}20`, color: legibleColor(c.color, theme) }}>
                     <Icon className="h-4 w-4" />
                   </span>
-                  <span className="flex-1">
+                  <span className="min-w-0 flex-1">
                     <span className="flex items-center gap-2 text-sm font-medium">
                       {displayName(c)}
-                      {c.isCustom && <span className="rounded bg-muted px-1.5 text-[10px] text-muted-foreground">{t('common.custom')}</span>}
+                      {c.isCustom && <span className="shrink-0 whitespace-nowrap rounded bg-muted px-1.5 text-[10px] text-muted-foreground">{t('common.custom')}</span>}
                     </span>
                     <span className="text-xs text-muted-foreground" data-testid="category-summary">
                       {group.length} {t('common.apps', { count: group.length })} · {formatDuration(time)}
@@ -265,6 +265,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                 ...categories.filter((c) => c.categoryId !== suggested),
               ];
               const open = chooserFor === a.appId;
+              const chooserText = saving === a.appId ? t(`${k}.detectedApps.saving`) : active ? displayName(active) : t('categoryNames.other');
               return (
                 <div
                   key={a.appId}
@@ -279,7 +280,7 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                     <AppIcon iconPath={a.iconPath} appName={appName(a)} size={32} />
                     <div className="min-w-0 flex-1">
                       <div className="flex items-center gap-2 text-sm font-medium">
-                        <span className="min-w-0 truncate" title={appName(a)}>
+                        <span className="line-clamp-2 min-w-0 break-words" title={appName(a)}>
                           {appName(a)}
                         </span>
                         {isSuggested && (
@@ -290,17 +291,19 @@ export function CategoriesTab({ frame }: { frame: SettingsFrame }) {
                         {a.processName}
                       </div>
                     </div>
-                    <span className="text-xs text-muted-foreground">{formatDuration(a.totalTimeSec)}</span>
+                    <span className="shrink-0 whitespace-nowrap text-xs text-muted-foreground">{formatDuration(a.totalTimeSec)}</span>
+                    {/* The category gives way before the name: it keeps at most a share of the row, whole on hover. */}
                     <button
                       type="button"
                       data-testid="category-chooser"
                       disabled={saving === a.appId}
                       onClick={() => setChooserFor(open ? null : a.appId)}
-                      className="inline-flex items-center gap-1 rounded-lg px-2 py-1 text-xs disabled:opacity-60"
+                      title={chooserText}
+                      className="inline-flex min-w-0 max-w-[40%] items-center gap-1 rounded-lg px-2 py-1 text-xs disabled:opacity-60"
                       style={active ? { background: `${active.color}14`, color: legibleTextColor(active.color, theme, 0x14 / 255) } : { background: '#9CA3AF14' }}
                     >
-                      <ActiveIcon className="h-3.5 w-3.5" />
-                      {saving === a.appId ? t(`${k}.detectedApps.saving`) : active ? displayName(active) : t('categoryNames.other')}
+                      <ActiveIcon className="h-3.5 w-3.5 shrink-0" />
+                      <span className="truncate">{chooserText}</span>
                     </button>
                   </div>
                   {open && (

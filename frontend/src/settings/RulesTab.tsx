@@ -338,22 +338,28 @@ export function RulesTab({ frame }: { frame: SettingsFrame }) {
               const stop = tabStop?.ruleId === r.ruleId ? tabStop.col : -1;
               const control = (col: number) => ({ 'data-rule-col': col, tabIndex: stop === col ? 0 : -1 });
               return (
-                <div key={r.ruleId} role="row" data-rule-id={r.ruleId} data-row={index} className="flex items-center gap-3 rounded-xl border border-border/50 px-3 py-2" data-testid={`rule-${r.ruleId}`}>
-                  <span role="gridcell" className="rounded bg-muted px-1.5 py-0.5 text-[10px]">{r.matchType}</span>
-                  <span role="gridcell" className="min-w-0 flex-1 break-words text-sm" data-testid="rule-row-pattern">
+                // The pattern keeps a line of its own width; when the row cannot hold it beside the
+                // rest, the category, the score and the buttons go to a second line.
+                <div key={r.ruleId} role="row" data-rule-id={r.ruleId} data-row={index} className="flex flex-wrap items-center gap-x-3 gap-y-1 rounded-xl border border-border/50 px-3 py-2" data-testid={`rule-${r.ruleId}`}>
+                  <span role="gridcell" className="shrink-0 rounded bg-muted px-1.5 py-0.5 text-[10px]">{r.matchType}</span>
+                  <span role="gridcell" className="min-w-0 flex-[1_1_10rem] truncate text-sm" data-testid="rule-row-pattern" title={r.pattern}>
                     {r.pattern}
                   </span>
-                  {r.categoryId && <span role="gridcell" className="text-xs text-muted-foreground">{categoryLabel(r.categoryId)}</span>}
+                  {r.categoryId && (
+                    <span role="gridcell" className="min-w-0 max-w-[40%] truncate text-xs text-muted-foreground" data-testid="rule-row-category" title={categoryLabel(r.categoryId)}>
+                      {categoryLabel(r.categoryId)}
+                    </span>
+                  )}
                   <span
                     role="gridcell"
                     className={cn(
-                      'w-10 text-right text-xs tabular-nums',
+                      'ml-auto w-10 shrink-0 text-right text-xs tabular-nums',
                       sliderScore(r.productivityScore) > 0 ? 'text-green-500' : sliderScore(r.productivityScore) < 0 ? 'text-red-500' : 'text-muted-foreground',
                     )}
                   >
                     {formatScore(sliderScore(r.productivityScore))}
                   </span>
-                  <span role="gridcell" className="flex items-center gap-3">
+                  <span role="gridcell" className="flex shrink-0 items-center gap-3">
                     <Switch testId="rule-enabled" checked={r.enabled} onChange={() => void saveRule({ ...r, productivityScore: sliderScore(r.productivityScore), enabled: !r.enabled })} label={r.pattern} {...control(0)} />
                     <button type="button" aria-label={`${t('common.edit')}: ${r.pattern}`} data-testid="rule-edit" onClick={() => setEditing(r.ruleId)} className="rounded p-1 hover:bg-muted" {...control(1)}>
                       <Pencil className="h-3.5 w-3.5" aria-hidden="true" />

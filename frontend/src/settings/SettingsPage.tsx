@@ -247,33 +247,35 @@ export function SettingsPage() {
 
   // A tab, like a view, opens at its top.
   const page = useRef<HTMLDivElement>(null);
-  const body = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const area = page.current?.closest('main');
     if (area) area.scrollTop = 0;
-    if (body.current) body.current.scrollTop = 0;
   }, [tab]);
 
   return (
-    <div ref={page} className="flex h-full min-h-full">
-      <nav className="flex w-52 shrink-0 flex-col gap-1 border-r border-border/50 p-3">
-        {SETTINGS_TABS.map(({ key, icon: Icon }) => (
-          <button
-            key={key}
-            type="button"
-            data-testid={`settings-menu-${key}`}
-            onClick={() => setTab(key)}
-            className={cn(
-              'flex items-center gap-2 rounded-xl px-3 py-2 text-left text-sm text-muted-foreground hover:bg-muted/50',
-              tab === key && 'bg-primary/15 text-primary',
-            )}
-          >
-            <Icon className="h-4 w-4" />
-            {t(`settings.menu.${key}`)}
-          </button>
-        ))}
-      </nav>
-      <div ref={body} className="flex-1 overflow-y-auto p-6">
+    // The page lays itself out by its own width: beside a wide sidebar the tab list keeps only the
+    // width of its labels. The view's area scrolls the tab's content; the tab list stays in sight.
+    <div ref={page} className="@container flex min-h-full">
+      <div className="w-auto shrink-0 border-r border-border/50 @3xl:w-52">
+        <nav className="sticky top-0 flex flex-col gap-1 p-3">
+          {SETTINGS_TABS.map(({ key, icon: Icon }) => (
+            <button
+              key={key}
+              type="button"
+              data-testid={`settings-menu-${key}`}
+              onClick={() => setTab(key)}
+              className={cn(
+                'flex items-center gap-2 whitespace-nowrap rounded-xl px-3 py-2 text-left text-sm text-muted-foreground hover:bg-muted/50',
+                tab === key && 'bg-primary/15 text-primary',
+              )}
+            >
+              <Icon className="h-4 w-4 shrink-0" />
+              {t(`settings.menu.${key}`)}
+            </button>
+          ))}
+        </nav>
+      </div>
+      <div className="min-w-0 flex-1 p-4 @3xl:p-6">
         <div className="mx-auto flex max-w-2xl flex-col gap-4">
           <h1 className="text-2xl font-semibold">{t('settings.pageTitle')}</h1>
           {content}

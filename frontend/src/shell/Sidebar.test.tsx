@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import i18n from '@/i18n';
+import { useUiStore } from '@/stores/ui';
 import { Sidebar } from './Sidebar';
 
 beforeEach(async () => {
@@ -8,6 +9,7 @@ beforeEach(async () => {
 });
 afterEach(() => {
   vi.restoreAllMocks();
+  useUiStore.setState({ sidebarCollapsed: false });
 });
 
 /** Lays the entry list out as a box of `client` pixels over `content` pixels of entries, scrolled by `top`. */
@@ -37,5 +39,35 @@ describe('Sidebar', () => {
     nav.scrollBy = scrollBy;
     act(() => screen.getByTestId('sidebar-more-above').click());
     expect(scrollBy).toHaveBeenCalledWith({ top: -160, behavior: 'smooth' });
+  });
+
+  it('collapsed, names each icon beside it, outside the scrolling list, while pointed at or reached by the keyboard', () => {
+    useUiStore.setState({ sidebarCollapsed: true });
+    render(<Sidebar />);
+    const nav = screen.getByTestId('sidebar-nav');
+    const tip = () => screen.queryByTestId('tip');
+    for (const [id, label] of [['nav-heatmap', 'Heatmap'], ['nav-settings', 'User'], ['toggle-language', 'Switch language']]) {
+      const control = screen.getByTestId(id);
+      fireEvent.pointerEnter(control);
+      expect(tip()?.textContent).toBe(label);
+      // Drawn over the page, not inside the list that scrolls (and so cuts what lies beside it).
+      expect(nav.contains(tip())).toBe(false);
+      fireEvent.pointerLeave(control);
+      expect(tip()).toBeNull();
+    }
+    const control = screen.getByTestId('nav-focus');
+    act(() => control.focus());
+    expect(tip()?.textContent).toBe('Focus');
+    // A press acts on the control: the label goes.
+    fireEvent.pointerDown(control);
+    expect(tip()).toBeNull();
+    act(() => control.blur());
+    expect(tip()).toBeNull();
+    // A click focuses its button between the press and the release: no label for that.
+    const clicked = screen.getByTestId('nav-goals');
+    fireEvent.pointerDown(clicked);
+    act(() => clicked.focus());
+    fireEvent.pointerUp(clicked);
+    expect(tip()).toBeNull();
   });
 });

@@ -99,6 +99,26 @@ export function Sidebar() {
     };
   }, [dragging]);
 
+  const settingsEntry = (
+    <button
+      type="button"
+      data-testid="nav-settings"
+      aria-label={t('nav.settings')}
+      onClick={() => {
+        s.setSettingsTab('account');
+        s.setCurrentView('settings');
+      }}
+      className={cn(
+        'mt-auto flex shrink-0 items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground short:py-1',
+        s.currentView === 'settings' && 'bg-primary/15 text-primary',
+        collapsed && 'h-11 w-11 justify-center px-0',
+      )}
+    >
+      <Settings className="h-4 w-4 shrink-0" />
+      {!collapsed && <span>{t('nav.settings')}</span>}
+    </button>
+  );
+
   const iconButton = (label: string, onClick: () => void, icon: ReactNode, testId: string) => (
     <Tip label={label}>
       <button
@@ -208,26 +228,17 @@ export function Sidebar() {
         )}
       </div>
 
-      <button
-        type="button"
-        data-testid="nav-settings"
-        aria-label={t('nav.settings')}
-        onClick={() => {
-          s.setSettingsTab('account');
-          s.setCurrentView('settings');
-        }}
-        className={cn(
-          'mt-auto flex shrink-0 items-center gap-3 rounded-xl px-3 py-2 text-sm text-muted-foreground hover:bg-muted/50 hover:text-foreground short:py-1',
-          s.currentView === 'settings' && 'bg-primary/15 text-primary',
-          collapsed && 'h-11 w-11 justify-center px-0',
-        )}
-      >
-        <Settings className="h-4 w-4 shrink-0" />
-        {!collapsed && <span>{t('nav.settings')}</span>}
-      </button>
+      {collapsed ? (
+        <Tip label={t('nav.settings')} className="mt-auto shrink-0">
+          {settingsEntry}
+        </Tip>
+      ) : (
+        settingsEntry
+      )}
 
       {!collapsed && (
         <div
+          data-testid="sidebar-resize"
           className="group absolute -right-0.5 top-0 h-full w-1 cursor-col-resize"
           onMouseDown={(e) => {
             e.preventDefault();
