@@ -73,7 +73,8 @@ measure() {
 # Out of the way: the pointer rests outside the window (no hover state), and
 # the web view's process is known.
 xdotool mousemove 0 0
-web_pid() { for p in $(pgrep -P "$DW_APP_PID"); do [ "$(name_of "$p")" = WebKitWebProcess ] && echo "$p"; done | head -n1; }
+# (A process's name is cut to 15 characters.)
+web_pid() { for p in $(pgrep -P "$DW_APP_PID"); do case $(name_of "$p") in WebKitWebProc*) echo "$p" ;; esac; done | head -n1; }
 
 if [ -n "$BENCH_MEMORY_MIN" ]; then
   check "the dashboard is shown" probe "find [data-testid=nav-dashboard]"
