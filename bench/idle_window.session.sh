@@ -3,12 +3,7 @@
 # window test (a failed one ends the run without figures); the figures are
 # printed as lines "cpu STATE ..." or "memory ...".
 
-first_run
-sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z')"
-start_service_with_account
-service_log=$HOME/service/dayweaver-service.log
-seeded=$(python3 "$DW_ROOT/tests/window/year.py" "$svc_url" tester@example.com tester-password "$BENCH_DAYS")
-check "the history is on the service ($seeded)" test -n "$seeded"
+history_on_service "$BENCH_DAYS"
 
 export DAYWEAVER_TEST_PROBE=$BENCH_PROBE
 open_window
@@ -31,6 +26,10 @@ ticks() { sed -E 's/^.*\) //' "$1/stat" 2>/dev/null | awk '{print $12 + $13}'; }
 name_of() { cat "/proc/$1/comm" 2>/dev/null; }
 now_us() { echo "${EPOCHREALTIME/./}"; }
 share() { awk -v t="$1" -v us="$2" -v hz="$clk_tck" 'BEGIN {printf "%.1f", t / hz / (us / 1e6) * 100}'; }
+
+# settle — the time left out once a state is reached: the view that just
+# opened still loads its data and draws it.
+settle() { sleep "$BENCH_WARMUP"; }
 
 # measure STATE — one stretch of BENCH_SECONDS: each process's share of one
 # core, the sum, and the load average at both ends.
@@ -92,6 +91,7 @@ else
   # (a) The dashboard, where the sign-in lands.
   probe "go dashboard"
   check "the dashboard is shown" wait_until 60 probe "find [data-testid=activity-card]"
+  settle
   for _ in $(seq "$BENCH_STRETCHES"); do measure dashboard; done
   # (b) The focus page with a session running (the first preset, 25 minutes
   # unless the stretches outlast it).
@@ -100,6 +100,7 @@ else
   check "a session starts" probe "click [data-testid=focus-start]"
   check "the session runs" wait_until 30 probe "find [data-testid=focus-cancel]"
   xdotool mousemove 0 0
+  settle
   for _ in $(seq "$BENCH_STRETCHES"); do measure focus_session; done
   # (c) The same, the window hidden in the tray; once the upload that closing
   # the window starts has been answered.
@@ -109,6 +110,7 @@ else
   check "the window is hidden" wait_hidden 10
   uploaded() { [ "$(uploads)" -gt "$before" ]; }
   check "the upload at close ends" wait_until 120 uploaded
+  settle
   for _ in $(seq "$BENCH_STRETCHES"); do measure focus_session_hidden; done
 fi
 tray_click "退出 Dayweaver"

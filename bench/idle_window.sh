@@ -9,13 +9,15 @@
 # that session with the window hidden in the tray; with the load average
 # before and after each stretch.
 #
-#   bench/idle_window.sh [--build DIR] [--seconds N] [--stretches N] [--threads] [--page-script FILE]
+#   bench/idle_window.sh [--build DIR] [--seconds N] [--stretches N] [--warmup N] [--threads] [--page-script FILE]
 #   bench/idle_window.sh --memory [MINUTES]
 #
 # --build DIR      the build folder whose application and local service run
 #                  (default: build); another copy of the program, an older
 #                  one, is measured the same way with the same fixture.
 # --stretches N    measure each state N times in a row.
+# --warmup N       seconds left out once a state is reached (15), while the
+#                  view that just opened loads and draws.
 # --threads        also name the busiest threads of each process.
 # --page-script F  also run the script F in the page (after the probe): a
 #                  style that stops one animation, say, to find what keeps
@@ -35,12 +37,13 @@ ROOT=$(pwd)
 
 build=build
 page_script=""
-export BENCH_SECONDS=60 BENCH_STRETCHES=1 BENCH_THREADS="" BENCH_MEMORY_MIN="" BENCH_DAYS=${BENCH_DAYS:-30}
+export BENCH_SECONDS=60 BENCH_STRETCHES=1 BENCH_WARMUP=15 BENCH_THREADS="" BENCH_MEMORY_MIN="" BENCH_DAYS=${BENCH_DAYS:-30}
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --seconds) BENCH_SECONDS=$2; shift 2 ;;
     --stretches) BENCH_STRETCHES=$2; shift 2 ;;
+    --warmup) BENCH_WARMUP=$2; shift 2 ;;
     --threads) BENCH_THREADS=1; shift ;;
     --page-script) page_script=$(realpath "$2"); shift 2 ;;
     --memory)
@@ -81,7 +84,7 @@ if [ "$(id -u)" -eq 0 ]; then
     mount -t tmpfs -o mode=755 tmpfs /var/lib/xkb && ip link set lo up && ip route add default dev lo && exec "$@"' --)
   "${private[@]}" true 2>/dev/null || private=()
 fi
-limit=$((2400 + ${BENCH_MEMORY_MIN:-0} * 60 + BENCH_STRETCHES * BENCH_SECONDS * 4))
+limit=$((2400 + ${BENCH_MEMORY_MIN:-0} * 60 + (BENCH_STRETCHES * BENCH_SECONDS + BENCH_WARMUP) * 4))
 echo "build: $build; cores ${BENCH_CPUS:-4-7}; $(nproc) on the machine; load $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
 timeout -k 15 "$limit" taskset -c "${BENCH_CPUS:-4-7}" ${private[@]+"${private[@]}"} \
