@@ -61,7 +61,8 @@ measure() {
       for tid in /proc/$pid/task/*; do
         [ -e "$tid" ] || continue
         d=$(( $(ticks "$tid") - ${tbefore[$tid]:-0} ))
-        [ "$d" -gt 0 ] && echo "$d $(name_of "$pid")/$(cat "$tid/comm" 2>/dev/null)"
+        # (A process's first thread bears its name: it is called "main" here.)
+        [ "$d" -gt 0 ] && echo "$d $(name_of "$pid")/$([ "${tid##*/}" = "$pid" ] && echo main || cat "$tid/comm" 2>/dev/null)"
       done
     done | sort -rn | head -n 8 | while read -r d who; do
       echo "  thread $who $(share "$d" $((end - start)))%"
