@@ -39,16 +39,23 @@ describe('useSteppedGlide', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
-  it('starts the next glide from where the last one stands', () => {
-    const { result, rerender } = renderHook(({ value }) => useSteppedGlide(value, 2), { initialProps: { value: 100 } });
-    rerender({ value: 80 });
-    act(() => vi.advanceTimersByTime(GLIDE_MS / 2));
+  it('starts the next glide from where the last one stands, dropping what was left of it', () => {
+    const { result, rerender } = renderHook(({ value }) => useSteppedGlide(value, 4), { initialProps: { value: 100 } });
+    rerender({ value: 60 });
+    act(() => vi.advanceTimersByTime(250));
     expect(result.current).toBe(90);
-    rerender({ value: 70 });
-    act(() => vi.advanceTimersByTime(GLIDE_MS / 2));
-    expect(result.current).toBe(80);
-    act(() => vi.advanceTimersByTime(GLIDE_MS / 2));
-    expect(result.current).toBe(70);
+    // A new value between two steps: its own four steps from 90 start now.
+    act(() => vi.advanceTimersByTime(50));
+    rerender({ value: 40 });
+    act(() => vi.advanceTimersByTime(220));
+    expect(result.current).toBe(90);
+    const seen: number[] = [];
+    for (let i = 0; i < 4; i++) {
+      act(() => vi.advanceTimersByTime(i === 0 ? 30 : GLIDE_MS / 4));
+      seen.push(result.current);
+    }
+    expect(seen).toEqual([77.5, 65, 52.5, 40]);
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('jumps at once with one step, leaving no timer', () => {
