@@ -134,6 +134,20 @@ first_run() {
   db=$(find "$HOME" -name dayweaver.db 2>/dev/null | head -n1)
 }
 
+# history_on_service DAYS — a first run (its onboarding marked done), the
+# local service with the test account, and DAYS days of a first machine's
+# history uploaded to it (year.py), which signing in then restores; sets db,
+# svc_url and service_log.
+history_on_service() {
+  first_run
+  sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z')"
+  start_service_with_account
+  service_log=$HOME/service/dayweaver-service.log
+  local seeded
+  seeded=$(python3 "$DW_ROOT/tests/window/year.py" "$svc_url" tester@example.com tester-password "$1")
+  check "the first machine's history is on the service ($seeded)" test -n "$seeded"
+}
+
 # open_window [ARGS...] — starts the application (its web console copied to
 # its output) and waits for the page; sets w to the window and WIDTH, HEIGHT
 # to its size.

@@ -14,12 +14,7 @@
 # sign-in on (e.g. check_and_notify_achievements, to see what the checks cost
 # an older build that still runs them during a restore).
 days=${DW_RESTORE_DAYS:-30}
-first_run
-sqlite3 "$db" "INSERT INTO settings (key, value) VALUES ('onboarding_completed', '2026-01-01T00:00:00.000Z')"
-start_service_with_account
-service_log=$HOME/service/dayweaver-service.log
-seeded=$(python3 "$DW_ROOT/tests/window/year.py" "$svc_url" tester@example.com tester-password "$days")
-check "the first machine's history is on the service ($seeded)" test -n "$seeded"
+history_on_service "$days"
 count_in_service_log() { grep -c "$1" "$service_log" 2>/dev/null || true; }
 now_ms() { date +%s%3N; }
 

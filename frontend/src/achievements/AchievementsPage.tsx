@@ -7,6 +7,7 @@ import { LoadError, Spinner } from '@/components/ui/feedback';
 import { StatTile } from '@/components/ui/stat';
 import { tabListProps, tabProps } from '@/components/ui/tabs';
 import { dateLocale } from '@/i18n';
+import { useBeat } from '@/lib/beat';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn } from '@/lib/utils';
 import { AchievementBadge } from './badges';
@@ -74,6 +75,12 @@ function SeasonTag({ a, season }: { a: AchievementWithStatus; season: SeasonStat
   );
 }
 
+/** The pulsing mark of a new unlock: on the page's shared beat, a few frames a second. */
+function NewDot() {
+  const beat = useBeat<HTMLSpanElement>();
+  return <span ref={beat} className="h-2 w-2 rounded-full bg-red-500" />;
+}
+
 function AchievementCard({ a, now, onSelect }: { a: AchievementWithStatus; now: Date; onSelect: () => void }) {
   const { t } = useTranslation();
   const unlockDate = useUnlockDate()(a);
@@ -95,7 +102,7 @@ function AchievementCard({ a, now, onSelect }: { a: AchievementWithStatus; now: 
       {season && <SeasonTag a={a} season={season} />}
       {isNewUnlock(a, now) && (
         <span className="absolute right-2 top-2 flex items-center gap-1 text-[10px] font-bold text-red-500" data-testid="new-badge">
-          <span className="h-2 w-2 animate-pulse rounded-full bg-red-500" />
+          <NewDot />
           {t('achievements.newBadge')}
         </span>
       )}

@@ -10,6 +10,7 @@ import { ProgressBar } from '@/components/ui/overlay';
 import { Tip } from '@/components/ui/tooltip';
 import { MilestoneCelebration } from '@/goals/MilestoneCelebration';
 import { dateLocale } from '@/i18n';
+import { useBeat } from '@/lib/beat';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { cn, errorText, formatDuration } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
@@ -19,6 +20,7 @@ import {
   utcDate, weekTrend, weekTrendStart, type AppMeta,
 } from './logic';
 import { FOCUS_PRESETS_CHANGED, readFocusPresets } from './presets';
+import { ringGlideSteps, useSteppedGlide } from './ringGlide';
 import type { FocusHistoryItem, FocusRuleLists, FocusSession, FocusSessionReport, GoalWithProgress, TopApp } from './types';
 
 export const TOAST_MS = 3200;
@@ -81,25 +83,38 @@ function StatNumber({ value, testId }: { value: number; testId: string }) {
   );
 }
 
-function TimerRing({ progress, active }: { progress: number; active: boolean }) {
+function TimerRing({ progress, active, targetSec }: { progress: number; active: boolean; targetSec: number }) {
+  // The ring and its glow pulse with the shared beat, and the arc moves in a few steps a second:
+  // each change is a frame the processor draws. The glow is a gradient, not a blurred disc, so a
+  // frame under it redraws no blur.
+  const glow = useBeat<HTMLDivElement>(active);
+  const ring = useBeat<SVGCircleElement>(active);
+  const offset = useSteppedGlide(RING_LENGTH * (1 - progress), ringGlideSteps(RING_LENGTH, targetSec));
   return (
-    <svg viewBox="0 0 200 200" className="absolute inset-0 h-full w-full -rotate-90" aria-hidden="true">
-      <circle cx="100" cy="100" r={RING_RADIUS} fill="none" stroke="hsl(var(--muted))" strokeWidth="8" />
-      <circle
-        data-testid="focus-ring"
-        cx="100"
-        cy="100"
-        r={RING_RADIUS}
-        fill="none"
-        stroke="hsl(var(--primary))"
-        strokeWidth="8"
-        strokeLinecap="round"
-        strokeDasharray={RING_LENGTH}
-        strokeDashoffset={RING_LENGTH * (1 - progress)}
-        className={cn(active && 'animate-pulse')}
-        style={{ transition: 'stroke-dashoffset 1s linear' }}
-      />
-    </svg>
+    <>
+      {active && (
+        <div
+          ref={glow}
+          className="absolute inset-0 rounded-full bg-[radial-gradient(closest-side,hsl(var(--primary)/0.12)_55%,transparent)]"
+        />
+      )}
+      <svg viewBox="0 0 200 200" className="absolute inset-0 h-full w-full -rotate-90" aria-hidden="true">
+        <circle cx="100" cy="100" r={RING_RADIUS} fill="none" stroke="hsl(var(--muted))" strokeWidth="8" />
+        <circle
+          ref={ring}
+          data-testid="focus-ring"
+          cx="100"
+          cy="100"
+          r={RING_RADIUS}
+          fill="none"
+          stroke="hsl(var(--primary))"
+          strokeWidth="8"
+          strokeLinecap="round"
+          strokeDasharray={RING_LENGTH}
+          strokeDashoffset={offset}
+        />
+      </svg>
+    </>
   );
 }
 
@@ -383,8 +398,7 @@ export function FocusPage() {
             <Card data-testid="focus-timer">
               <CardContent className="flex flex-col items-center gap-6 pt-8">
                 <div className="relative h-64 w-64">
-                  {active && <div className="absolute inset-6 animate-pulse rounded-full bg-primary/10 blur-2xl" />}
-                  <TimerRing progress={progress} active={active} />
+                  <TimerRing progress={progress} active={active} targetSec={target} />
                   <div className="absolute inset-0 flex flex-col items-center justify-center gap-1">
                     <span data-testid="focus-clock" className="font-mono text-5xl font-semibold tabular-nums">
                       {formatTimer(active ? remaining : selected * 60)}

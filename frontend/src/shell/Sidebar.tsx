@@ -5,6 +5,7 @@ import {
 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { Tip } from '@/components/ui/tooltip';
+import { useBeat } from '@/lib/beat';
 import { cn, formatDuration } from '@/lib/utils';
 import { useUiStore, type ViewKey } from '@/stores/ui';
 
@@ -56,6 +57,7 @@ export function Sidebar() {
   const { t } = useTranslation();
   const s = useUiStore();
   const collapsed = s.sidebarCollapsed;
+  const trackingDot = useBeat<HTMLSpanElement>();
   const [width, setWidth] = useState(SIDEBAR_DEFAULT);
   const [dragging, setDragging] = useState(false);
   const ref = useRef<HTMLElement>(null);
@@ -144,7 +146,7 @@ export function Sidebar() {
         <div className="relative h-12 w-12 shrink-0">
           <img src="/logo.png" alt="Dayweaver" className="h-12 w-12 rounded-xl" />
           {s.trackingStatus.isTracking && (
-            <span className="absolute -right-0.5 -top-0.5 h-2.5 w-2.5 animate-pulse rounded-full bg-primary" />
+            <span ref={trackingDot} className="absolute -right-0.5 -top-0.5 h-2.5 w-2.5 rounded-full bg-primary" />
           )}
         </div>
         {!collapsed && <span className="text-xs uppercase tracking-[0.3em] text-muted-foreground">Dayweaver</span>}

@@ -2,6 +2,7 @@ import { addDays, format, isSameDay } from 'date-fns';
 import { CalendarDays, ChevronLeft, ChevronRight } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { dateLocale } from '@/i18n';
+import { useBeat } from '@/lib/beat';
 import { formatClock } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import { TopBarSync } from '@/sync/TopBarSync';
@@ -9,12 +10,13 @@ import { TopBarSync } from '@/sync/TopBarSync';
 export function TopBar() {
   const { t } = useTranslation();
   const s = useUiStore();
+  const liveDot = useBeat<HTMLSpanElement>();
   const showStepper = s.currentView === 'dashboard' || s.currentView === 'timeline';
   const isToday = isSameDay(s.selectedDate, new Date());
   return (
     <header data-testid="topbar" className="flex h-16 shrink-0 items-center gap-4 border-b border-border/50 px-6">
       <div className="inline-flex items-center gap-2 rounded-full border border-border/60 bg-card/60 px-3 py-1 text-sm">
-        <span className="h-2 w-2 animate-pulse rounded-full bg-primary" />
+        <span ref={liveDot} className="h-2 w-2 rounded-full bg-primary" />
         <span data-testid="view-title">{t(`nav.${s.currentView}`)}</span>
       </div>
       {showStepper && (

@@ -23,6 +23,8 @@ describe('SyncIndicator', () => {
     rerender(<SyncIndicator {...props} isSyncing />);
     act(() => void vi.advanceTimersByTime(3000));
     expect(Number(screen.getByTestId('sync-cloud').dataset.fill)).toBe(85);
+    // Holding there, it asks for no more frames.
+    expect(vi.getTimerCount()).toBe(0);
     fireEvent.mouseEnter(screen.getByTestId('sync-indicator'));
     expect(screen.getByRole('tooltip').textContent).toBe('Syncing...');
 

@@ -50,8 +50,11 @@ export function SyncIndicator({ isSyncing, lastSyncAt, lastSyncError, retrySync 
       started.current = null;
       const step = (ts: number) => {
         if (started.current === null) started.current = ts;
-        setFill(Math.min((ts - started.current) / FILL_PERIOD_MS, FILL_CEILING) * 100);
-        frame.current = requestAnimationFrame(step);
+        const share = Math.min((ts - started.current) / FILL_PERIOD_MS, FILL_CEILING);
+        setFill(share * 100);
+        // At the ceiling the cloud holds still until the upload ends (a restore's may take
+        // minutes): asking for more frames would only keep the page drawing.
+        frame.current = share < FILL_CEILING ? requestAnimationFrame(step) : null;
       };
       frame.current = requestAnimationFrame(step);
     } else {

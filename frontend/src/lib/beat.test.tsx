@@ -1,0 +1,100 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, render } from '@testing-library/react';
+
+// The beat keeps one clock for the whole page: each test takes a fresh copy of
+// the module, so that no clock or listener of another test is left running.
+let beat: typeof import('./beat');
+let hidden = false;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  vi.resetModules();
+  hidden = false;
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  beat = await import('./beat');
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+function Dot({ id, on = true }: { id: string; on?: boolean }) {
+  const ref = beat.useBeat<HTMLSpanElement>(on);
+  return <span ref={ref} data-testid={id} />;
+}
+
+const opacity = (container: HTMLElement, id: string) => container.querySelector<HTMLElement>(`[data-testid=${id}]`)!.style.opacity;
+const step = () => act(() => vi.advanceTimersByTime(beat.BEAT_STEP_MS));
+
+describe('beat', () => {
+  it('steps every element in time, two frames a second, and stops its clock when none is left', () => {
+    const { container, rerender, unmount } = render(
+      <>
+        <Dot id="a" />
+        <Dot id="b" />
+      </>,
+    );
+    const seen: string[][] = [];
+    for (let i = 0; i < 5; i++) {
+      seen.push([opacity(container, 'a'), opacity(container, 'b')]);
+      step();
+    }
+    expect(seen).toEqual([['1', '1'], ['0.7', '0.7'], ['0.4', '0.4'], ['0.7', '0.7'], ['1', '1']]);
+    // Nothing changes between two steps: no frame to draw.
+    act(() => vi.advanceTimersByTime(beat.BEAT_STEP_MS - 1));
+    expect(opacity(container, 'a')).toBe('0.7');
+
+    // One that stops beating is given back its own opacity; the other goes on.
+    rerender(
+      <>
+        <Dot id="a" on={false} />
+        <Dot id="b" />
+      </>,
+    );
+    expect(opacity(container, 'a')).toBe('');
+    step();
+    expect(opacity(container, 'a')).toBe('');
+    expect(opacity(container, 'b')).toBe('0.4');
+
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('rests while the page is hidden, whole, and beats again once it shows', () => {
+    const { container } = render(<Dot id="a" />);
+    step();
+    expect(opacity(container, 'a')).toBe('0.7');
+    hidden = true;
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    expect(opacity(container, 'a')).toBe('1');
+    expect(vi.getTimerCount()).toBe(0);
+    hidden = false;
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    step();
+    expect(opacity(container, 'a')).toBe('0.7');
+  });
+
+  it('holds still for a user who asks for less motion, also when the wish comes later', () => {
+    const listeners: (() => void)[] = [];
+    const query = { matches: true, addEventListener: (_: string, fn: () => void) => listeners.push(fn) };
+    vi.stubGlobal('matchMedia', () => query);
+    const { container } = render(<Dot id="a" />);
+    step();
+    step();
+    expect(opacity(container, 'a')).toBe('1');
+    expect(vi.getTimerCount()).toBe(0);
+
+    query.matches = false;
+    act(() => listeners.forEach((fn) => fn()));
+    step();
+    expect(opacity(container, 'a')).toBe('0.7');
+    query.matches = true;
+    act(() => listeners.forEach((fn) => fn()));
+    expect(opacity(container, 'a')).toBe('1');
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
