@@ -403,8 +403,13 @@ const STATES = [
 
 const show = (c) => `"${c.text}" ${c.full} > ${c.shown} px${c.titled ? ', whole on hover' : ''} (${c.where})`;
 
-export const tests = [
-  ['every view keeps its names whole at the default window and at least half of a cut one at the smallest, with the sidebar at any width, in either language', async (ctx) => {
+/**
+ * The test in the languages given, each as its code and the dashboard's name
+ * in it. Each language has a file of its own (layout, layout-zh), so that the
+ * two run side by side.
+ */
+export const layoutTests = (languages) => [
+  [`every view keeps its names whole at the default window and at least half of a cut one at the smallest, with the sidebar at any width, in ${languages.map(([lang]) => lang).join(' and ')}`, async (ctx) => {
     const { host } = ctx;
     await call(host, 'set_kv_setting', { key: 'onboarding_completed', value: new Date().toISOString() });
     seed(host);
@@ -444,7 +449,7 @@ export const tests = [
       return true;
     };
 
-    for (const [lang, label] of [['en-US', 'Dashboard'], ['zh-CN', '仪表盘']]) {
+    for (const [lang, label] of languages) {
       if ((await page.evaluate(() => document.documentElement.lang)) !== lang) await page.getByTestId('toggle-language').click();
       await readUntil(() => page.getByTestId('nav-dashboard').getAttribute('aria-label'), (t) => t === label, `${lang}: the sidebar in its language`);
       for (const sidebar of SIDEBARS) {
@@ -523,9 +528,12 @@ export const tests = [
         }
       }
     }
-    writeFileSync(path.join(ARTIFACTS, 'layout-cuts.txt'), `${seen.join('\n')}\n`);
-    writeFileSync(path.join(ARTIFACTS, 'layout-faults.txt'), `${faults.join('\n')}\n`);
+    const tag = languages.map(([lang]) => lang).join('-');
+    writeFileSync(path.join(ARTIFACTS, `layout-cuts-${tag}.txt`), `${seen.join('\n')}\n`);
+    writeFileSync(path.join(ARTIFACTS, `layout-faults-${tag}.txt`), `${faults.join('\n')}\n`);
     expect(faults.length === 0, `${faults.length} faults:\n${faults.join('\n')}`);
     expect(page.errors.length === 0, page.errors.join('\n'));
   }],
 ];
+
+export const tests = layoutTests([['en-US', 'Dashboard']]);

@@ -49,15 +49,20 @@ export const tests = [
     await page.getByTestId('focus-cancel').waitFor();
     expect(await watchOpacity(page, '[data-testid=focus-ring]') === 1, 'the ring is drawn');
     await page.waitForFunction(() => ['1', '0.7', '0.4'].every((o) => window.__opacities.has(o)));
-    // Right after a tick of the countdown the arc has moved, and no transition carries it.
+    // Right after a tick of the countdown the arc has moved, and no transition carries it. The
+    // button that took the start button's place under the pointer first ends its hover fade.
+    await settled(page);
     await ticks(page, 1);
     const session = await running(page);
     expect(session.length === 0, `running in a session: ${session.join(', ')}`);
 
     // Asked for less motion, the ring and the dot hold still, whole, for the
     // seconds the countdown goes on.
+    const markers = '[data-testid=focus-ring], [data-testid=topbar] .rounded-full.bg-primary';
     await page.emulateMedia({ reducedMotion: 'reduce' });
-    await watchOpacity(page, '[data-testid=focus-ring], [data-testid=topbar] .rounded-full.bg-primary');
+    // The page hears of the change a moment later.
+    await page.waitForFunction((sel) => [...document.querySelectorAll(sel)].every((el) => getComputedStyle(el).opacity === '1'), markers);
+    await watchOpacity(page, markers);
     await ticks(page, 3);
     const still = await opacities(page);
     expect(still.length === 1 && still[0] === '1', `opacities under reduced motion: ${still.join(', ')}`);

@@ -1,7 +1,7 @@
 // Runs the test files (all, or those named), several at once: each in a
 // process of its own with its own host, service and browser. A file's output
 // is printed whole when it ends; the last line sums them up.
-// E2E_JOBS sets how many run at once (default: a third of the processors, at
+// E2E_JOBS sets how many run at once (default: half the processors, at
 // least two).
 import { spawn } from 'node:child_process';
 import { readdirSync } from 'node:fs';
@@ -29,12 +29,15 @@ if (args[0] === '--spec') {
   process.exit(failed === 0 ? 0 : 1);
 }
 
+// The files that take longest start first, so that the others fill the time beside them.
+const FIRST = ['a11y', 'layout', 'layout-zh'];
+const rank = (n) => (FIRST.includes(n) ? FIRST.indexOf(n) : FIRST.length);
 const names = readdirSync(dir)
   .filter((f) => f.endsWith('.e2e.mjs'))
   .map((f) => f.replace('.e2e.mjs', ''))
   .filter((n) => !args.length || args.includes(n))
-  .sort();
-const jobs = Math.max(1, Number(process.env.E2E_JOBS) || Math.max(2, Math.floor(os.availableParallelism() / 3)));
+  .sort((x, y) => rank(x) - rank(y) || x.localeCompare(y));
+const jobs = Math.max(1, Number(process.env.E2E_JOBS) || Math.max(2, Math.floor(os.availableParallelism() / 2)));
 
 let passed = 0;
 let failed = 0;
