@@ -94,6 +94,12 @@ else
   check "the dashboard is shown" wait_until 60 probe "find [data-testid=activity-card]"
   settle
   for _ in $(seq "$BENCH_STRETCHES"); do measure dashboard; done
+  # (a') Settings, which opens on its account tab.
+  probe "go settings"
+  check "the account tab is shown" wait_until 60 probe "find [data-testid=settings-tab-account]"
+  xdotool mousemove 0 0
+  settle
+  for _ in $(seq "$BENCH_STRETCHES"); do measure settings_account; done
   # (b) The focus page with a session running (the first preset, 25 minutes
   # unless the stretches outlast it).
   probe "go focus"

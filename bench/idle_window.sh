@@ -4,10 +4,10 @@
 # dbus-run-session, a fresh home), signed in to the local service with DAYS
 # (30) days of generated history restored (tests/window/year.py), no input.
 # Prints the CPU each process of the application used, as a share of one
-# core read from /proc/PID/stat (utime + stime) over SECONDS (60), in three
-# states: the dashboard in front, the focus page with a session running, and
-# that session with the window hidden in the tray; with the load average
-# before and after each stretch.
+# core read from /proc/PID/stat (utime + stime) over SECONDS (60), in four
+# states: the dashboard in front, Settings on its account tab, the focus page
+# with a session running, and that session with the window hidden in the
+# tray; with the load average before and after each stretch.
 #
 #   bench/idle_window.sh [--build DIR] [--seconds N] [--stretches N] [--warmup N] [--threads] [--page-script FILE]
 #   bench/idle_window.sh --memory [MINUTES]
