@@ -85,13 +85,17 @@ class DataCommandsTest : public ::testing::Test {
   // rebuilt the table may have left it (the rows stay as stored), and opens
   // the file again.
   void redeclare_events_column(const std::string& from, const std::string& to) {
+    redeclare("name = 'activity_events'", from, to);
+  }
+  // The same for every table `which` (a condition on sqlite_schema) picks.
+  void redeclare(const std::string& which, const std::string& from, const std::string& to) {
     state_.db.reset();
     db_.reset();
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ / "dayweaver.db").c_str(), &raw), SQLITE_OK);
     char* message = nullptr;
     const std::string sql = "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '" + from +
-                            "', '" + to + "') WHERE name = 'activity_events'; PRAGMA writable_schema = OFF;";
+                            "', '" + to + "') WHERE type = 'table' AND " + which + "; PRAGMA writable_schema = OFF;";
     const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &message);
     EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
     sqlite3_free(message);

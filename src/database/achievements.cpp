@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kAchievementColumns =
     "a.achievement_id, a.name, a.description, a.icon, a.category, a.condition_type, a.condition_metric, "
     "a.condition_value, a.points, a.rarity, a.hidden, a.start_date, a.end_date";
+// A list of achievements selects the rowid after kAchievementColumns, to name
+// a row it leaves out.
+constexpr int kAchievementRowid = 13;
 
 Status seed_on(Conn& conn) {
   auto stmt = conn.prepare(
@@ -44,14 +47,14 @@ void seed_or_log(Conn& conn) {
 }
 
 Result<std::vector<Achievement>> get_achievements_on(Conn& conn) {
-  auto stmt = conn.prepare(fmt::format("SELECT {} FROM achievements a ORDER BY a.points ASC, a.rowid ASC",
+  auto stmt = conn.prepare(fmt::format("SELECT {}, a.rowid FROM achievements a ORDER BY a.points ASC, a.rowid ASC",
                                        kAchievementColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, map_achievement_row, RowSource("achievements"));
+  return collect_rows(*stmt, map_achievement_row, RowSource("achievements", RowidColumn{kAchievementRowid}));
 }
 
 Result<std::vector<UserAchievement>> get_user_achievements_on(Conn& conn, SysTime now) {
-  auto stmt = conn.prepare("SELECT achievement_id, unlocked_at, progress, notified FROM user_achievements");
+  auto stmt = conn.prepare("SELECT achievement_id, unlocked_at, progress, notified, rowid FROM user_achievements");
   if (!stmt.ok()) return std::move(stmt).take_error();
   return collect_rows(
       *stmt,
@@ -65,7 +68,7 @@ Result<std::vector<UserAchievement>> get_user_achievements_on(Conn& conn, SysTim
         DW_READ(u.notified, row_stored_flag(row, 3));
         return u;
       },
-      RowSource("user_achievements"));
+      RowSource("user_achievements", RowidColumn{4}));
 }
 
 Status unlock_on(Conn& conn, std::string_view id, SysTime now) {
@@ -88,11 +91,11 @@ Status progress_on(Conn& conn, std::string_view id, std::int32_t progress, SysTi
 
 Result<std::vector<Achievement>> unnotified_on(Conn& conn) {
   auto stmt = conn.prepare(fmt::format(
-      "SELECT {} FROM achievements a JOIN user_achievements ua ON a.achievement_id = ua.achievement_id "
+      "SELECT {}, a.rowid FROM achievements a JOIN user_achievements ua ON a.achievement_id = ua.achievement_id "
       "WHERE ua.progress >= 100 AND ua.notified = 0 ORDER BY a.points ASC, a.rowid ASC",
       kAchievementColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, map_achievement_row, RowSource("achievements"));
+  return collect_rows(*stmt, map_achievement_row, RowSource("achievements", RowidColumn{kAchievementRowid}));
 }
 
 Status mark_on(Conn& conn, std::string_view id) {

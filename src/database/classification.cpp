@@ -67,10 +67,10 @@ std::optional<std::string> category_or_null(const std::string& id) {
 Result<std::vector<Category>> get_categories(Database& db) {
   auto guard = db.lock();
   auto stmt = guard->prepare(
-      "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order FROM categories "
-      "ORDER BY sort_order, name");
+      "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order, rowid "
+      "FROM categories ORDER BY sort_order, name");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return lenient_list(*stmt, read_category_row, RowSource("categories"));
+  return lenient_list(*stmt, read_category_row, RowSource("categories", RowidColumn{8}));
 }
 
 Status add_category(Database& db, const Category& c) {
@@ -109,7 +109,7 @@ Status delete_category(Database& db, std::string_view category_id) {
 
 Result<std::vector<UserAppCategory>> get_user_app_categories(Database& db) {
   auto guard = db.lock();
-  auto stmt = guard->prepare("SELECT app_id, category_id, custom_name FROM user_app_categories");
+  auto stmt = guard->prepare("SELECT app_id, category_id, custom_name, rowid FROM user_app_categories");
   if (!stmt.ok()) return std::move(stmt).take_error();
   return lenient_list(
       *stmt,
@@ -120,7 +120,7 @@ Result<std::vector<UserAppCategory>> get_user_app_categories(Database& db) {
         DW_READ(u.custom_name, row_opt_text(s, 2));
         return u;
       },
-      RowSource("user_app_categories"));
+      RowSource("user_app_categories", RowidColumn{3}));
 }
 
 Status set_app_category(Database& db, std::string_view app_id, std::string_view category_id,
@@ -263,7 +263,7 @@ std::optional<Result<std::vector<DetectedApp>>> detected_apps_on(Conn& conn, boo
   if (!inputs.ok()) return Out(std::move(inputs).take_error());
   auto stmt = conn.prepare(
       "SELECT a.app_id, a.process_name, a.display_name, a.icon_path, '' AS category_id, "
-      "COALESCE(t.total_sec, 0) AS total_time, t.last_end AS last_used "
+      "COALESCE(t.total_sec, 0) AS total_time, t.last_end AS last_used, a.rowid "
       "FROM apps a LEFT JOIN app_totals t ON a.app_id = t.app_id ORDER BY total_time DESC");
   if (!stmt.ok()) return Out(std::move(stmt).take_error());
   return Out(lenient_list(
@@ -283,7 +283,7 @@ std::optional<Result<std::vector<DetectedApp>>> detected_apps_on(Conn& conn, boo
         if (last) d.last_used = parse_stored_timestamp(*last);
         return d;
       },
-      RowSource("apps")));
+      RowSource("apps", RowidColumn{7})));
 }
 
 }  // namespace
@@ -334,10 +334,10 @@ Status delete_rule(Database& db, std::string_view rule_id) {
 Result<std::vector<Rule>> load_blocking_rules(Database& db) {
   auto guard = db.lock();
   auto stmt = guard->prepare(
-      "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled FROM rules "
+      "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled, rowid FROM rules "
       "WHERE enabled = 1 AND productivity_score <= -1.0 ORDER BY rule_id");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return lenient_list(*stmt, read_rule_row, RowSource("rules"));
+  return lenient_list(*stmt, read_rule_row, RowSource("rules", RowidColumn{6}));
 }
 
 bool focus_pattern_hits(std::string_view match_type, std::string_view pattern, std::string_view app_id,

@@ -68,7 +68,7 @@ Result<std::vector<FocusHistoryItem>> get_focus_history(Database& db, std::uint3
   auto guard = db.lock();
   auto stmt = guard->prepare(
       "SELECT id, started_at, target_sec, status, ended_at, "
-      "(SELECT COUNT(*) FROM focus_interruptions fi WHERE fi.session_id = fs.id) as interruption_count "
+      "(SELECT COUNT(*) FROM focus_interruptions fi WHERE fi.session_id = fs.id) as interruption_count, fs.rowid "
       "FROM focus_sessions fs WHERE status != 'active' ORDER BY started_at DESC");
   if (!stmt.ok()) return std::move(stmt).take_error();
   return lenient_rows(
@@ -90,7 +90,7 @@ Result<std::vector<FocusHistoryItem>> get_focus_history(Database& db, std::uint3
         h.focus_rate = focus_rate(h.actual_sec, h.target_sec);
         return h;
       },
-      RowSource("focus_sessions"), limit);
+      RowSource("focus_sessions", RowidColumn{6}), limit);
 }
 
 Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db, std::string_view session_id) {
@@ -119,9 +119,11 @@ Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db,
   r.target_sec = static_cast<std::uint64_t>(target);
   r.actual_sec = focus_actual_seconds(started, ended);
   r.focus_rate = focus_rate(r.actual_sec, r.target_sec);
-  // The id is not part of the record: it names a row that cannot be read.
+  // The id and rowid are not part of the record: they name a row that cannot
+  // be read, which the application's id, shared by every interruption it
+  // made, would not.
   auto list = guard->prepare(
-      "SELECT app_id, COALESCE(app_display_name, app_id), interrupted_at, id FROM focus_interruptions "
+      "SELECT app_id, COALESCE(app_display_name, app_id), interrupted_at, id, rowid FROM focus_interruptions "
       "WHERE session_id = ?1 ORDER BY interrupted_at");
   if (!list.ok()) return std::move(list).take_error();
   list->bind_all(r.session_id);
@@ -134,7 +136,7 @@ Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db,
         DW_READ(i.interrupted_at, row_text(s, 2));
         return i;
       },
-      RowSource("focus_interruptions", 3));
+      RowSource("focus_interruptions", RowidColumn{4}, 3));
   r.interruption_count = static_cast<std::uint32_t>(r.interruptions.size());
   return std::optional<FocusSessionReport>{std::move(r)};
 }
@@ -142,7 +144,7 @@ Result<std::optional<FocusSessionReport>> get_focus_session_report(Database& db,
 Result<std::pair<std::vector<FocusRule>, std::vector<FocusRule>>> load_focus_rules(Database& db) {
   auto guard = db.lock();
   auto stmt = guard->prepare(
-      "SELECT rule_id, pattern, match_type, is_focus_whitelist FROM rules WHERE enabled = 1 AND "
+      "SELECT rule_id, pattern, match_type, is_focus_whitelist, rowid FROM rules WHERE enabled = 1 AND "
       "(productivity_score <= -1.0 OR is_focus_whitelist = 1) ORDER BY rule_id");
   if (!stmt.ok()) return std::move(stmt).take_error();
   auto rules = lenient_rows(
@@ -157,7 +159,7 @@ Result<std::pair<std::vector<FocusRule>, std::vector<FocusRule>>> load_focus_rul
         r.is_whitelist = flag == 1;
         return r;
       },
-      RowSource("rules"));
+      RowSource("rules", RowidColumn{4}));
   std::pair<std::vector<FocusRule>, std::vector<FocusRule>> out;
   for (auto& r : rules) (r.is_whitelist ? out.second : out.first).push_back(std::move(r));
   return out;
@@ -230,7 +232,7 @@ Status insert_milestone_event(Database& db, std::string_view milestone_type, std
 Result<std::vector<MilestoneEvent>> get_pending_milestones(Database& db) {
   auto guard = db.lock();
   auto stmt = guard->prepare(
-      "SELECT id, milestone_type, triggered_at, seen, cooldown_until FROM milestone_events WHERE seen = 0 "
+      "SELECT id, milestone_type, triggered_at, seen, cooldown_until, rowid FROM milestone_events WHERE seen = 0 "
       "ORDER BY triggered_at ASC");
   if (!stmt.ok()) return std::move(stmt).take_error();
   return collect_rows(
@@ -246,7 +248,7 @@ Result<std::vector<MilestoneEvent>> get_pending_milestones(Database& db) {
         DW_READ(m.cooldown_until, row_text(s, 4));
         return m;
       },
-      RowSource("milestone_events"));
+      RowSource("milestone_events", RowidColumn{5}));
 }
 
 Status mark_milestones_seen(Database& db, const std::vector<std::string>& ids) {

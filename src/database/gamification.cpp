@@ -109,6 +109,9 @@ std::string yesterday_of(const Date& d) { return date_text(Date{date::sys_days(d
 constexpr const char* kCheckInColumns =
     "date, active_sec, focus_sec, efficiency, is_valid, is_makeup, created_at, tier, base_points, bonus_multiplier, "
     "total_points";
+// A list of check-ins selects the rowid after kCheckInColumns, to name a row
+// it leaves out.
+constexpr int kCheckInRowid = 11;
 
 Result<std::optional<CheckIn>> get_check_in_on(Conn& conn, std::string_view date) {
   auto stmt = conn.prepare(fmt::format("SELECT {} FROM check_ins WHERE date = ?1", kCheckInColumns));
@@ -287,10 +290,11 @@ Result<std::vector<CheckIn>> get_month_check_ins(Database& db, std::int32_t year
   auto [start, end] = month_bounds(year, month);
   auto g = db.lock();
   auto stmt =
-      g->prepare(fmt::format("SELECT {} FROM check_ins WHERE date >= ?1 AND date < ?2 ORDER BY date ASC", kCheckInColumns));
+      g->prepare(fmt::format("SELECT {}, rowid FROM check_ins WHERE date >= ?1 AND date < ?2 ORDER BY date ASC",
+                             kCheckInColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(start, end);
-  return collect_rows(*stmt, map_check_in_row, RowSource("check_ins"));
+  return collect_rows(*stmt, map_check_in_row, RowSource("check_ins", RowidColumn{kCheckInRowid}));
 }
 
 Result<CheckInStats> get_check_in_stats(Database& db, SysTime now) {
@@ -316,9 +320,10 @@ Result<CheckInStats> get_check_in_stats(Database& db, SysTime now) {
   auto today_row = get_check_in_on(conn, today);
   if (!today_row.ok()) return std::move(today_row).take_error();
   stats.today_checked_in = *today_row && (*today_row)->is_valid;
-  auto recent = conn.prepare(fmt::format("SELECT {} FROM check_ins ORDER BY date DESC", kCheckInColumns));
+  auto recent = conn.prepare(fmt::format("SELECT {}, rowid FROM check_ins ORDER BY date DESC", kCheckInColumns));
   if (!recent.ok()) return std::move(recent).take_error();
-  DW_READ(stats.recent_check_ins, collect_rows(*recent, map_check_in_row, RowSource("check_ins"), 7));
+  DW_READ(stats.recent_check_ins,
+          collect_rows(*recent, map_check_in_row, RowSource("check_ins", RowidColumn{kCheckInRowid}), 7));
   stats.protection_shields = get_protection_shields_on(conn).total;
   if (auto next = next_streak_milestone(stats.current_streak))
     stats.next_milestone = NextMilestone{next->days, next->reward, next->days - stats.current_streak};
@@ -507,10 +512,11 @@ Result<bool> use_protection_shield(Database& db, std::string_view date, SysTime 
 Result<std::vector<std::string>> get_shield_usage(Database& db, std::int32_t year, std::uint32_t month) {
   auto [start, end] = month_bounds(year, month);
   auto g = db.lock();
-  auto stmt = g->prepare("SELECT date FROM shield_usage WHERE date >= ?1 AND date < ?2 ORDER BY date");
+  auto stmt = g->prepare("SELECT date, rowid FROM shield_usage WHERE date >= ?1 AND date < ?2 ORDER BY date");
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(start, end);
-  return collect_rows(*stmt, [](const Stmt& row) { return row_text(row, 0); }, RowSource("shield_usage"));
+  return collect_rows(*stmt, [](const Stmt& row) { return row_text(row, 0); },
+                      RowSource("shield_usage", RowidColumn{1}));
 }
 
 Result<std::string> check_streak_break(Database& db, SysTime now) {
@@ -592,7 +598,8 @@ Status save_user_level(Database& db, const UserLevel& level) {
 Result<std::vector<PointLog>> get_recent_point_logs(Database& db, std::uint64_t limit, SysTime now) {
   auto g = db.lock();
   auto stmt =
-      g->prepare("SELECT log_id, source, points, description, created_at FROM point_logs ORDER BY created_at DESC");
+      g->prepare(
+          "SELECT log_id, source, points, description, created_at, rowid FROM point_logs ORDER BY created_at DESC");
   if (!stmt.ok()) return std::move(stmt).take_error();
   return collect_rows(
       *stmt,
@@ -608,7 +615,7 @@ Result<std::vector<PointLog>> get_recent_point_logs(Database& db, std::uint64_t 
         p.created_at = parse_stored_timestamp_or(created, now);
         return p;
       },
-      RowSource("point_logs"), limit);
+      RowSource("point_logs", RowidColumn{5}), limit);
 }
 
 }  // namespace dw

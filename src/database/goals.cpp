@@ -12,11 +12,14 @@ namespace {
 
 constexpr const char* kGoalColumns =
     "goal_id, goal_type, name, target_value, target_unit, category_id, is_limit, enabled, created_at, updated_at";
+// The list of goals selects the rowid after kGoalColumns, to name a row it
+// leaves out.
+constexpr int kGoalRowid = 10;
 
 Result<std::vector<Goal>> list_goals(Conn& conn) {
-  auto stmt = conn.prepare(fmt::format("SELECT {} FROM goals ORDER BY created_at DESC", kGoalColumns));
+  auto stmt = conn.prepare(fmt::format("SELECT {}, rowid FROM goals ORDER BY created_at DESC", kGoalColumns));
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, map_goal_row, RowSource("goals"));
+  return collect_rows(*stmt, map_goal_row, RowSource("goals", RowidColumn{kGoalRowid}));
 }
 
 Result<std::optional<GoalProgress>> find_progress(Conn& conn, std::string_view goal_id, std::string_view date) {

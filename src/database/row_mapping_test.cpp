@@ -152,12 +152,12 @@ TEST(RowMapping, CategoryListLeavesOutUnreadableRows) {
                       "INSERT INTO categories VALUES ('c', 'C', '#3', 0.5, NULL, NULL, 2, 2);")
                   .ok());
   auto s = g->prepare(
-      "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order FROM categories "
-      "ORDER BY sort_order");
+      "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order, rowid "
+      "FROM categories ORDER BY sort_order");
   ASSERT_TRUE(s.ok());
   forget_skipped_rows();
   log::Capture capture(log::Level::Warn);
-  auto list = collect_rows(*s, map_category_row, RowSource("categories"));
+  auto list = collect_rows(*s, map_category_row, RowSource("categories", RowidColumn{8}));
   ASSERT_TRUE(list.ok()) << list.error();
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].category_id, "a");
@@ -166,8 +166,8 @@ TEST(RowMapping, CategoryListLeavesOutUnreadableRows) {
   EXPECT_FALSE((*list)[1].is_custom);  // 2 is not a stored "true"
   ASSERT_EQ(capture.lines().size(), 1u);
   EXPECT_EQ(capture.lines()[0],
-            "WARN [dayweaver_lib::database] skipped an unreadable row of categories (category_id 'b'): invalid column "
-            "type Text at index: 6, name: is_custom");
+            "WARN [dayweaver_lib::database] skipped an unreadable row of categories (category_id 'b', rowid 2): "
+            "invalid column type Text at index: 6, name: is_custom");
 }
 
 TEST(RowMapping, GoalRows) {

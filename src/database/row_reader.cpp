@@ -163,9 +163,9 @@ Result<std::optional<Timestamp>> row_opt_timestamp(const Stmt& row, int col) {
 
 namespace {
 
-// Which rows were named in this run, as hashes of their table and key in an
-// open-addressed table of fixed size (0 marks a free slot), so the memory
-// stays bounded however many rows are unreadable.
+// Which rows were named in this run, as hashes of their table, key and rowid
+// in an open-addressed table of fixed size (0 marks a free slot), so the
+// memory stays bounded however many rows are unreadable.
 class NamedRows {
  public:
   enum class Outcome { first, again, full };
@@ -237,11 +237,12 @@ std::string key_literal(const Stmt& row, int col) {
   return (type == SQLITE_TEXT ? "CAST(" + hex + " AS TEXT)" : hex) + cut;
 }
 
-// The whole key, storage class and every byte, as the memory of named rows
-// tells rows apart.
-std::uint64_t key_hash(std::string_view table, const Stmt& row, const std::array<int, 2>& key) {
+// The row's columns that name it (its key and rowid), as a hash of their
+// storage classes and every byte, as the memory of named rows tells rows
+// apart.
+std::uint64_t row_hash(std::string_view table, const Stmt& row, const std::array<int, 3>& columns) {
   std::string data(table);
-  for (int col : key) {
+  for (int col : columns) {
     if (col < 0 || col >= row.column_count()) continue;
     const int type = row.column_type(col);
     data += '\0';
@@ -264,7 +265,8 @@ std::uint64_t key_hash(std::string_view table, const Stmt& row, const std::array
 }  // namespace
 
 void SkippedRows::note(const Stmt& row, const std::string& error) {
-  switch (named_rows().remember(key_hash(source_.table, row, source_.key))) {
+  const std::array<int, 3> columns{source_.key[0], source_.key[1], source_.rowid};
+  switch (named_rows().remember(row_hash(source_.table, row, columns))) {
     case NamedRows::Outcome::again:
       return;
     case NamedRows::Outcome::full:
@@ -279,6 +281,8 @@ void SkippedRows::note(const Stmt& row, const std::string& error) {
     const char* column = row.col_name(col);
     name += fmt::format("{}{} {}", name.empty() ? "" : ", ", column ? column : "?", key_literal(row, col));
   }
+  if (source_.rowid >= 0 && source_.rowid < row.column_count())
+    name += fmt::format("{}rowid {}", name.empty() ? "" : ", ", key_literal(row, source_.rowid));
   if (name.empty()) name = "no key";
   log::warn(log::kDatabase, fmt::format("skipped an unreadable row of {} ({}): {}", source_.table, name, error));
 }

@@ -91,20 +91,30 @@ struct result_value<Result<T>> {
   using type = T;
 };
 
-// Where a list's rows come from, so that a row it leaves out can be found:
-// the table, and the SELECT columns that identify a row there (its key, or
-// its rowid; -1 for none).
+// The SELECT column that holds a row's rowid (-1 for a table without one,
+// whose key is never NULL and never shared).
+struct RowidColumn {
+  int index;
+};
+
+// Where a list's rows come from, so that a row it leaves out can be found
+// and told from every other row: the table, the column of the row's rowid,
+// and the columns of its key (-1 for none). The key alone does not tell rows
+// apart: a NULL key, or one the table does not hold unique, would name
+// several rows as one, so every list selects the rowid beside the key.
 struct RowSource {
-  RowSource(std::string_view table, int key = 0, int second_key = -1) : table(table), key{key, second_key} {}
+  RowSource(std::string_view table, RowidColumn rowid, int key = 0, int second_key = -1)
+      : table(table), rowid(rowid.index), key{key, second_key} {}
   std::string_view table;
+  int rowid;
   std::array<int, 2> key;
 };
 
-// The rows one read leaves out, for the log. Each is named by its table and
-// key, and named once per row in a run of the program: the lists are read
-// again and again (the events feed at every upload, in parts), and a line
-// for every unreadable row at every read would push everything else out of
-// the log. What was named is remembered as a hash a row, for at most
+// The rows one read leaves out, for the log. Each is named by its table, key
+// and rowid, and named once per row in a run of the program: the lists are
+// read again and again (the events feed at every upload, in parts), and a
+// line for every unreadable row at every read would push everything else out
+// of the log. What was named is remembered as a hash a row, for at most
 // kRememberedSkippedRows rows a run; past them a read names no more rows but
 // ends with one line counting those it left out.
 inline constexpr std::size_t kRememberedSkippedRows = 98'304;

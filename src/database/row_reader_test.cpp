@@ -134,7 +134,7 @@ TEST(RowReader, ListsSkipUnmappableRowsButFailOnStepErrors) {
 
   auto lenient = g->prepare("SELECT v FROM t ORDER BY rowid");
   ASSERT_TRUE(lenient.ok());
-  auto list = collect_rows(*lenient, map_name, RowSource("t"));
+  auto list = collect_rows(*lenient, map_name, RowSource("t", RowidColumn{-1}));
   ASSERT_TRUE(list.ok()) << list.error();
   EXPECT_EQ(*list, (std::vector<std::string>{"a", "b"}));
 
@@ -148,25 +148,28 @@ TEST(RowReader, ListsSkipUnmappableRowsButFailOnStepErrors) {
   auto stepping = g->prepare(
       "SELECT CASE WHEN rowid = 3 THEN json_extract('not json', '$') ELSE v END FROM t ORDER BY rowid");
   ASSERT_TRUE(stepping.ok());
-  auto broken = collect_rows(*stepping, map_name, RowSource("t"));
+  auto broken = collect_rows(*stepping, map_name, RowSource("t", RowidColumn{-1}));
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error(), "malformed JSON");
 }
 
 // The value of column 1 of `table`, where rows whose value is not text are
-// left out and logged under the key in column 0 (and 1 more with `second`).
+// left out and logged under the key in column 0 (and 1 more with `second`)
+// and their rowid.
 std::vector<std::string> read_list(Database& db, const std::string& table, int second = -1) {
   auto g = db.lock();
-  auto s = g->prepare("SELECT * FROM " + table + " ORDER BY rowid");
+  auto s = g->prepare("SELECT *, rowid FROM " + table + " ORDER BY rowid");
   EXPECT_TRUE(s.ok());
+  const int rowid = s.ok() ? s->column_count() - 1 : -1;
   auto list = collect_rows(*s, [second](const Stmt& row) { return row_text(row, second < 0 ? 1 : 2); },
-                           RowSource(table, 0, second));
+                           RowSource(table, RowidColumn{rowid}, 0, second));
   EXPECT_TRUE(list.ok());
   return list.ok() ? *list : std::vector<std::string>{};
 }
 
-// A row left out is named by its table and key, in a form that finds it
-// again, and only the first time any read meets it in a run.
+// A row left out is named by its table, key and rowid, in a form that finds
+// it again, and only the first time any read meets it in a run. Rows that
+// share a key, NULL or not, are each named once.
 TEST(RowReader, AnUnreadableRowIsNamedOnceARun) {
   forget_skipped_rows();
   auto db = memory_db();
@@ -175,27 +178,28 @@ TEST(RowReader, AnUnreadableRowIsNamedOnceARun) {
     ASSERT_TRUE(g->exec("CREATE TABLE t(id, v); CREATE TABLE u(id, v); CREATE TABLE h(date, hour, v);"
                         "INSERT INTO t VALUES ('k1', NULL), ('ok', 'x'), ('it''s', NULL), (CAST(X'41FF' AS TEXT), 1),"
                         "('a' || char(10) || 'b', NULL), (X'00FF', NULL), (42, NULL), (1.5, NULL), (NULL, NULL),"
-                        "(NULL, NULL), (replace(hex(zeroblob(200)), '00', 'x'), NULL), (CAST('k1' AS BLOB), NULL);"
+                        "(NULL, NULL), (replace(hex(zeroblob(200)), '00', 'x'), NULL), (CAST('k1' AS BLOB), NULL),"
+                        "('k1', NULL);"
                         "INSERT INTO u VALUES ('k1', NULL);"
-                        "INSERT INTO h VALUES ('2025-03-01', 5, 2.5), ('2025-03-01', 6, 'x');")
+                        "INSERT INTO h VALUES ('2025-03-01', 5, 2.5), ('2025-03-01', 6, 'x'), ('2025-03-01', 5, 3.5);")
                     .ok());
   }
   const std::string w = "WARN [dayweaver_lib::database] skipped an unreadable row of ";
   const std::string null_v = ": invalid column type Null at index: 1, name: v";
   const std::vector<std::string> named = {
-      w + "t (id 'k1')" + null_v,
-      w + "t (id 'it''s')" + null_v,
-      w + "t (id CAST(X'41FF' AS TEXT)): invalid column type Integer at index: 1, name: v",
-      w + "t (id CAST(X'610A62' AS TEXT))" + null_v,
-      w + "t (id X'00FF')" + null_v,
-      w + "t (id 42)" + null_v,
-      w + "t (id 1.5)" + null_v,
-      // Rows without a key of their own are told apart by nothing else: the
-      // second of the two NULL keys is not named again.
-      w + "t (id NULL)" + null_v,
-      w + "t (id '" + std::string(120, 'x') + "'… (200 bytes))" + null_v,
+      w + "t (id 'k1', rowid 1)" + null_v,
+      w + "t (id 'it''s', rowid 3)" + null_v,
+      w + "t (id CAST(X'41FF' AS TEXT), rowid 4): invalid column type Integer at index: 1, name: v",
+      w + "t (id CAST(X'610A62' AS TEXT), rowid 5)" + null_v,
+      w + "t (id X'00FF', rowid 6)" + null_v,
+      w + "t (id 42, rowid 7)" + null_v,
+      w + "t (id 1.5, rowid 8)" + null_v,
+      w + "t (id NULL, rowid 9)" + null_v,
+      w + "t (id NULL, rowid 10)" + null_v,
+      w + "t (id '" + std::string(120, 'x') + "'… (200 bytes), rowid 11)" + null_v,
       // The same bytes as a blob are another key.
-      w + "t (id X'6B31')" + null_v,
+      w + "t (id X'6B31', rowid 12)" + null_v,
+      w + "t (id 'k1', rowid 13)" + null_v,
   };
   {
     log::Capture capture(log::Level::Warn);
@@ -212,10 +216,10 @@ TEST(RowReader, AnUnreadableRowIsNamedOnceARun) {
     read_list(*db, "u");
     read_list(*db, "h", 1);
     read_list(*db, "h", 1);
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{w + "u (id 'k1')" + null_v,
-                                        w + "h (date '2025-03-01', hour 5): invalid column type Real at index: 2, "
-                                            "name: v"}));
+    const std::string real_v = ": invalid column type Real at index: 2, name: v";
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{w + "u (id 'k1', rowid 1)" + null_v,
+                                                         w + "h (date '2025-03-01', hour 5, rowid 1)" + real_v,
+                                                         w + "h (date '2025-03-01', hour 5, rowid 3)" + real_v}));
   }
   {
     // A new run names them again.
@@ -248,9 +252,9 @@ TEST(RowReader, TheMemoryOfNamedRowsIsBounded) {
     auto lines = capture.lines();
     ASSERT_EQ(lines.size(), kRememberedSkippedRows + 1);
     EXPECT_EQ(lines[kRememberedSkippedRows - 1],
-              fmt::format("WARN [dayweaver_lib::database] skipped an unreadable row of t (id {}): invalid column type "
-                          "Null at index: 1, name: v",
-                          kRememberedSkippedRows - 1));
+              fmt::format("WARN [dayweaver_lib::database] skipped an unreadable row of t (id {}, rowid {}): invalid "
+                          "column type Null at index: 1, name: v",
+                          kRememberedSkippedRows - 1, kRememberedSkippedRows));
     EXPECT_EQ(lines.back(), more);
   }
   {

@@ -32,33 +32,36 @@ auto run_feed(Database& db, const char* sql, F&& map, RowSource source) {
   return run_feed(db, sql, sql, std::nullopt, std::forward<F>(map), source);
 }
 
+// Each feed selects the rowid after the record's columns: a row left out is
+// named by it (see RowSource).
 constexpr const char* kHeatmapAll =
-    "SELECT date, hour, active_sec, idle_sec, score_avg FROM heatmap_hourly ORDER BY date, hour";
+    "SELECT date, hour, active_sec, idle_sec, score_avg, rowid FROM heatmap_hourly ORDER BY date, hour";
 constexpr const char* kHeatmapSince =
-    "SELECT date, hour, active_sec, idle_sec, score_avg FROM heatmap_hourly WHERE date >= date(?1) "
+    "SELECT date, hour, active_sec, idle_sec, score_avg, rowid FROM heatmap_hourly WHERE date >= date(?1) "
     "ORDER BY date, hour";
 constexpr const char* kDailyAll =
-    "SELECT date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at "
+    "SELECT date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at, rowid "
     "FROM daily_agg ORDER BY date";
 constexpr const char* kDailySince =
-    "SELECT date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at "
+    "SELECT date, total_active_sec, total_idle_sec, focus_sec, score_sum, top_app_ids, updated_at, rowid "
     "FROM daily_agg WHERE updated_at > ?1 ORDER BY date";
 constexpr const char* kEventsAll =
-    "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle "
+    "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle, rowid "
     "FROM activity_events ORDER BY ts_start";
 constexpr const char* kEventsSince =
-    "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle "
+    "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle, rowid "
     "FROM activity_events WHERE ts_start > ?1 ORDER BY ts_start";
+constexpr int kEventRowid = 9;
 constexpr const char* kPointLogsAll =
-    "SELECT log_id, source, points, description, created_at FROM point_logs ORDER BY created_at";
+    "SELECT log_id, source, points, description, created_at, rowid FROM point_logs ORDER BY created_at";
 constexpr const char* kPointLogsSince =
-    "SELECT log_id, source, points, description, created_at FROM point_logs WHERE created_at > ?1 "
+    "SELECT log_id, source, points, description, created_at, rowid FROM point_logs WHERE created_at > ?1 "
     "ORDER BY created_at";
 constexpr const char* kGoalProgressAll =
-    "SELECT id, goal_id, date, current_value, target_value, completed, completed_at FROM goal_progress "
+    "SELECT id, goal_id, date, current_value, target_value, completed, completed_at, rowid FROM goal_progress "
     "ORDER BY date";
 constexpr const char* kGoalProgressSince =
-    "SELECT id, goal_id, date, current_value, target_value, completed, completed_at FROM goal_progress "
+    "SELECT id, goal_id, date, current_value, target_value, completed, completed_at, rowid FROM goal_progress "
     "WHERE date > ?1 ORDER BY date";
 
 }  // namespace
@@ -140,13 +143,14 @@ Result<ShieldUsage> map_shield_usage_row(const Stmt& row) {
 
 Result<std::vector<Rule>> get_all_rules(Database& db) {
   return run_feed(db,
-                  "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled FROM rules "
+                  "SELECT rule_id, match_type, pattern, category_id, productivity_score, enabled, rowid FROM rules "
                   "ORDER BY rule_id",
-                  map_rule_row, RowSource("rules"));
+                  map_rule_row, RowSource("rules", RowidColumn{6}));
 }
 
 Result<std::vector<HeatmapHourly>> get_heatmap_hourly_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kHeatmapAll, kHeatmapSince, since, map_heatmap_hourly_row, RowSource("heatmap_hourly", 0, 1));
+  return run_feed(db, kHeatmapAll, kHeatmapSince, since, map_heatmap_hourly_row,
+                  RowSource("heatmap_hourly", RowidColumn{5}, 0, 1));
 }
 
 Result<std::vector<HeatmapHourly>> get_all_heatmap_hourly(Database& db) {
@@ -154,13 +158,14 @@ Result<std::vector<HeatmapHourly>> get_all_heatmap_hourly(Database& db) {
 }
 
 Result<std::vector<DailyAgg>> get_daily_aggs_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kDailyAll, kDailySince, since, map_daily_agg_row, RowSource("daily_agg"));
+  return run_feed(db, kDailyAll, kDailySince, since, map_daily_agg_row, RowSource("daily_agg", RowidColumn{7}));
 }
 
 Result<std::vector<DailyAgg>> get_all_daily_aggs(Database& db) { return get_daily_aggs_since(db, std::nullopt); }
 
 Result<std::vector<ActivityEvent>> get_events_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row, RowSource("activity_events"));
+  return run_feed(db, kEventsAll, kEventsSince, since, map_activity_event_row,
+                  RowSource("activity_events", RowidColumn{kEventRowid}));
 }
 
 namespace {
@@ -178,7 +183,6 @@ Result<EventPosition> position_of(const Stmt& row, int start_col, int rowid_col)
 constexpr const char* kEventRows =
     "SELECT id, ts_start, ts_end, app_id, window_title_hash, url_domain, page_title, input_active, idle, rowid "
     "FROM activity_events ";
-constexpr int kEventRowid = 9;
 
 // One statement of a read and what it binds: ?1 is the start (as stored, or
 // since as text), ?2 the row id.
@@ -253,7 +257,7 @@ Result<EventRows> read_event_rows(Database& db, const std::optional<std::string>
   // part.
   auto guard = db.read();
   EventRows out;
-  SkippedRows skipped(RowSource("activity_events", 0, kEventRowid));
+  SkippedRows skipped(RowSource("activity_events", RowidColumn{kEventRowid}));
   auto done = [&] { return out.read >= rows || out.events.size() >= events; };
   for (const auto& segment : event_segments(since, after)) {
     auto stmt = guard->prepare(std::string(kEventRows) + segment.where);
@@ -299,48 +303,50 @@ Result<std::vector<ActivityEvent>> get_events_part(Database& db, const std::opti
 
 Result<std::vector<Category>> get_all_categories(Database& db) {
   return run_feed(db,
-                  "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order "
+                  "SELECT category_id, name, color, score_default, icon, description, is_custom, sort_order, rowid "
                   "FROM categories ORDER BY sort_order, name",
-                  map_category_row, RowSource("categories"));
+                  map_category_row, RowSource("categories", RowidColumn{8}));
 }
 
 Result<std::vector<AppInfo>> get_all_apps(Database& db) {
   return run_feed(db,
                   "SELECT app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, "
-                  "desktop_id FROM apps",
-                  map_app_row, RowSource("apps"));
+                  "desktop_id, rowid FROM apps",
+                  map_app_row, RowSource("apps", RowidColumn{8}));
 }
 
 Result<std::vector<CheckIn>> get_all_check_ins(Database& db) {
   return run_feed(db,
                   "SELECT date, active_sec, focus_sec, efficiency, is_valid, is_makeup, created_at, tier, "
-                  "base_points, bonus_multiplier, total_points FROM check_ins ORDER BY date",
-                  map_check_in_row, RowSource("check_ins"));
+                  "base_points, bonus_multiplier, total_points, rowid FROM check_ins ORDER BY date",
+                  map_check_in_row, RowSource("check_ins", RowidColumn{11}));
 }
 
 Result<std::vector<UserAchievement>> get_all_user_achievements(Database& db) {
-  return run_feed(db, "SELECT achievement_id, unlocked_at, progress, notified FROM user_achievements",
-                  map_user_achievement_row, RowSource("user_achievements"));
+  return run_feed(db, "SELECT achievement_id, unlocked_at, progress, notified, rowid FROM user_achievements",
+                  map_user_achievement_row, RowSource("user_achievements", RowidColumn{4}));
 }
 
 Result<std::vector<PointLog>> get_point_logs_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row, RowSource("point_logs"));
+  return run_feed(db, kPointLogsAll, kPointLogsSince, since, map_point_log_sync_row,
+                  RowSource("point_logs", RowidColumn{5}));
 }
 
 Result<std::vector<Streak>> get_all_streaks(Database& db) {
   return run_feed(db,
-                  "SELECT streak_id, start_date, end_date, length, is_current, rewards_claimed FROM streaks "
+                  "SELECT streak_id, start_date, end_date, length, is_current, rewards_claimed, rowid FROM streaks "
                   "ORDER BY start_date",
-                  map_streak_row, RowSource("streaks"));
+                  map_streak_row, RowSource("streaks", RowidColumn{6}));
 }
 
 Result<std::vector<GoalProgress>> get_goal_progress_since(Database& db, const std::optional<std::string>& since) {
-  return run_feed(db, kGoalProgressAll, kGoalProgressSince, since, map_goal_progress_row, RowSource("goal_progress"));
+  return run_feed(db, kGoalProgressAll, kGoalProgressSince, since, map_goal_progress_row,
+                  RowSource("goal_progress", RowidColumn{7}));
 }
 
 Result<std::vector<ShieldUsage>> get_all_shield_usage(Database& db) {
-  return run_feed(db, "SELECT date, used_at FROM shield_usage ORDER BY date", map_shield_usage_row,
-                  RowSource("shield_usage"));
+  return run_feed(db, "SELECT date, used_at, rowid FROM shield_usage ORDER BY date", map_shield_usage_row,
+                  RowSource("shield_usage", RowidColumn{2}));
 }
 
 std::optional<std::string> icon_data_url(const std::string& path) {

@@ -104,7 +104,10 @@ Status update_app_icon_path(Database& db, std::string_view app_id, std::string_v
 namespace {
 
 constexpr const char* kAppColumns =
-    "SELECT app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, desktop_id FROM apps";
+    "app_id, process_name, display_name, icon_path, bundle_id, bundle_path, exe_path, desktop_id";
+// The list of applications selects the rowid after kAppColumns, to name a
+// row it leaves out.
+constexpr int kAppRowid = 8;
 
 Result<AppInfo> read_app_row(const Stmt& s) {
   AppInfo a;
@@ -136,7 +139,7 @@ Result<FocusSession> read_session_row(const Stmt& s) {
 
 Result<std::optional<AppInfo>> get_app(Database& db, std::string_view app_id) {
   auto guard = db.lock();
-  auto stmt = guard->prepare(std::string(kAppColumns) + " WHERE app_id = ?1");
+  auto stmt = guard->prepare(std::string("SELECT ") + kAppColumns + " FROM apps WHERE app_id = ?1");
   if (!stmt.ok()) return std::move(stmt).take_error();
   stmt->bind_all(app_id);
   auto row = stmt->step();
@@ -149,9 +152,9 @@ Result<std::optional<AppInfo>> get_app(Database& db, std::string_view app_id) {
 
 Result<std::vector<AppInfo>> list_apps(Database& db) {
   auto guard = db.lock();
-  auto stmt = guard->prepare(kAppColumns);
+  auto stmt = guard->prepare(std::string("SELECT ") + kAppColumns + ", rowid FROM apps");
   if (!stmt.ok()) return std::move(stmt).take_error();
-  return collect_rows(*stmt, read_app_row, RowSource("apps"));
+  return collect_rows(*stmt, read_app_row, RowSource("apps", RowidColumn{kAppRowid}));
 }
 
 Result<std::optional<FocusSession>> get_active_focus_session(Database& db) {
