@@ -9,6 +9,7 @@ import { tabListProps, tabProps } from '@/components/ui/tabs';
 import { dateLocale } from '@/i18n';
 import { useBeat } from '@/lib/beat';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { cn } from '@/lib/utils';
 import { AchievementBadge } from './badges';
 import { CATEGORY_SECTIONS, RARITY_STYLES, achievementCounters, entriesOf, isNewUnlock, seasonStatus, type SeasonStatus } from './logic';
@@ -196,6 +197,7 @@ export function AchievementsPage() {
   const [loading, setLoading] = useState(true);
   const [failed, setFailed] = useState(false);
   const [attempt, setAttempt] = useState(0);
+  const restores = useRestoresImported();
   const [tab, setTab] = useState<Tab>('all');
   const [selected, setSelected] = useState<AchievementWithStatus | null>(null);
 
@@ -223,7 +225,7 @@ export function AchievementsPage() {
     return () => {
       live = false;
     };
-  }, [attempt]);
+  }, [attempt, restores]);
 
   const counters = useMemo(() => achievementCounters(list), [list]);
   const now = new Date();

@@ -8,6 +8,7 @@ import { EmptyState, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
 import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { useUiStore } from '@/stores/ui';
 import { cn, formatDuration } from '@/lib/utils';
 import { categoryRingOption, trendOption } from './appsCharts';
@@ -69,6 +70,7 @@ export function AppsView() {
   // latest one are kept, so a slow older answer cannot replace a newer one.
   const loadSeq = useRef(0);
   const trendSeq = useRef(0);
+  const restores = useRestoresImported();
 
   useEffect(() => {
     const seq = ++loadSeq.current;
@@ -93,7 +95,7 @@ export function AppsView() {
         if (current()) setLoading(false);
       }
     })();
-  }, [period]);
+  }, [period, restores]);
 
   useEffect(() => {
     const seq = ++trendSeq.current;
@@ -115,7 +117,7 @@ export function AppsView() {
       .finally(() => {
         if (seq === trendSeq.current) setTrendLoading(false);
       });
-  }, [selected]);
+  }, [selected, restores]);
 
   const total = totalSeconds(apps);
   const ringOption = useMemo(() => categoryRingOption(categories, categoryName, theme), [categories, categoryName, theme]);

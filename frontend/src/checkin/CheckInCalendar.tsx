@@ -2,6 +2,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { ChevronLeft, ChevronRight, Flame, Shield, Star } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { cn } from '@/lib/utils';
 import { buildCalendarDays, cellMark, monthCounts, shiftMonth, todayText, type CalendarDay } from './calendar';
 import type { CheckIn, CheckInTier } from './types';
@@ -40,6 +41,7 @@ export function CheckInCalendar({ onCheckInClick, className }: Props) {
   });
   const [data, setData] = useState<MonthData>({ key: '', checkIns: [], shieldDays: [] });
   const { year, month } = shown;
+  const restores = useRestoresImported();
 
   useEffect(() => {
     if (!isInDesktopShell()) return;
@@ -60,7 +62,7 @@ export function CheckInCalendar({ onCheckInClick, className }: Props) {
     return () => {
       current = false;
     };
-  }, [year, month]);
+  }, [year, month, restores]);
 
   const today = todayText();
   const days = useMemo(() => buildCalendarDays(year, month, today, data.checkIns, data.shieldDays), [year, month, today, data]);

@@ -3,6 +3,7 @@ import { act, renderHook } from '@testing-library/react';
 import { addDays, format } from 'date-fns';
 import { useUiStore } from '@/stores/ui';
 import { installFakeShell } from '@/test/fakeShell';
+import { useSyncStore } from '@/sync/syncStore';
 import { DASHBOARD_REFRESH_MS, useDashboardData } from './useDashboardData';
 import type { DailySummary } from './types';
 
@@ -106,6 +107,37 @@ describe('useDashboardData', () => {
     });
     expect(result.current.todayTotalSec).toBe(7200);
     expect(result.current.todayIdleSec).toBe(10);
+  });
+
+  it('reads the day again when a restore has brought rows in, and only then: the ticks stay light', async () => {
+    const { result } = renderHook(() => useDashboardData());
+    await settle();
+    // The day as read before the restored rows were there.
+    for (const p of summaries.splice(0)) p.resolve(summary(key(today), 0, 0));
+    await settle();
+    const reads = () => shell!.calls.filter((c) => ['get_daily_summary', 'get_domain_stats', 'get_page_stats'].includes(c.cmd)).length;
+    const readBefore = reads();
+    // The restored day reaches the cards through the light status alone.
+    liveTotals = { todayTotalSec: 5 * 3600 + 34 * 60, todayFocusSec: 3600 };
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(3 * DASHBOARD_REFRESH_MS);
+    });
+    expect(result.current.todayTotalSec).toBe(20040);
+    expect(reads()).toBe(readBefore);
+    expect(result.current.categoryStats).toEqual([]);
+
+    act(() => useSyncStore.setState({ restoresImported: useSyncStore.getState().restoresImported + 1 }));
+    await settle();
+    expect(reads()).toBe(readBefore + 3);
+    const restored = { ...summary(key(today), 20040, 3600), categoryBreakdown: [{ categoryId: 'cat_dev', name: 'Development', color: '#888', totalSeconds: 20040, percentage: 100 }] };
+    for (const p of summaries.splice(0)) p.resolve(restored);
+    await settle();
+    expect(result.current.categoryStats).toEqual(restored.categoryBreakdown);
+    expect(result.current.todayTotalSec).toBe(20040);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(2 * DASHBOARD_REFRESH_MS);
+    });
+    expect(reads()).toBe(readBefore + 3);
   });
 
   it('keeps its figures and records the failure when the summary fails', async () => {

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
 import { localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
+import { useRestoresImported } from '@/sync/syncStore';
 import type { CategoryBreakdownItem, DomainStat, PageStat, TopApp } from '@/reports/types';
 import type { PermissionStatus } from '@/settings/types';
 import type { DailySummary, HourlyBreakdownItem, TrackingStatusRecord } from './types';
@@ -222,11 +223,15 @@ export function useDashboardData(): DashboardData {
     void loadBrowserStats();
   }, [loadSummary, loadBrowserStats]);
 
+  // Asked again when a restore has brought rows in: the light status above
+  // follows them at its next tick, and the lists must not stay those of
+  // before beside its total.
   const selectedKeyNow = localDateText(selectedDate);
+  const restores = useRestoresImported();
   useEffect(() => {
     void loadSummary();
     void loadBrowserStats();
-  }, [selectedKeyNow, loadSummary, loadBrowserStats]);
+  }, [selectedKeyNow, restores, loadSummary, loadBrowserStats]);
 
   return {
     loading, error, permissionStatus, topApps, categoryStats, hourlyStats, domainStats, pageStats,

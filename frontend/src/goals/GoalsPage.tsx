@@ -6,6 +6,7 @@ import { LoadError } from '@/components/ui/feedback';
 import { Modal } from '@/components/ui/overlay';
 import { categoryDisplayName, type Category } from '@/classification/categories';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { cn, localDateText } from '@/lib/utils';
 import { uuidv4 } from '@/lib/uuid';
 import {
@@ -39,6 +40,7 @@ function useGoalList() {
   const issued = useRef(0);
   const shown = useRef(0);
   const alive = useRef(true);
+  const restores = useRestoresImported();
 
   const load = useCallback(async () => {
     if (!isInDesktopShell()) {
@@ -69,7 +71,7 @@ function useGoalList() {
       alive.current = false;
       window.clearInterval(timer);
     };
-  }, [load]);
+  }, [load, restores]);
 
   const retry = useCallback(() => {
     setLoading(true);

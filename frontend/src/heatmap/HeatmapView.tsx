@@ -8,6 +8,7 @@ import { EmptyState, LoadError, Spinner } from '@/components/ui/feedback';
 import { SegmentedControl } from '@/components/ui/segmented';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { cn, formatDuration, localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import { CalendarGrid } from './CalendarGrid';
@@ -51,6 +52,7 @@ export function HeatmapView() {
   // The last read failed: no figure or grid may pass that off as a year without activity.
   const [failed, setFailed] = useState(false);
   const [attempt, setAttempt] = useState(0);
+  const restores = useRestoresImported();
   const [mode, setMode] = useState<ViewMode>('calendar');
   const [metric, setMetric] = useState<Metric>('active');
   const [range, setRange] = useState<TimeRange>('365d');
@@ -78,7 +80,7 @@ export function HeatmapView() {
     return () => {
       alive = false;
     };
-  }, [today, attempt]);
+  }, [today, attempt, restores]);
 
   const retry = useCallback(() => {
     setLoading(true);

@@ -10,6 +10,7 @@ import { Modal, ProgressBar } from '@/components/ui/overlay';
 import { StatTile } from '@/components/ui/stat';
 import { CheckInCalendar } from '@/checkin/CheckInCalendar';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { cn, formatDuration } from '@/lib/utils';
 import { processDailyCheckIn } from './dailyCheckIn';
 import { LevelBadge } from './levelBadges';
@@ -64,6 +65,7 @@ function useProfileData() {
   const [failed, setFailed] = useState(false);
   const notified = useRef(false);
   const latest = useRef(0);
+  const restores = useRestoresImported();
   // A language switch must not restart the loads and the timer.
   const tr = useRef(t);
   tr.current = t;
@@ -116,7 +118,7 @@ function useProfileData() {
       // Answers still on their way belong to a page that is gone.
       latest.current = -1;
     };
-  }, [load]);
+  }, [load, restores]);
 
   const retry = useCallback(() => {
     setLoading(true);

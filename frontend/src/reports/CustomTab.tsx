@@ -5,6 +5,7 @@ import { Calendar, Clock, Loader2, TrendingUp, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { EmptyState } from '@/components/ui/feedback';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { errorText, formatDuration, localDateText } from '@/lib/utils';
 import { checkCustomRange } from './dates';
 import { createLatestGate } from './latest';
@@ -44,9 +45,11 @@ export function useCustomReport(): CustomState {
     return () => g.cancel();
   }, []);
 
-  const query = useCallback(async () => {
+  // The days of the report on screen.
+  const shown = useRef<{ start: string; end: string } | null>(null);
+  const ask = useCallback(async (from: string, to: string) => {
     if (!isInDesktopShell()) return;
-    const problem = checkCustomRange(start, end);
+    const problem = checkCustomRange(from, to);
     if (problem) {
       gate.current.cancel();
       setLoading(false);
@@ -57,14 +60,29 @@ export function useCustomReport(): CustomState {
     setError(null);
     setLoading(true);
     try {
-      const r = await invoke<CustomRangeReport>('get_custom_range_report', { startDate: start, endDate: end });
-      if (current()) setReport(r);
+      const r = await invoke<CustomRangeReport>('get_custom_range_report', { startDate: from, endDate: to });
+      if (current()) {
+        setReport(r);
+        shown.current = { start: from, end: to };
+      }
     } catch (e) {
       if (current()) setError(errorText(e));
     } finally {
       if (current()) setLoading(false);
     }
-  }, [start, end, t]);
+  }, [t]);
+  const query = useCallback(() => ask(start, end), [ask, start, end]);
+
+  // This report is asked for by the user: once a restore has brought rows in,
+  // the one on screen is asked again for its own days (not for dates being
+  // edited in the fields), and none is asked for when none was shown.
+  const restores = useRestoresImported();
+  const restoresSeen = useRef(restores);
+  useEffect(() => {
+    if (restoresSeen.current === restores) return;
+    restoresSeen.current = restores;
+    if (shown.current) void ask(shown.current.start, shown.current.end);
+  }, [restores, ask]);
 
   return { start, end, today, report, loading, error, setStart, setEnd, query };
 }

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { CheckCircle2, Clock, Target, TrendingUp, Trophy, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { formatDuration } from '@/lib/utils';
 import { monthSpan, shiftMonth } from './dates';
 import { createLatestGate } from './latest';
@@ -37,6 +38,7 @@ export function useMonthlyReport(active: boolean): MonthlyState {
   const [loading, setLoading] = useState(false);
   const [failed, setFailed] = useState(false);
   const [attempt, setAttempt] = useState(0);
+  const restores = useRestoresImported();
   const gate = useRef(createLatestGate());
   const { year, month } = period;
 
@@ -62,7 +64,7 @@ export function useMonthlyReport(active: boolean): MonthlyState {
       .finally(() => {
         if (current()) setLoading(false);
       });
-  }, [active, year, month, attempt]);
+  }, [active, year, month, attempt, restores]);
 
   const retry = useCallback(() => setAttempt((n) => n + 1), []);
 

@@ -7,6 +7,7 @@ import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName'
 import { dateLocale } from '@/i18n';
 import { fetchAiInsight } from '@/lib/api';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { cn, formatDuration, localDateText } from '@/lib/utils';
 import { parseLocalDate, weekSpan, weekStartOf } from './dates';
 import { insightRequest, readInsightConsent, storeInsightConsent } from './insight';
@@ -41,6 +42,7 @@ export function useWeeklyReport(active: boolean): WeeklyState {
   const [loading, setLoading] = useState(false);
   const [failed, setFailed] = useState(false);
   const [attempt, setAttempt] = useState(0);
+  const restores = useRestoresImported();
   const [insight, setInsight] = useState<{ insight: string } | null>(null);
   const [insightLoading, setInsightLoading] = useState(false);
   const [consent, setConsent] = useState(readInsightConsent);
@@ -95,7 +97,7 @@ export function useWeeklyReport(active: boolean): WeeklyState {
       .finally(() => {
         if (current()) setLoading(false);
       });
-  }, [active, weekKey, runInsight, attempt]);
+  }, [active, weekKey, runInsight, attempt, restores]);
 
   const retry = useCallback(() => setAttempt((n) => n + 1), []);
 

@@ -6,6 +6,7 @@ import { subDays } from 'date-fns';
 import { AlertTriangle, CheckCircle2, Database, Download, Loader2, RotateCcw, Trash2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { cn, errorText } from '@/lib/utils';
 import { useAuthStore } from '@/stores/auth';
 import { Modal } from '@/components/ui/overlay';
@@ -162,9 +163,10 @@ export function DataTab({ state }: { state: DataTabState }) {
     pendingScope, setPendingScope, clearing, clearMessage, loadInfo, backup, exportAs, confirmClear, closeConfirm,
   } = state;
 
+  const restores = useRestoresImported();
   useEffect(() => {
     void loadInfo();
-  }, [loadInfo]);
+  }, [loadInfo, restores]);
 
   const clearScopeLabel = (scope: string | null) => {
     const key = { activity: 'clearActivity', gamification: 'clearGamification', all: 'clearAll' }[scope ?? ''];

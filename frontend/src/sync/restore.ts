@@ -58,8 +58,16 @@ interface RestoreFlags {
   restoreProgress: number;
 }
 
-/** Downloads and imports every page; fails with the first failed request or import. */
-export async function performInitialRestore(set: (partial: Partial<RestoreFlags>) => void): Promise<void> {
+/**
+ * Downloads and imports every page; fails with the first failed request or
+ * import. `importing` is told before each page goes to the import: whatever
+ * comes of it, rows may have been written (a failed import keeps the tables it
+ * committed, and a failed restore the pages imported before).
+ */
+export async function performInitialRestore(
+  set: (partial: Partial<RestoreFlags>) => void,
+  importing: () => void = () => {},
+): Promise<void> {
   if (!isInDesktopShell()) return;
   set({ isRestoring: true, restoreProgress: 0 });
   syncLog('info', 'New device detected — starting initial data restore...');
@@ -76,6 +84,7 @@ export async function performInitialRestore(set: (partial: Partial<RestoreFlags>
       // does, and imported as import_restore_data imports it. A page of
       // thousands of records is neither read nor rebuilt in this page.
       const text = await downloadPageText(p, RESTORE_PAGE_SIZE);
+      importing();
       const answer = await invoke<RestorePageAnswer>('import_restore_page', { page: text });
       set({ restoreProgress: Math.round((p / summary.estimatedPages) * 100) });
       if (answer?.hasMore !== true) break;

@@ -259,6 +259,40 @@ describe('the kept upload cursor', () => {
   });
 });
 
+describe('a restore that brought rows in', () => {
+  // Each case: the service's summary, its pages (hasMore), and the import that fails (1-based, 0 for none).
+  it.each([
+    { name: 'two pages imported', summary: { totalRecords: 9000, estimatedPages: 2 }, more: [true, false], failAt: 0, counts: 1 },
+    { name: 'a failure after the first page', summary: { totalRecords: 9000, estimatedPages: 2 }, more: [true, false], failAt: 2, counts: 1 },
+    // It may have committed some of its tables before failing.
+    { name: 'the first import failing', summary: { totalRecords: 9000, estimatedPages: 2 }, more: [true, false], failAt: 1, counts: 1 },
+    { name: 'no records on the service', summary: { totalRecords: 0, estimatedPages: 0 }, more: [], failAt: 0, counts: 0 },
+    { name: 'records but no page', summary: { totalRecords: 3, estimatedPages: 0 }, more: [], failAt: 0, counts: 0 },
+    { name: 'a failed summary', summary: null, more: [], failAt: 0, counts: 0 },
+  ])('is counted for the views to read again: $name', async ({ summary, more, failAt, counts }) => {
+    let imports = 0;
+    shell.remove();
+    shell = installFakeShell(feeds({
+      get_kv_setting: () => null,
+      set_kv_setting: () => null,
+      import_restore_page: () => {
+        if (++imports === failAt) throw 'import failed';
+        return { imported: { events: 1 }, hasMore: more[imports - 1] };
+      },
+    }));
+    if (summary) vi.mocked(api.getDownloadSummary).mockResolvedValue(summary);
+    else vi.mocked(api.getDownloadSummary).mockRejectedValue(new Error('offline'));
+    vi.mocked(api.downloadPageText).mockResolvedValue('{}');
+    const before = useSyncStore.getState();
+    const restore = useSyncStore.getState().performInitialRestore();
+    if (failAt > 0 || !summary) await expect(restore).rejects.toBeTruthy();
+    else await restore;
+    const after = useSyncStore.getState();
+    expect(after._restoresEnded).toBe((before._restoresEnded ?? 0) + 1);
+    expect(after.restoresImported).toBe(before.restoresImported + counts);
+  });
+});
+
 describe('an upload in parts', () => {
   const saved = { ...uploadLimits };
   afterEach(() => Object.assign(uploadLimits, saved));

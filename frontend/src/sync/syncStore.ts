@@ -40,6 +40,11 @@ export interface SyncState {
   // Restores ended (done or failed) since the front end started: the
   // notification checks prime again after each.
   _restoresEnded?: number;
+  // Restores that ended (done or failed) having sent at least one page to the
+  // import: the views list it among the dependencies of their reads, so the
+  // one on screen reads its figures again instead of keeping those it read
+  // before the restored rows were there.
+  restoresImported: number;
   startSync: () => Promise<SyncResult | null>;
   retrySync: () => void;
   enableAutoSync: () => void;
@@ -137,6 +142,7 @@ export const useSyncStore = create<SyncState>()((set, get) => {
     autoSyncIntervalId: null,
     isRestoring: false,
     restoreProgress: 0,
+    restoresImported: 0,
 
     startSync: async () => {
       if (useAuthStore.getState().status !== 'authenticated') {
@@ -252,14 +258,26 @@ export const useSyncStore = create<SyncState>()((set, get) => {
         set({ _cursor: null, _cursorAccount: undefined });
         await clearStoredCursor();
       }
+      let pages = 0;
       try {
-        await performInitialRestore(set);
+        await performInitialRestore(set, () => void pages++);
       } finally {
-        set({ _restoresEnded: (get()._restoresEnded ?? 0) + 1 });
+        set({
+          _restoresEnded: (get()._restoresEnded ?? 0) + 1,
+          restoresImported: get().restoresImported + (pages > 0 ? 1 : 0),
+        });
       }
     },
   };
 });
+
+/**
+ * How many restores may have brought rows in: a read that lists it among its
+ * dependencies runs again when such a restore has ended.
+ */
+export function useRestoresImported(): number {
+  return useSyncStore((s) => s.restoresImported);
+}
 
 /** Runs the restore check, then switches auto sync on if the user is still signed in. */
 export async function checkThenEnableAutoSync(): Promise<void> {

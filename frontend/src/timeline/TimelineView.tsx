@@ -12,6 +12,7 @@ import { useCategoryDisplayName } from '@/classification/useCategoryDisplayName'
 import { appColor, chartTheme } from '@/components/charts/chartPalette';
 import { dateLocale } from '@/i18n';
 import { invoke, isInDesktopShell } from '@/lib/bridge';
+import { useRestoresImported } from '@/sync/syncStore';
 import { localDateText } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import {
@@ -51,6 +52,7 @@ function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; load
   // The date whose newest read failed, if any.
   const [failedDate, setFailedDate] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
+  const restores = useRestoresImported();
   const last = useRef(0);
   const date = localDateText(selectedDate);
 
@@ -78,7 +80,7 @@ function useTimelineEvents(): { events: TimelineItem[]; eventsDate: string; load
     return () => {
       active = false;
     };
-  }, [date, attempt]);
+  }, [date, attempt, restores]);
 
   const retry = useCallback(() => {
     setLoading(true);
