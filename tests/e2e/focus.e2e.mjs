@@ -55,6 +55,35 @@ function wrappedTexts(els) {
   }).map((el) => el.textContent);
 }
 
+/**
+ * Reads the ring's drawn arc every 100 ms, as the seconds left it shows, against the exact
+ * seconds left of the session begun at `start` (ms), from the clock's first change on (a glide
+ * from an earlier state has ended by then) until the samples span `spanMs`; answers the
+ * differences (shown minus exact), sorted.
+ */
+async function ringLags(page, start, targetSec, spanMs) {
+  await page.evaluate(([start, target]) => {
+    const ring = document.querySelector('[data-testid=focus-ring]');
+    const clock = document.querySelector('[data-testid=focus-clock]');
+    const length = 2 * Math.PI * Number(ring.getAttribute('r'));
+    const first = clock.textContent;
+    const samples = (window.__ringSamples = []);
+    window.__ringSampler = setInterval(() => {
+      if (samples.length === 0 && clock.textContent === first) return;
+      const shown = (target * Number(ring.getAttribute('stroke-dashoffset'))) / length;
+      samples.push({ at: Date.now(), lag: shown - (target - (Date.now() - start) / 1000) });
+    }, 100);
+  }, [start, targetSec]);
+  await page.waitForFunction((span) => {
+    const s = window.__ringSamples;
+    return s.length > 0 && s[s.length - 1].at - s[0].at >= span;
+  }, spanMs);
+  return page.evaluate(() => {
+    clearInterval(window.__ringSampler);
+    return window.__ringSamples.map((s) => s.lag).sort((a, b) => a - b);
+  });
+}
+
 async function shot(page, name) {
   await page.screenshot({ ...SHOT, path: path.join(ARTIFACTS, `focus-${name}.png`) });
 }
@@ -248,6 +277,47 @@ export const tests = [
         wrapped: await page.locator(singleLine.join(', ')).evaluateAll(wrappedTexts),
       }), (seen) => seen.outside.length === 0 && seen.wrapped.length === 0, `${lang} at 1024×600: the cards whole, their labels on one line`);
       await shot(page, `week-${lang}`);
+    }
+    expect(page.errors.length === 0, page.errors.join('\n'));
+  }],
+  ['the ring shows at most a second more than the exact time left, in a session begun here and in one the page finds under way', async ({ page, host }) => {
+    // Two minutes: the arc moves in two steps a second. The gap between arc and clock settles
+    // within a few seconds; fifteen show it.
+    const SPAN_MS = 15_000;
+    await page.getByTestId('nav-focus').click();
+    await page.evaluate(() => {
+      localStorage.setItem('dayweaver.focus.presets', '[2]');
+      window.dispatchEvent(new Event('focus-presets-changed'));
+    });
+    const cases = [
+      ['begun here', async () => {
+        await page.getByTestId('focus-preset-2').click();
+        await page.getByTestId('focus-start').click();
+      }],
+      // Found 20.5 s in: the countdown's ticks fall anywhere within the session's seconds.
+      ['found under way', async () => {
+        await page.getByTestId('nav-dashboard').click();
+        await page.getByTestId('view-dashboard').waitFor();
+        dbExec(host, `INSERT INTO focus_sessions (id, started_at, target_sec, status) VALUES ('ring', '${ts(Date.now() - 20_500)}', 120, 'active')`);
+        await page.getByTestId('nav-focus').click();
+      }],
+    ];
+    for (const [name, begin] of cases) {
+      await begin();
+      await page.getByTestId('focus-progress').waitFor();
+      const session = await readUntil(() => call(host, 'get_active_focus_session'), (s) => s?.targetSec === 120, `${name}: the session`);
+      const lags = await ringLags(page, Date.parse(session.startedAt), 120, SPAN_MS);
+      const at = (q) => lags[Math.min(lags.length - 1, Math.floor(q * lags.length))];
+      console.log(`       ring, ${name}: shown minus exact, median ${at(0.5).toFixed(2)} s, 95th percentile ${at(0.95).toFixed(2)} s, `
+        + `max ${at(1).toFixed(2)} s, min ${at(0).toFixed(2)} s, ${lags.length} samples`);
+      // Never ahead of the clock; behind by less than the second it takes to glide to each value.
+      expect(at(0) >= -0.05, `${name}: the arc ran ${(-at(0)).toFixed(2)} s ahead of the clock`);
+      expect(at(0.5) <= 1 && at(0.95) <= 1.4, `${name}: the arc falls behind the clock: median ${at(0.5).toFixed(2)} s, `
+        + `95th percentile ${at(0.95).toFixed(2)} s`);
+      await page.getByTestId('focus-cancel').click();
+      await page.getByTestId('focus-confirm-cancel').click();
+      await page.getByTestId('focus-summary-done').click();
+      await page.getByTestId('focus-start').waitFor();
     }
     expect(page.errors.length === 0, page.errors.join('\n'));
   }],

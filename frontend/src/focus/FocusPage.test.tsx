@@ -214,12 +214,16 @@ describe('FocusPage', () => {
     // The clock held, so that a slow render does not take a second off the figures.
     vi.useFakeTimers({ toFake: ['Date'] });
     const side = nativeSide();
-    side.setActive({ id: 'run', startedAt: iso(Date.now() - 10 * 60_000), targetSec: 1500, status: 'active', endedAt: null, goalId: null });
+    // Begun half a second into a second: the clock shows the whole seconds left, rounded up.
+    side.setActive({ id: 'run', startedAt: iso(Date.now() - 10 * 60_000 - 500), targetSec: 1500, status: 'active', endedAt: null, goalId: null });
     shell = installFocusShell(side.handlers);
     render(<FocusPage />);
     await flush();
     expect(text('focus-clock')).toBe('15:00');
     expect(text('focus-progress')).toBe('10 of 25 min');
+    // The ring draws the time left as it is, 899.5 s, not the clock's 900: rounded, it would lag
+    // by up to a second more than its glide.
+    expect(Number(screen.getByTestId('focus-ring').getAttribute('stroke-dashoffset'))).toBeCloseTo(2 * Math.PI * 90 * (899.5 / 1500), 6);
     expect(screen.queryByTestId('focus-presets')).toBeNull();
     expect(shell.count('end_focus_session')).toBe(0);
   });

@@ -16,7 +16,7 @@ import { cn, errorText, formatDuration } from '@/lib/utils';
 import { useUiStore } from '@/stores/ui';
 import { useNativeEvent } from './useNativeEvent';
 import {
-  appMetaIndex, formatHoursMinutes, formatTimer, localToday, parseInstant, remainingSeconds, ruleDisplay, summaryMinutes,
+  appMetaIndex, formatHoursMinutes, formatTimer, localToday, parseInstant, ruleDisplay, secondsLeft, summaryMinutes,
   utcDate, weekTrend, weekTrendStart, type AppMeta,
 } from './logic';
 import { FOCUS_PRESETS_CHANGED, readFocusPresets } from './presets';
@@ -122,7 +122,11 @@ export function FocusPage() {
   const { t, i18n } = useTranslation();
   const locale = dateLocale(i18n.language);
   const [session, setSession] = useState<FocusSession | null>(null);
-  const [remaining, setRemaining] = useState(0);
+  // The seconds left at the countdown's last tick, to the millisecond: the ring draws them as
+  // they are, so that it keeps to the clock whatever the tick's place within a second; the
+  // clock and the progress show whole seconds, rounded up.
+  const [left, setLeft] = useState(0);
+  const remaining = Math.ceil(left);
   const [confirmingCancel, setConfirmingCancel] = useState(false);
   const [presets, setPresets] = useState<number[]>(() => readFocusPresets());
   const [selected, setSelected] = useState<number>(() => readFocusPresets()[0] ?? 25);
@@ -254,7 +258,7 @@ export function FocusPage() {
         // A session the user started meanwhile is newer than this answer.
         if (!found || userStarted.current || latest.current.session) return;
         setSession(found);
-        setRemaining(remainingSeconds(found, Date.now()));
+        setLeft(secondsLeft(found, Date.now()));
       },
       () => {},
     );
@@ -338,10 +342,10 @@ export function FocusPage() {
   useEffect(() => {
     if (!session || session.status !== 'active') return;
     const tick = () => {
-      const left = remainingSeconds(session, Date.now());
-      setRemaining(left);
+      const leftNow = secondsLeft(session, Date.now());
+      setLeft(leftNow);
       // A failed end waits for the user's retry instead of repeating every second.
-      if (left <= 0 && !latest.current.endError) void endSession('completed');
+      if (leftNow <= 0 && !latest.current.endError) void endSession('completed');
     };
     tick();
     const id = window.setInterval(tick, 1000);
@@ -356,7 +360,7 @@ export function FocusPage() {
     try {
       const started = await invoke<FocusSession>('start_focus_session', { targetSec: selected * 60 });
       setSession(started);
-      setRemaining(started.targetSec);
+      setLeft(started.targetSec);
       setConfirmingCancel(false);
       setInterceptCount(0);
       setDetectedCount(0);
@@ -378,7 +382,7 @@ export function FocusPage() {
 
   const phase = active ? 'active' : summary ? 'completing' : 'idle';
   const target = session?.targetSec ?? 0;
-  const progress = active && target > 0 ? Math.min(1, Math.max(0, 1 - remaining / target)) : 0;
+  const progress = active && target > 0 ? Math.min(1, Math.max(0, 1 - left / target)) : 0;
   const trend = weekTrend(weekHistory, Date.now());
   const trendTotal = Math.round(trend.reduce((sum, d) => sum + d.minutes, 0));
   const trendMax = Math.max(1, ...trend.map((d) => d.minutes));

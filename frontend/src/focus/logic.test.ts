@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   appMetaIndex, buildSuggestions, filterSuggestions, formatHoursMinutes, formatTimer, formatUsage, normalizeDomain,
-  normalizeProcess, parseInstant, parsePresetInput, remainingSeconds, ruleDisplay, ruleKey, summaryMinutes, utcDate,
-  weekTrend,
+  normalizeProcess, parseInstant, parsePresetInput, remainingSeconds, ruleDisplay, ruleKey, secondsLeft, summaryMinutes,
+  utcDate, weekTrend,
 } from './logic';
 import type { FocusHistoryItem, TopApp } from './types';
 
@@ -33,6 +33,11 @@ describe('time texts', () => {
     expect(remainingSeconds(s, start + 1_499_500)).toBe(1);
     expect(remainingSeconds(s, start + 1_500_000)).toBe(0);
     expect(remainingSeconds(s, start + 9_000_000)).toBe(0);
+    // The ring's seconds are not rounded: it keeps to the clock whatever the tick's place within a second.
+    expect(secondsLeft(s, start + 300)).toBe(1499.7);
+    expect(secondsLeft(s, start + 1_499_500)).toBe(0.5);
+    expect(secondsLeft(s, start + 9_000_000)).toBe(0);
+    expect(secondsLeft({ startedAt: 'soon', targetSec: 1500 }, start)).toBe(1500);
   });
 
   it.each([

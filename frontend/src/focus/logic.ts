@@ -16,15 +16,20 @@ export function parseInstant(text: string | null | undefined): number {
   return Date.parse(`${m[1]}T${m[2]}.${ms}${zone}`);
 }
 
+/** Seconds left of a session at `now`, to the millisecond, never below 0; an unreadable start counts as just begun. */
+export function secondsLeft(session: { startedAt: string; targetSec: number }, now: number): number {
+  const start = parseInstant(session.startedAt);
+  const elapsed = Number.isNaN(start) ? 0 : (now - start) / 1000;
+  return Math.max(0, session.targetSec - elapsed);
+}
+
 /**
  * Whole seconds left of a session at `now`, never below 0. Rounded up, so the
  * count reaches 0 only once the whole target has passed; an unreadable start
  * counts as just begun.
  */
 export function remainingSeconds(session: { startedAt: string; targetSec: number }, now: number): number {
-  const start = parseInstant(session.startedAt);
-  const elapsed = Number.isNaN(start) ? 0 : (now - start) / 1000;
-  return Math.max(0, Math.ceil(session.targetSec - elapsed));
+  return Math.ceil(secondsLeft(session, now));
 }
 
 /** Minutes and seconds, both at least two digits; the minutes are not capped ("480:00"). */

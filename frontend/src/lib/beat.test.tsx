@@ -24,7 +24,9 @@ function Dot({ id, on = true }: { id: string; on?: boolean }) {
 }
 
 const opacity = (container: HTMLElement, id: string) => container.querySelector<HTMLElement>(`[data-testid=${id}]`)!.style.opacity;
-const step = () => act(() => vi.advanceTimersByTime(beat.BEAT_STEP_MS));
+// The design's pace, not the module's own constant: one change every half second.
+const HALF_SECOND = 500;
+const step = () => act(() => vi.advanceTimersByTime(HALF_SECOND));
 
 describe('beat', () => {
   it('steps every element in time, two frames a second, and stops its clock when none is left', () => {
@@ -41,7 +43,7 @@ describe('beat', () => {
     }
     expect(seen).toEqual([['1', '1'], ['0.7', '0.7'], ['0.4', '0.4'], ['0.7', '0.7'], ['1', '1']]);
     // Nothing changes between two steps: no frame to draw.
-    act(() => vi.advanceTimersByTime(beat.BEAT_STEP_MS - 1));
+    act(() => vi.advanceTimersByTime(HALF_SECOND - 1));
     expect(opacity(container, 'a')).toBe('0.7');
 
     // One that stops beating is given back its own opacity; the other goes on.
