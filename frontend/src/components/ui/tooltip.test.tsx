@@ -52,6 +52,23 @@ describe('Tip', () => {
     expect(tips()).toEqual([]);
   });
 
+  it('a press puts the label away, and once let go, on the control or beside it, the next act shows one again', () => {
+    const { a } = renderTwo();
+    for (const letGo of [a, document.body]) {
+      fireEvent.pointerEnter(a);
+      fireEvent.pointerDown(a);
+      // The press focuses its button: no label for that.
+      act(() => a.focus());
+      expect(tips()).toEqual([]);
+      fireEvent.pointerUp(letGo);
+      fireEvent.pointerLeave(a);
+      act(() => a.blur());
+      act(() => a.focus());
+      expect(tips()).toEqual(['Alpha']);
+      act(() => a.blur());
+    }
+  });
+
   it('Escape puts the label away and leaves the focus where it is', () => {
     const { a, b } = renderTwo();
     act(() => a.focus());

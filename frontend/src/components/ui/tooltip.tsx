@@ -129,14 +129,19 @@ export function Tip({ label, side = 'right', className, children }: {
         pointed.current = false;
         if (!focused.current) hide();
       }}
-      // A press acts on the control: its label has done its work.
+      // A press acts on the control: its label has done its work. It ends wherever the pointer is
+      // let go, on the control or not.
       onPointerDown={() => {
         pressed.current = true;
         focused.current = false;
         hide();
-      }}
-      onPointerUp={() => {
-        pressed.current = false;
+        const release = () => {
+          pressed.current = false;
+          window.removeEventListener('pointerup', release, true);
+          window.removeEventListener('pointercancel', release, true);
+        };
+        window.addEventListener('pointerup', release, true);
+        window.addEventListener('pointercancel', release, true);
       }}
       onFocus={() => {
         if (pressed.current) return;
