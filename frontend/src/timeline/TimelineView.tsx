@@ -194,7 +194,7 @@ export function TimelineView() {
             // The list scrolls in its own box: a tab stop of its own, so that the keyboard can scroll
             // it too (the hours hold nothing else the keyboard could reach), named after what it lists.
             <div
-              className="h-[430px] overflow-y-auto rounded-xl pr-1 focus-visible:outline-2 focus-visible:outline-ring"
+              className="h-[430px] overflow-y-auto rounded-xl pr-1 focus-visible:outline-2 focus-visible:outline-offset-4 focus-visible:outline-ring"
               tabIndex={0}
               role="region"
               aria-label={t(mode === 'segments' ? 'timeline.segmentsRegion' : 'timeline.hourlyRegion')}
@@ -329,7 +329,7 @@ export function TimelineView() {
             </div>
             {/* Taller than a low window: it scrolls, from the keyboard too. */}
             <div
-              className="min-h-0 flex-1 overflow-y-auto rounded-xl focus-visible:outline-2 focus-visible:outline-ring"
+              className="min-h-0 flex-1 overflow-y-auto rounded-xl focus-visible:outline-2 focus-visible:outline-offset-4 focus-visible:outline-ring"
               tabIndex={0}
               role="region"
               aria-label={t('timeline.fullscreenRegion')}
