@@ -38,6 +38,15 @@ function seed(host) {
     `('a3', '${at(0, 1, 20)}', '${at(0, 1, 40)}', 'xterm', 0, NULL, NULL)`,
     `('a4', '${at(0, 1, 40)}', '${at(0, 1, 50)}', 'e2e-odd', 1, NULL, NULL)`,
   ];
+  // Yesterday busy: each half hour an application of its own, so that the
+  // timeline's hourly list and the full-screen timeline, with a legend of many
+  // applications, are taller than their boxes at either window size.
+  const busy = Array.from({ length: 48 }, (_, i) => `busy-${pad(i)}`);
+  busy.forEach((app, i) => {
+    const h = Math.floor(i / 2);
+    const m = (i % 2) * 30;
+    events.push(`('b${i}', '${at(-1, h, m)}', '${at(-1, h, m + 20)}', '${app}', 0, NULL, NULL)`);
+  });
   for (let day = 1; day <= 14; day++) {
     events.push(`('c${day}', '${at(-day, 9, 0)}', '${at(-day, 11, 0)}', 'code', 0, NULL, NULL)`);
     sites.forEach((site, i) => {
@@ -46,7 +55,8 @@ function seed(host) {
   }
   dbExec(host, `
     INSERT INTO apps (app_id, process_name, display_name) VALUES
-      ('code', 'code', 'code'), ('chromium', 'chromium', 'chromium'), ('xterm', 'xterm', 'xterm'), ('e2e-odd', 'e2e-odd', 'E2E Odd');
+      ('code', 'code', 'code'), ('chromium', 'chromium', 'chromium'), ('xterm', 'xterm', 'xterm'), ('e2e-odd', 'e2e-odd', 'E2E Odd'),
+      ${busy.map((app, i) => `('${app}', '${app}', 'Busy Application ${pad(i)}')`).join(', ')};
     INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle, url_domain, page_title) VALUES ${events.join(',\n')};
     INSERT OR REPLACE INTO user_achievements (achievement_id, unlocked_at, progress, notified) VALUES
       ('ach_first_day', '${at(-3, 9, 0)}', 1, 1), ('ach_100_days', '${at(-2, 9, 0)}', 100, 1), ('ach_1000h', '${at(-1, 9, 0)}', 1, 1);
@@ -234,6 +244,37 @@ async function openSettingsTab(page, tab) {
   await page.getByTestId(`settings-tab-${tab}`).waitFor();
 }
 
+/** Whether a box inside the element `within` (a test id) scrolls: content taller than it, scrolled inside it. */
+const scrollsInside = (page, within) => page.getByTestId(within).evaluate((root) => [root, ...root.querySelectorAll('*')]
+  .some((el) => /auto|scroll/.test(getComputedStyle(el).overflowY) && el.scrollHeight > el.clientHeight + 1));
+
+/**
+ * The timeline of the busy day, at the default window and the smallest one:
+ * its hourly list, and the full-screen timeline, each taller than its box, so
+ * that the keyboard must be able to scroll them.
+ */
+async function auditScrollingTimeline(page, theme, found, seen) {
+  await page.getByRole('button', { name: 'Previous day' }).click();
+  await page.getByTestId('detail-mode-hourlyApp').click();
+  await page.locator('[data-testid=timeline-hour]').first().waitFor();
+  for (const size of [{ width: 1280, height: 800 }, { width: 1024, height: 600 }]) {
+    const at = `${size.width}×${size.height}`;
+    await page.setViewportSize(size);
+    expect(await scrollsInside(page, 'timeline-details'), `${theme} ${at}: the hourly list scrolls`);
+    await audit(page, `${theme} timeline/hourly list ${at}`, found, seen);
+    await page.getByTestId('timeline-fullscreen').click();
+    await page.getByTestId('timeline-legend').waitFor();
+    expect(await scrollsInside(page, 'timeline-dialog'), `${theme} ${at}: the full-screen timeline scrolls`);
+    await audit(page, `${theme} timeline/full-screen busy ${at}`, found, seen);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('timeline-dialog').waitFor({ state: 'detached' });
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.getByTestId('detail-mode-segments').click();
+  await page.getByRole('button', { name: 'Today', exact: true }).click();
+  await page.getByRole('button', { name: 'Today', exact: true }).waitFor({ state: 'detached' });
+}
+
 /** Opens a dialog with `open`, audits it, and closes it with Escape. */
 async function auditDialog(page, open, testId, screen, found, seen) {
   await open();
@@ -268,6 +309,7 @@ async function auditViews(page, theme, found, seen) {
       await auditDialog(page, () => page.getByTestId('featured-slot-0').click(), 'badge-dialog', `${theme} profile/badge dialog`, found, seen);
     } else if (key === 'timeline') {
       await auditDialog(page, () => page.getByTestId('timeline-fullscreen').click(), 'timeline-dialog', `${theme} timeline/full-screen dialog`, found, seen);
+      await auditScrollingTimeline(page, theme, found, seen);
     } else if (key === 'heatmap') {
       await page.locator('[data-testid^=heatmap-cell-][data-level="4"]').first().click();
       await page.getByTestId('heatmap-selected').waitFor();

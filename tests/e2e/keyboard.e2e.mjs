@@ -1,6 +1,7 @@
 // The keyboard alone: onboarding with its language menu, a focus session
-// started, intercepted and given up, the heatmap's days, the reports tabs and
-// the rules list, checking after each key where the focus is.
+// started, intercepted and given up, the heatmap's days, the reports tabs, the
+// rules list and the timeline's scrolling boxes, checking after each key where
+// the focus is.
 import { answerCommands, call, dbExec, expect, openPage, readUntil, signIn } from './harness.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
@@ -206,5 +207,56 @@ export const tests = [
     expect((await page.evaluate(() => document.activeElement.closest('[role=row]').getAttribute('data-testid'))) === row, 'back on the same row');
     await press(page, 'Tab');
     expect((await page.evaluate(() => Boolean(document.activeElement.closest('[data-testid=rule-list]')))) === false, 'Tab left the list in one step');
+  }],
+
+  ['the timeline\'s hourly list and the full-screen timeline, taller than their boxes, are reached with Tab and scrolled with keys', async ({ page, host }) => {
+    // Two days ago, each half hour an application of its own: more hours than the list shows
+    // and a legend of many applications under the full-screen strip.
+    const apps = Array.from({ length: 48 }, (_, i) => `kb-busy-${pad(i)}`);
+    dbExec(host, `INSERT INTO apps (app_id, process_name, display_name) VALUES ${apps.map((a, i) => `('${a}', '${a}', 'Busy Application ${pad(i)}')`).join(', ')};
+      INSERT INTO activity_events (id, ts_start, ts_end, app_id, idle) VALUES
+        ${apps.map((a, i) => `('kb-b${i}', '${at(-2, Math.floor(i / 2), (i % 2) * 30)}', '${at(-2, Math.floor(i / 2), (i % 2) * 30 + 20)}', '${a}', 0)`).join(',\n')};`);
+    await page.getByTestId('nav-timeline').focus();
+    await press(page, 'Enter');
+    await page.getByTestId('view-timeline').waitFor();
+    for (let i = 0; i < 2; i++) await page.getByRole('button', { name: 'Previous day' }).click();
+    await page.getByTestId('detail-mode-hourlyApp').click();
+    await page.locator('[data-testid=timeline-hour]').first().waitFor();
+
+    // What has the focus: whether it scrolls, how far, and whether its ring is drawn.
+    const box = () => page.evaluate(() => {
+      const el = document.activeElement;
+      const s = getComputedStyle(el);
+      return {
+        scrolls: /auto|scroll/.test(s.overflowY) && el.scrollHeight > el.clientHeight + 1,
+        top: el.scrollTop,
+        end: Math.abs(el.scrollTop + el.clientHeight - el.scrollHeight) <= 1,
+        ring: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2,
+        name: el.getAttribute('aria-label'),
+      };
+    });
+    const scrolledBy = async (key, ok, what) => {
+      await page.keyboard.press(key);
+      await readUntil(box, ok, what);
+    };
+    await page.getByTestId('detail-mode-hourlyApp').focus();
+    await page.keyboard.press('Tab');
+    const list = await readUntil(box, (b) => b.scrolls, 'Tab from the switch reaches the scrolling list');
+    expect(list.ring && list.name === 'App time per hour', `the list shows its focus ring and is named: ${JSON.stringify(list)}`);
+    await scrolledBy('PageDown', (b) => b.top > 0, 'Page Down scrolls the list');
+    await scrolledBy('End', (b) => b.end, 'End scrolls the list to its end');
+    await scrolledBy('Home', (b) => b.top === 0, 'Home scrolls it back');
+
+    await page.getByTestId('timeline-fullscreen').focus();
+    await press(page, 'Enter');
+    await page.getByTestId('timeline-legend').waitFor();
+    for (let i = 0; i < 4 && !(await box()).scrolls; i++) await page.keyboard.press('Tab');
+    const body = await readUntil(box, (b) => b.scrolls, 'Tab reaches the full-screen timeline\'s body');
+    expect(body.ring && body.name === 'Timeline and legend of the day', `the body shows its focus ring and is named: ${JSON.stringify(body)}`);
+    await scrolledBy('ArrowDown', (b) => b.top > 0, 'Arrow Down scrolls the body');
+    await scrolledBy('End', (b) => b.end, 'End scrolls the body to its end');
+    await press(page, 'Escape');
+    await page.getByTestId('timeline-dialog').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Today', exact: true }).click();
   }],
 ];

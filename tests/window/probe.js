@@ -8,6 +8,10 @@
 //   clicklast SELECTOR  click the last one
 //   text SELECTOR    its text (false when there is none)
 //   focus SELECTOR   focus it (typed keys then go there)
+//   blur             take the focus off whatever has it
+//   box SELECTOR     its box in window coordinates, as it is (not scrolled into view), and its centre
+//   tips             the labels (tooltips) on screen: text, box, whether the pointer is on it; and
+//                    the test id of what has the focus
 //   look THEME LANG  switch the theme and the language with the sidebar's buttons
 //   emit EVENT TEXT  raise a native event with a text payload
 //   event NAME RARITY ID  raise an achievement event of the page for the catalogue's achievement ID
@@ -417,6 +421,31 @@
         el = q(arg);
         if (el) el.focus();
         return { cmd: line, ok: !!el };
+      case 'blur':
+        if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+        return { cmd: line, ok: true };
+      case 'box': {
+        el = q(arg);
+        if (!el) return { cmd: line, ok: false };
+        var b = el.getBoundingClientRect();
+        return {
+          cmd: line, ok: true, left: Math.round(b.left), top: Math.round(b.top), right: Math.round(b.right), bottom: Math.round(b.bottom),
+          x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2),
+        };
+      }
+      case 'tips': {
+        var shown = [];
+        document.querySelectorAll('[data-testid=tip]').forEach(function (t) {
+          if (!visible(t)) return;
+          var r = t.getBoundingClientRect();
+          shown.push({
+            text: t.textContent, x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2),
+            left: Math.round(r.left), top: Math.round(r.top), hovered: t.matches(':hover'),
+          });
+        });
+        var active = document.activeElement;
+        return { cmd: line, ok: true, tips: shown, focus: active && active.getAttribute ? active.getAttribute('data-testid') : null, width: innerWidth, height: innerHeight };
+      }
       case 'look': {
         var parts = arg.split(' ');
         return { cmd: line, ok: true, result: look(parts[0], parts[1]) };

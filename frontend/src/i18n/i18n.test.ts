@@ -17,7 +17,7 @@ describe('translation tables', () => {
 
   it('have the same keys in the same order', () => {
     expect(en.map(([k]) => k)).toEqual(zh.map(([k]) => k));
-    expect(zh).toHaveLength(1233);
+    expect(zh).toHaveLength(1236);
   });
 
   it('use the same placeholders in both languages', () => {

@@ -43,6 +43,8 @@ describe('Sidebar', () => {
 
   it('collapsed, names each icon beside it, outside the scrolling list, while pointed at or reached by the keyboard', () => {
     useUiStore.setState({ sidebarCollapsed: true });
+    // A label shows only beside a control in sight: each is given a place in the window.
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({ left: 10, top: 10, right: 50, bottom: 50, width: 40, height: 40, x: 10, y: 10 } as DOMRect);
     render(<Sidebar />);
     const nav = screen.getByTestId('sidebar-nav');
     const tip = () => screen.queryByTestId('tip');

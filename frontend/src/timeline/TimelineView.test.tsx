@@ -157,4 +157,20 @@ describe('TimelineView', () => {
     expect(screen.queryByTestId('timeline-dialog')).toBeNull();
     expect(screen.getAllByTestId('timeline-slot')).toHaveLength(288);
   });
+
+  it.each([
+    ['en-US', ['Activity segments, latest first', 'App time per hour', 'Timeline and legend of the day']],
+    ['zh-CN', ['活动明细（最新的在前）', '每小时的应用时长', '当天的时间线与图例']],
+  ])('in %s, the list and the full-screen strip, which scroll in their own boxes, are tab stops named for what they hold', async (lang, names) => {
+    await i18n.changeLanguage(lang);
+    shell = installFakeShell({ get_timeline: () => [item('a', today, '09:00:00', '09:45:00', 'code')] });
+    render(<TimelineView />);
+    await act(async () => {});
+    const stop = (name: string) => screen.getByRole('region', { name }).tabIndex;
+    expect(stop(names[0])).toBe(0);
+    fireEvent.click(screen.getByTestId('detail-mode-hourlyApp'));
+    expect(stop(names[1])).toBe(0);
+    fireEvent.click(screen.getByTestId('timeline-fullscreen'));
+    expect(stop(names[2])).toBe(0);
+  });
 });

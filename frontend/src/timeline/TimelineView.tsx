@@ -193,7 +193,16 @@ export function TimelineView() {
           ) : events.length === 0 ? (
             <EmptyState size="sm" icon={Clock} title={t('timeline.noActivityRecord')} description={t('timeline.noActivityHint')} />
           ) : (
-            <div className="h-[430px] overflow-y-auto pr-1" onScroll={mode === 'segments' ? onListScroll : undefined}>
+            // The list scrolls in its own box: a tab stop of its own, so that the keyboard can scroll
+            // it too (the hours hold nothing else the keyboard could reach), named after what it lists.
+            <div
+              className="h-[430px] overflow-y-auto rounded-xl pr-1 focus-visible:outline-2 focus-visible:outline-offset-4 focus-visible:outline-ring"
+              tabIndex={0}
+              role="region"
+              aria-label={t(mode === 'segments' ? 'timeline.segmentsRegion' : 'timeline.hourlyRegion')}
+              data-testid="timeline-detail-list"
+              onScroll={mode === 'segments' ? onListScroll : undefined}
+            >
               {mode === 'segments' ? (
                 <ul className="flex flex-col gap-2">
                   {latestFirst.slice(0, rowsShown).map((item) => {
@@ -320,7 +329,14 @@ export function TimelineView() {
                 </button>
               </div>
             </div>
-            <div className="min-h-0 flex-1 overflow-y-auto">
+            {/* Taller than a low window: it scrolls, from the keyboard too. */}
+            <div
+              className="min-h-0 flex-1 overflow-y-auto rounded-xl focus-visible:outline-2 focus-visible:outline-offset-4 focus-visible:outline-ring"
+              tabIndex={0}
+              role="region"
+              aria-label={t('timeline.fullscreenRegion')}
+              data-testid="timeline-dialog-body"
+            >
               {unread && !loading ? (
                 <LoadError onRetry={retry} testId="timeline-dialog-load-error" />
               ) : (

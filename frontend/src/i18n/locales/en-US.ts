@@ -562,6 +562,9 @@ const enUS = {
     "markPrivate": "Mark as Private",
     "mergePrevious": "Merge with Previous",
     "totalMinutes": "Total {{value}}m",
+    "segmentsRegion": "Activity segments, latest first",
+    "hourlyRegion": "App time per hour",
+    "fullscreenRegion": "Timeline and legend of the day",
     "visualTimelineDate": "Visual Timeline - {{date}}"
   },
   "heatmap": {

@@ -562,6 +562,9 @@ const zhCN = {
     "markPrivate": "标记为私密",
     "mergePrevious": "合并到上一条",
     "totalMinutes": "合计 {{value}}m",
+    "segmentsRegion": "活动明细（最新的在前）",
+    "hourlyRegion": "每小时的应用时长",
+    "fullscreenRegion": "当天的时间线与图例",
     "visualTimelineDate": "可视化时间线 - {{date}}"
   },
   "heatmap": {
