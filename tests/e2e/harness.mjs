@@ -390,6 +390,17 @@ async function ensureAccount(service) {
   service.accountReady = true;
 }
 
+/** The test account's session on this file's service: a GET of a path, answered as JSON. */
+export async function serviceSession(service) {
+  const res = await fetch(new URL('/api/desktop/auth/login', service.url), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: TEST_ACCOUNT.email, password: TEST_ACCOUNT.password }),
+  });
+  const token = (await res.json()).token;
+  return (p) => fetch(new URL(p, service.url), { headers: { Authorization: `Bearer ${token}` } }).then((r) => r.json());
+}
+
 /** Signs the page in with the test account, unless its session is still on. */
 export async function signIn(page) {
   await ensureAccount(currentService);

@@ -3,7 +3,7 @@
 // page download held until the view on screen has read and drawn its
 // figures from the still empty database. Once the pages are imported, the
 // view shows the restored day, in agreement with its own total.
-import { call, dbExec, eventually, expect, openPage, readUntil, recordCommands, signIn, startHost, TEST_ACCOUNT } from './harness.mjs';
+import { call, dbExec, eventually, expect, openPage, readUntil, recordCommands, serviceSession, signIn, startHost } from './harness.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const TODAY = (() => {
@@ -24,16 +24,6 @@ const SEED = `
     ('e1', '${at(9, 0)}', '${at(10, 0)}', 'code', NULL, NULL, 1, 0),
     ('e2', '${at(10, 0)}', '${at(10, 30)}', 'web', 'example.com', 'Example', 1, 0);
 `;
-
-async function serviceSession(service) {
-  const res = await fetch(new URL('/api/desktop/auth/login', service.url), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: TEST_ACCOUNT.email, password: TEST_ACCOUNT.password }),
-  });
-  const token = (await res.json()).token;
-  return (p) => fetch(new URL(p, service.url), { headers: { Authorization: `Bearer ${token}` } }).then((r) => r.json());
-}
 
 /**
  * A fresh machine signs in; the restore's pages are held back until `before`

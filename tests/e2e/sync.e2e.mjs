@@ -3,7 +3,7 @@
 // through the paged restore; then the data tab's backup, export and clearing.
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { call, dbExec, dbRows, eventually, expect, openPage, signIn, startHost, tempDir, TEST_ACCOUNT } from './harness.mjs';
+import { call, dbExec, dbRows, eventually, expect, openPage, serviceSession, signIn, startHost, tempDir } from './harness.mjs';
 
 const SEED = `
   INSERT INTO apps (app_id, process_name, display_name, exe_path) VALUES ('code', 'code', 'Code', '/usr/bin/code'), ('web', 'firefox', 'Firefox', NULL);
@@ -48,16 +48,6 @@ const COMPARED = [
   "SELECT log_id, source, points, IFNULL(description, '') AS description FROM point_logs ORDER BY log_id",
   'SELECT * FROM shield_usage ORDER BY date',
 ];
-
-async function serviceSession(service) {
-  const res = await fetch(new URL('/api/desktop/auth/login', service.url), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: TEST_ACCOUNT.email, password: TEST_ACCOUNT.password }),
-  });
-  const token = (await res.json()).token;
-  return (p) => fetch(new URL(p, service.url), { headers: { Authorization: `Bearer ${token}` } }).then((r) => r.json());
-}
 
 // The save dialog of the desktop shell, answered by the test: every save goes
 // to a file in a temporary folder, and a text write is done here.
