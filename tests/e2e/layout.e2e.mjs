@@ -1,10 +1,12 @@
 // Every view at the default window (1280×800) and the smallest one (1024×600),
 // in English and in Chinese, with the sidebar at its default width, dragged to
-// its widest and collapsed, over two months of realistic history with long
-// real names: no text is cut at the default size, and at the smallest a cut
-// text keeps at least half of itself and names itself whole on hover; no text
-// is squeezed to a few letters a line, nothing sticks out of its card or row,
-// and the collapsed sidebar names each of its icons beside it.
+// its widest and collapsed, and beside the widest in a window a small screen
+// makes smaller still, over two months of realistic history with long real
+// names: no text is cut at the default size, and at the smallest a cut text
+// keeps at least half of itself and names itself whole on hover; no text is
+// squeezed to a few letters a line, nothing sticks out of its card or row, a
+// figure beside a name keeps one line, a tag beside a name gives way before
+// it, and the collapsed sidebar names each of its icons beside it.
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { ARTIFACTS, answerCommands, call, dbExec, expect, openPage, readUntil, signIn } from './harness.mjs';
@@ -18,12 +20,13 @@ function at(daysAgo, minuteOfDay) {
 const sql = (text) => `'${String(text).replace(/'/g, "''")}'`;
 
 // Applications as a Linux desktop names them, with the category each is filed
-// under and its minutes on an ordinary day.
+// under and its minutes on an ordinary day. Today's focus time (development,
+// design and documents) comes to 2h 31m: past the focus goal's two hours.
 const APPS = [
-  ['code', 'code', 'Visual Studio Code', 'cat_dev', 95],
+  ['code', 'code', 'Visual Studio Code', 'cat_dev', 70],
   ['firefox-esr', 'firefox-esr', 'Firefox ESR', 'cat_browse', 60],
   ['idea', 'idea', 'IntelliJ IDEA Ultimate Edition', 'research_reading', 50],
-  ['gimp', 'gimp-2.10', 'GNU Image Manipulation Program', 'cat_design', 45],
+  ['gimp', 'gimp-2.10', 'GNU Image Manipulation Program', 'cat_design', 36],
   ['teams', 'teams-for-linux', 'Microsoft Teams for Linux', 'cat_comm', 35],
   ['wechatdevtools', 'wechatdevtools', '微信开发者工具', 'miniprogram_dev', 25],
   ['writer', 'soffice.bin', 'LibreOffice Writer', 'cat_docs', 30],
@@ -57,7 +60,8 @@ const POINT_LOGS = [
 ];
 
 // Categories a user made, named as long as real ones get, and a rule of each
-// that files an application under it.
+// that files an application under it; a site's rule names it by its whole
+// host name, longer than a rule's row.
 const CUSTOM_CATEGORIES = [
   ['research_reading', 'Research, Reading and Technical Documentation', '#6366F1', 'BookOpen', 'Papers, manuals and references read for work'],
   ['miniprogram_dev', '小程序开发与调试（微信生态相关工作）', '#10B981', 'Code', '小程序的开发、预览与真机调试'],
@@ -65,9 +69,12 @@ const CUSTOM_CATEGORIES = [
 const CUSTOM_RULES = [
   ['process', 'idea', 'research_reading', 0.8],
   ['process', 'wechatdevtools', 'miniprogram_dev', 0.6],
+  ['domain', 'grafana.observability.platform-engineering.acmecorporation.com', 'research_reading', 0.8],
 ];
-// Where the sign-in is kept when no keyring answers, under a long home folder.
-const TOKEN_FILE = '/srv/home/engineering/konstantinos.papadopoulos-abernathy/.config/dayweaver/session-token';
+// Where the sign-in is kept when no keyring answers: under a home folder named
+// after a directory login with its domain, one run of letters and dots that
+// offers no place to break a line.
+const TOKEN_FILE = '/home/konstantinos.papadopoulos.abernathy@engineering.acmecorporation.com/.config/dayweaver/session-token';
 
 function seed(host) {
   const now = new Date().toISOString();
@@ -113,7 +120,9 @@ async function seedGoals(host) {
   const goal = (goalId, goalType, name, targetValue, extra = {}) => ({
     goalId, goalType, name, targetValue, targetUnit: 'seconds', categoryId: null, isLimit: false, enabled: true, createdAt: stamp, updatedAt: stamp, ...extra,
   });
-  await call(host, 'create_goal', { goal: goal('4b7d2c1e-0a4f-4e8b-9c3d-1f2e3a4b5c61', 'daily_focus', 'Deep work before lunch', 4 * 3600) });
+  await call(host, 'create_goal', {
+    goal: goal('4b7d2c1e-0a4f-4e8b-9c3d-1f2e3a4b5c61', 'daily_focus', 'Deep work on the quarterly architecture review before lunch', 2 * 3600),
+  });
   await call(host, 'create_goal', {
     goal: goal('4b7d2c1e-0a4f-4e8b-9c3d-1f2e3a4b5c62', 'category_limit', 'Keep entertainment under an hour', 3600, { categoryId: 'cat_media', isLimit: true }),
   });
@@ -121,16 +130,24 @@ async function seedGoals(host) {
 }
 
 // Texts the views cut on purpose, to one or two lines: a page's title (and, in the reports, its site),
-// an achievement's description, the account's name and address, a rule's pattern. A tag beside a name
-// (a category) gives way before the name: it keeps at most a share of its row. Each must name itself whole on hover.
-const CUT_BY_DESIGN = [
+// an achievement's description, the account's name and address, a rule's pattern. Each must name
+// itself whole on hover and still show a good part of itself, at least eight letters' widths: what
+// stands beside it in its row goes to a line of its own or gives way first.
+const CUT_NAMES = [
   '[data-testid=page-entry] .line-clamp-2',
   '[data-testid=page-title]', '[data-testid=page-row] .truncate',
   '[data-testid^=ach-card-] .line-clamp-2',
   '[data-testid=account-name]', '[data-testid=account-email]',
   '[data-testid=rule-row-pattern]',
-  '[data-testid=category-chooser]', '[data-testid=rule-row-category]', '[data-testid=site-category]',
 ].join(', ');
+// A tag beside a name (a category) gives way before the name: it keeps less than half of its row,
+// cut if need be, whole on hover.
+const CUT_TAGS = ['[data-testid=category-chooser]', '[data-testid=rule-row-category]', '[data-testid=site-category]'].join(', ');
+// Figures beside a name (a goal's progress) keep one line: the name wraps or gives way instead.
+const ONE_LINE = ['[data-testid=focus-goal-value]', '[data-testid=goal-amount]'].join(', ');
+
+// Boxes that scroll sideways on purpose: the year's weeks, in a card narrower than the year.
+const SIDEWAYS = '[data-testid=heatmap-weeks]';
 
 // What a text or a control must stay inside: its row, else its card.
 const HOLDERS = [
@@ -149,15 +166,22 @@ const HOLDERS = [
  *   squeezed: texts wrapped in a box narrower than four letters of their size;
  *   outside: texts and controls that reach beyond their row or card (what a
  *     box between them cuts away does not count);
- *   sideways: whether the view's area scrolls sideways.
+ *   shares: names cut by design that show less than eight letters' widths
+ *     (em) of themselves, and tags that take half of their row or more;
+ *   broken: figures of `oneLine` shown over more than one line;
+ *   sideways: whether the view's area scrolls sideways (boxes that match
+ *     `sideways` scroll so on purpose: what lies beyond them is not cut).
  * Answers null when `root` is not on the page.
  */
-function measure({ byDesign, holders, root }) {
+function measure({ names, tags, oneLine, holders, sideways, root }) {
   const scope = root ? document.querySelector(root) : document.body;
   if (!scope) return null;
   const cuts = [];
   const squeezed = [];
   const outside = [];
+  const shares = [];
+  const broken = [];
+  const byDesign = `${names}, ${tags}`;
   const hides = (v) => v === 'hidden' || v === 'clip';
   const scrolls = (v) => v === 'auto' || v === 'scroll';
   const name = (el) => el.closest('[data-testid]')?.getAttribute('data-testid') ?? el.tagName.toLowerCase();
@@ -196,8 +220,8 @@ function measure({ byDesign, holders, root }) {
     const rects = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0);
     if (rects.length === 0) continue;
     // The box that shows the text: what its ancestors leave of it. Beyond a box
-    // that scrolls up and down the text is reached by scrolling: the boxes
-    // around that one cut only the box itself.
+    // that scrolls up and down (or sideways by design) the text is reached by
+    // scrolling: the boxes around that one cut only the box itself.
     const clip = { left: -Infinity, right: Infinity, top: -Infinity, bottom: Infinity };
     let xDone = false;
     let yDone = false;
@@ -208,6 +232,7 @@ function measure({ byDesign, holders, root }) {
       const box = a.getBoundingClientRect();
       const left = box.left + a.clientLeft;
       const top = box.top + a.clientTop;
+      if (!xDone && scrolls(s.overflowX) && a.matches(sideways)) xDone = true;
       if (!xDone && (hides(s.overflowX) || scrolls(s.overflowX))) {
         clip.left = Math.max(clip.left, left);
         clip.right = Math.min(clip.right, left + a.clientWidth);
@@ -255,6 +280,8 @@ function measure({ byDesign, holders, root }) {
     if (!cut) continue;
     let titled = false;
     for (let a = el, up = 0; a && up < 4 && !titled; a = a.parentElement, up++) titled = (a.getAttribute('title') ?? '').includes(text);
+    const em = parseFloat(getComputedStyle(el).fontSize);
+    if (el.closest(names) && shown < 8 * em) shares.push(`cut name "${text}" shows ${Math.round(shown)} px, under eight letters (${name(el)})`);
     cuts.push({
       text,
       full: Math.round(full),
@@ -274,9 +301,26 @@ function measure({ byDesign, holders, root }) {
     const from = c.matches(holders) ? c.parentElement : c;
     if (from) within(from, r, `${c.tagName.toLowerCase()} ${c.getAttribute('aria-label') ?? c.getAttribute('data-testid') ?? ''}`.trim());
   }
+  for (const tag of scope.querySelectorAll(tags)) {
+    const row = tag.parentElement?.closest(holders);
+    if (!row || !tag.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
+    const width = tag.getBoundingClientRect().width;
+    if (width >= row.clientWidth / 2) {
+      shares.push(`tag "${tag.textContent.trim()}" takes ${Math.round(width)} of its row's ${row.clientWidth} px (${name(tag)})`);
+    }
+  }
+  for (const figure of scope.querySelectorAll(oneLine)) {
+    if (!figure.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
+    const range = document.createRange();
+    range.selectNodeContents(figure);
+    const tops = [];
+    for (const r of range.getClientRects()) {
+      if (r.width > 0 && r.height > 0 && !tops.some((t) => Math.abs(t - r.top) < r.height / 2)) tops.push(r.top);
+    }
+    if (tops.length > 1) broken.push(`"${figure.textContent.replace(/\s+/g, ' ').trim()}" over ${tops.length} lines ${Math.round(figure.getBoundingClientRect().width)} px wide (${name(figure)})`);
+  }
   const area = document.querySelector('main');
-  const sideways = area ? area.scrollWidth > area.clientWidth + 1 : false;
-  return { cuts, squeezed, outside, sideways };
+  return { cuts, squeezed, outside, shares, broken, sideways: area ? area.scrollWidth > area.clientWidth + 1 : false };
 }
 
 const SIZES = [
@@ -285,6 +329,11 @@ const SIZES = [
 ];
 // The sidebar at each width it allows: its default, dragged to its widest, and collapsed.
 const SIDEBARS = [288, 400, 'collapsed'];
+const WIDEST = 400;
+// On a screen no larger than the window's minimum the shell fits the window into the work area that
+// the desktop's panels and the window's frame leave: a little smaller still. Measured beside the
+// widest sidebar, where the views have least room (the year's calendar no longer fits its card).
+const SMALL_SCREEN = { width: 1000, height: 560 };
 
 /** Sets the sidebar as `mode` says, the way a user does: its collapse button, then a drag of its edge. */
 async function setSidebar(page, mode) {
@@ -438,9 +487,11 @@ export const layoutTests = (languages) => [
         ...m.cuts.filter(wrong).map((c) => `cut ${show(c)}`),
         ...m.squeezed.map((q) => `squeezed ${q}`),
         ...m.outside.map((o) => `outside ${o}`),
+        ...m.shares.map((f) => `share ${f}`),
+        ...m.broken.map((b) => `figure ${b}`),
         ...(m.sideways && !root ? ['the view scrolls sideways'] : []),
       ];
-      const args = { byDesign: CUT_BY_DESIGN, holders: HOLDERS, root };
+      const args = { names: CUT_NAMES, tags: CUT_TAGS, oneLine: ONE_LINE, holders: HOLDERS, sideways: SIDEWAYS, root };
       const m = (patience > 0 && await readUntil(() => page.evaluate(measure, args), (r) => r !== null && faultsOf(r).length === 0, where, patience)
         .catch(() => null)) || await page.evaluate(measure, args);
       if (m === null) return false;
@@ -461,7 +512,7 @@ export const layoutTests = (languages) => [
           await open(page);
           // Loaded: the view's data is in and nothing on it still spins.
           await readUntil(async () => (await ready(page)) && (await count(page, 'main .animate-spin')) === 0, (ok) => ok, `${look} ${name}: loaded`, 20_000);
-          for (const size of SIZES) {
+          for (const size of sidebar === WIDEST ? [...SIZES, SMALL_SCREEN] : SIZES) {
             await page.setViewportSize(size);
             const where = `${look} ${name} at ${size.width}×${size.height}`;
             await check(where, size);

@@ -556,11 +556,12 @@ export function FocusPage() {
                   <LoadError size="inline" onRetry={() => void loadGoal()} testId="focus-goal-load-error" />
                 ) : goal ? (
                   <div className="flex flex-col gap-2">
-                    <div className="flex items-baseline justify-between text-sm">
+                    {/* The figure keeps one line; a long name wraps beside it instead. */}
+                    <div className="flex items-baseline justify-between gap-3 text-sm">
                       <span className="min-w-0 break-words text-muted-foreground">{goal.name}</span>
                       <span
                         data-testid="focus-goal-value"
-                        className={cn('font-medium tabular-nums', goal.progress?.completed && 'text-primary')}
+                        className={cn('shrink-0 whitespace-nowrap font-medium tabular-nums', goal.progress?.completed && 'text-primary')}
                       >
                         {formatDuration(goalCurrent)} / {formatDuration(goalTarget)}
                       </span>
