@@ -7,6 +7,7 @@
 # The faults:
 #   - the view area is not at its top (with --at-top: the screen was just opened);
 #   - text clipped by its box;
+#   - a figure beside a name (a goal's progress) broken over more than one line;
 #   - a visible control without a handler;
 #   - an on/off switch whose thumb is outside its track or on the wrong side;
 #   - text of a raised surface standing on a see-through background;
@@ -72,6 +73,7 @@ def judge(photo, at_top, m):
     if at_top and m.get('top', 0) != 0:
         faults.append(f"not at its top: scrolled by {m['top']} px")
     faults += [f"clipped text '{c['text']}': {c['sw']}x{c['sh']} in {c['cw']}x{c['ch']}" for c in m.get('clipped', [])]
+    faults += [f"figure broken over {b['lines']} lines in {b['w']} px: '{b['text']}'" for b in m.get('broken', [])]
     faults += [f"control without a handler: {c['tag']} '{c['text']}'" for c in m.get('unhandled', [])]
     faults += [f"switch '{s['text']}' ({'on' if s['on'] else 'off'}): thumb {s['thumb']} in track {s['track']}"
                for s in m.get('switches', [])]

@@ -35,7 +35,8 @@
 //   span PREFIX CMD  when the page first and last sent a command whose name starts with PREFIX, and when it
 //                    first sent CMD after that last one (milliseconds since the epoch)
 //   check NAME       once the page holds still, measure: scroll offset of the view area, clipped text,
-//                    visible controls without a handler, switches, raised surfaces; not ok (with why)
+//                    figures broken over lines, visible controls without a handler, switches, raised
+//                    surfaces; not ok (with why)
 //                    when the page does not settle
 (function () {
   'use strict';
@@ -100,6 +101,29 @@
       if (!wide && !tall) continue;
       if (!visible(el)) continue;
       out.push({ text: label(el), sw: el.scrollWidth, cw: el.clientWidth, sh: el.scrollHeight, ch: el.clientHeight });
+    }
+    return out;
+  }
+
+  // Figures beside a name (a goal's progress) shown over more than one line:
+  // the figure keeps its line, the name beside it wraps instead.
+  var FIGURES = '[data-testid=focus-goal-value], [data-testid=goal-amount]';
+  function brokenFigures() {
+    var out = [];
+    var list = document.querySelectorAll(FIGURES);
+    for (var i = 0; i < list.length; i++) {
+      var el = list[i];
+      if (!visible(el)) continue;
+      var range = document.createRange();
+      range.selectNodeContents(el);
+      var rects = range.getClientRects();
+      var tops = [];
+      for (var j = 0; j < rects.length; j++) {
+        var r = rects[j];
+        if (r.width < 1 || r.height < 1) continue;
+        if (!tops.some(function (t) { return Math.abs(t - r.top) < r.height / 2; })) tops.push(r.top);
+      }
+      if (tops.length > 1) out.push({ text: label(el), lines: tops.length, w: Math.round(el.getBoundingClientRect().width) });
     }
     return out;
   }
@@ -575,7 +599,7 @@
           return {
           cmd: line, ok: still.still, waited: still.waited, why: still.why, width: innerWidth, height: innerHeight,
           top: (mm ? mm.scrollTop : 0) + (document.scrollingElement ? document.scrollingElement.scrollTop : 0),
-          clipped: clipped(), unhandled: unhandled(), switches: switches(), seeThrough: s.seeThrough, panels: s.panels,
+          clipped: clipped(), broken: brokenFigures(), unhandled: unhandled(), switches: switches(), seeThrough: s.seeThrough, panels: s.panels,
           };
         });
       default:

@@ -12,6 +12,7 @@
 # inside the page by tests/window/probe.js. A screen fails on
 #   - a view not at its top when opened (the view before it was left scrolled to its end),
 #   - text clipped by its box (scroll against client widths),
+#   - a figure beside a name (a goal's progress) broken over more than one line,
 #   - a visible control without a handler,
 #   - an on/off switch with its thumb out of place,
 #   - a raised surface that lets the page through: text on a see-through

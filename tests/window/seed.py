@@ -1,5 +1,6 @@
 # A little activity for today and the six days before, a finished focus
-# session and a goal, so that charts and lists have something to draw.
+# session and a daily focus goal named as long as real ones get, so that
+# charts and lists have something to draw.
 # Usage: seed.py DATABASE
 import sqlite3, sys
 from datetime import datetime, timedelta, timezone
@@ -33,5 +34,5 @@ done = midnight - timedelta(days=1) + timedelta(hours=15)
 con.execute("INSERT INTO focus_sessions (id, started_at, target_sec, status, ended_at) "
             "VALUES ('fs1', ?, 1500, 'completed', ?)", (utc(done), utc(done + timedelta(minutes=25))))
 con.execute("INSERT INTO goals (goal_id, goal_type, name, target_value, target_unit, created_at, updated_at) "
-            "VALUES ('g1', 'daily_focus', 'Deep work', 7200, 'seconds', ?, ?)", (utc(now), utc(now)))
+            "VALUES ('g1', 'daily_focus', 'Deep work on the quarterly architecture review before lunch', 7200, 'seconds', ?, ?)", (utc(now), utc(now)))
 con.commit()
