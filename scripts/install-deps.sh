@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libicu-dev libcurl4-openssl-dev libsodium-dev libbrotli-dev brotli libpng-dev uuid-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev minisign
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
-  libatspi2.0-dev at-spi2-core libx11-dev libxss-dev libxres-dev libsecret-1-dev
+  libatspi2.0-dev at-spi2-core libx11-dev libxss-dev libxres-dev libxdamage-dev libsecret-1-dev
   xvfb xauth openbox obconf zutty xfonts-base xdotool x11-utils dbus dbus-x11 imagemagick sqlite3 python3
   dunst jq locales
   gnome-keyring libsecret-tools

@@ -117,7 +117,7 @@ export const tests = [
     console.log(`       the dashboard's markers: ${pace.toFixed(2)} changes a second`);
     expect(pace <= 2.5, `the markers change ${pace.toFixed(1)} times a second`);
     const levels = await values(page, 'markers');
-    expect(['1', '0.7', '0.4'].every((o) => levels.includes(o)), `the markers' levels: ${levels.join(', ')}`);
+    expect(['0.999', '0.7', '0.4'].every((o) => levels.includes(o)), `the markers' levels: ${levels.join(', ')}`);
     const moving = await endlessOrRestarted(page);
     expect(moving.length === 0, `on the dashboard: ${moving.join(', ')}`);
     expect(page.errors.length === 0, page.errors.join('\n'));
@@ -145,7 +145,7 @@ export const tests = [
     console.log(`       a 25-minute session's arc: ${pace.toFixed(2)} changes a second`);
     expect(pace <= 1.5, `the arc changes ${pace.toFixed(1)} times a second`);
     const levels = await values(page, 'ring');
-    expect(['1', '0.7', '0.4'].every((o) => levels.includes(o)), `the running ring's levels: ${levels.join(', ')}`);
+    expect(['0.999', '0.7', '0.4'].every((o) => levels.includes(o)), `the running ring's levels: ${levels.join(', ')}`);
     const moving = await endlessOrRestarted(page);
     expect(moving.length === 0, `in a session: ${moving.join(', ')}`);
     expect(page.errors.length === 0, page.errors.join('\n'));

@@ -41,7 +41,8 @@ describe('beat', () => {
       seen.push([opacity(container, 'a'), opacity(container, 'b')]);
       step();
     }
-    expect(seen).toEqual([['1', '1'], ['0.7', '0.7'], ['0.4', '0.4'], ['0.7', '0.7'], ['1', '1']]);
+    // Full is just short of 1 (see the next test).
+    expect(seen).toEqual([['0.999', '0.999'], ['0.7', '0.7'], ['0.4', '0.4'], ['0.7', '0.7'], ['0.999', '0.999']]);
     // Nothing changes between two steps: no frame to draw.
     act(() => vi.advanceTimersByTime(HALF_SECOND - 1));
     expect(opacity(container, 'a')).toBe('0.7');
@@ -60,6 +61,21 @@ describe('beat', () => {
 
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('never steps to or from opacity 1 while it beats, and its full level draws as whole', () => {
+    // A step across 1 makes the element a stacking context or takes that away: the web view
+    // lays the page out for it, and on a short view repaints the whole of it.
+    const { container } = render(<Dot id="a" />);
+    step();
+    const levels: number[] = [];
+    for (let i = 0; i < 8; i++) {
+      levels.push(Number(opacity(container, 'a')));
+      step();
+    }
+    expect(Math.max(...levels)).toBeLessThan(1);
+    expect(Math.round(Math.max(...levels) * 255)).toBe(255);
+    expect(new Set(levels).size).toBe(3);
   });
 
   it('rests while the page is hidden, whole, and beats again once it shows', () => {

@@ -13,8 +13,20 @@ import { useCallback, useRef } from 'react';
  * beats, and holds still for a user who asks for less motion.
  */
 export const BEAT_STEP_MS = 500;
-/** One cycle of two seconds: full, fading, faint, coming back. */
-export const BEAT_LEVELS = ['1', '0.7', '0.4', '0.7'] as const;
+/**
+ * One cycle of two seconds: full, fading, faint, coming back.
+ *
+ * Full is 0.999, which draws the same as 1 (both make an alpha of 255), and
+ * not 1 itself: a step between 1 and anything less makes the element a
+ * stacking context or takes that away, which the web view answers with a
+ * layout, and on a view shorter than its area (Settings' account, privacy and
+ * about tabs) that layout repaints the whole area, about a million pixels,
+ * at two of every four steps instead of the two dots. Stepping between levels
+ * below 1, a step repaints only what beats.
+ */
+export const BEAT_LEVELS = ['0.999', '0.7', '0.4', '0.7'] as const;
+/** What an element shows while the beat rests: itself, whole. */
+const WHOLE = '1';
 
 type Beating = HTMLElement | SVGElement;
 
@@ -28,8 +40,13 @@ function still(): boolean {
   return (reducedMotion?.matches ?? false) || document.visibilityState === 'hidden';
 }
 
+function level(): string {
+  return timer === null ? WHOLE : BEAT_LEVELS[step];
+}
+
 function paint() {
-  for (const el of members) el.style.opacity = BEAT_LEVELS[step];
+  const now = level();
+  for (const el of members) el.style.opacity = now;
 }
 
 /** Runs the clock while something beats and motion is welcome; otherwise stops it and shows each element whole. */
@@ -72,9 +89,9 @@ export function useBeat<T extends Beating>(on = true): (el: T | null) => void {
       if (el && on) {
         watch();
         members.add(el);
-        el.style.opacity = BEAT_LEVELS[step];
       }
       update();
+      if (el && on) el.style.opacity = level();
     },
     [on],
   );
