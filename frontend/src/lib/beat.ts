@@ -19,8 +19,8 @@ export const BEAT_STEP_MS = 500;
  * Full is 0.999, which draws the same as 1 (both make an alpha of 255), and
  * not 1 itself: a step between 1 and anything less makes the element a
  * stacking context or takes that away, which the web view answers with a
- * layout, and on a view shorter than its area (Settings' account, privacy and
- * about tabs) that layout repaints the whole area, about a million pixels,
+ * layout, and on some views (Settings' account, privacy and about tabs) that
+ * layout repaints the whole area beside the sidebar, about a million pixels,
  * at two of every four steps instead of the two dots. Stepping between levels
  * below 1, a step repaints only what beats.
  */
