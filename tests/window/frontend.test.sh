@@ -57,19 +57,31 @@ click 100 $((HEIGHT - 48))
 check "the settings entry opens the settings page" shows "[data-testid=view-settings]"
 # The tab's centre as the page places it once it holds still (the first
 # window's size and place follow the screen's work area), clicked as a user
-# does. A miss says where the click went and what the page answered.
-if where_still "[data-testid=settings-menu-general]"; then
-  x=$(jq -r .x "$answer") y=$(jq -r .y "$answer")
-  click "$x" "$y"
-  if shows "[data-testid=settings-tab-general]"; then
-    pass "the second tab is the general one"
-  else
-    screenshot frontend-settings-missed
-    fail "the second tab is the general one" "clicked at $x,$y; the page shows $(probe "find [data-testid=settings-tab-account]" && echo the account tab || echo neither tab)"
-  fi
-else
-  fail "the second tab is the general one" "the page did not place it: $(unsettled)"
-fi
+# does. A notice that comes or goes above the view (the network's, say) can
+# move the tab between the measure and the click: a miss with the tab no
+# longer where it was measured is measured and clicked again, at most three
+# times; a miss with the tab where it was fails, saying where the click went
+# and what the page answered.
+general_tab() {
+  local x y
+  for _ in 1 2 3; do
+    if ! where_still "[data-testid=settings-menu-general]"; then
+      fail "the second tab is the general one" "the page did not place it: $(unsettled)"
+      return
+    fi
+    x=$(jq -r .x "$answer") y=$(jq -r .y "$answer")
+    click "$x" "$y"
+    if shows "[data-testid=settings-tab-general]"; then
+      pass "the second tab is the general one"
+      return
+    fi
+    probe "box [data-testid=settings-menu-general]" && [ "$(jq -c '[.x, .y]' "$answer")" != "[$x,$y]" ] || break
+    echo "      the tab moved from $x,$y to $(jq -c '[.x, .y]' "$answer") after it was measured; measured again"
+  done
+  screenshot frontend-settings-missed
+  fail "the second tab is the general one" "clicked at $x,$y; the page shows $(probe "find [data-testid=settings-tab-account]" && echo the account tab || echo neither tab)"
+}
+general_tab
 page_settled
 screenshot frontend-settings
 
